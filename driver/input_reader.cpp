@@ -1,0 +1,191 @@
+#include "driver/input_reader.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
+
+#include "driver/input_fields.h"
+#include "driver/io_failure.h"
+
+namespace dk {
+namespace {
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool ends_value(char c) { return c == ' ' || c == '\t' || c == ',' || c == '/'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void illegal() { throw IoFailure("READ", kUnitInput, kIllegalCharacter, false); }
+
+// Walks the file line by line; carriage returns are removed as each line is taken.
+class LineScanner {
+ public:
+  explicit LineScanner(std::string_view bytes) : bytes_(bytes) {}
+
+  // Makes the next line current; false at end of file.
+  bool next_line() {
+    if (pos_ >= bytes_.size()) return false;
+    const std::size_t nl = bytes_.find('\n', pos_);
+    const std::size_t end = nl == std::string_view::npos ? bytes_.size() : nl;
+    line_.clear();
+    for (std::size_t i = pos_; i < end; ++i)
+      if (bytes_[i] != '\r') line_.push_back(bytes_[i]);
+    pos_ = nl == std::string_view::npos ? bytes_.size() : nl + 1;
+    col_ = 0;
+    return true;
+  }
+
+  // Skips blanks and tabs, across line ends. False when the file ends first.
+  bool skip_to_value() {
+    for (;;) {
+      while (col_ < line_.size() && is_blank(line_[col_])) ++col_;
+      if (col_ < line_.size()) return true;
+      if (!next_line()) return false;
+    }
+  }
+
+  char peek() const { return line_[col_]; }
+
+  std::string_view take_value() {
+    const std::size_t start = col_;
+    while (col_ < line_.size() && !ends_value(line_[col_])) ++col_;
+    return std::string_view(line_).substr(start, col_ - start);
+  }
+
+  // Moves the scan to just after the first `n` characters of the last value.
+  void rewind_to(std::size_t value_start, std::size_t n) { col_ = value_start + n; }
+  std::size_t column() const { return col_; }
+
+ private:
+  std::string_view bytes_;
+  std::size_t pos_ = 0;
+  std::string line_;
+  std::size_t col_ = 0;
+};
+
+// Reads one field: returns the value, or nullopt for a null value.
+std::optional<double> read_one(LineScanner& scan, bool at_line_start) {
+  if (!at_line_start && !scan.next_line())
+    throw IoFailure("READ", kUnitInput, kReadPastEnd, false);
+  for (;;) {
+    if (!scan.skip_to_value()) throw IoFailure("READ", kUnitInput, kReadPastEnd, false);
+    if (scan.peek() == ',' || scan.peek() == '/') return std::nullopt;
+    const std::size_t start = scan.column();
+    const std::string_view value = scan.take_value();
+    std::size_t k = 0;
+    while (k < value.size() && is_digit(value[k])) ++k;
+    if (k > 0 && k < value.size() && value[k] == '*') {
+      scan.rewind_to(start, k + 1);  // drop the repeat prefix and scan again after it
+      continue;
+    }
+    return parse_input_number(value);
+  }
+}
+
+}  // namespace
+
+double parse_input_number(std::string_view v) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < v.size() && (v[i] == '+' || v[i] == '-')) negative = v[i++] == '-';
+  if (i < v.size()) {
+    const char c = v[i];
+    if (c == 'I' || c == 'i') {
+      const double inf = std::numeric_limits<double>::infinity();
+      return negative ? -inf : inf;
+    }
+    if (c == 'N' || c == 'n') {
+      const double nan = std::numeric_limits<double>::quiet_NaN();
+      return negative ? -nan : nan;
+    }
+  }
+
+  // Normalise to "[-]digits[.digits]e[sign]digits" for strtod.
+  std::string text;
+  text.reserve(v.size() + 2);
+  if (negative) text.push_back('-');
+  bool any_digit = false;
+  bool seen_point = false;
+  for (; i < v.size(); ++i) {
+    const char c = v[i];
+    if (is_digit(c)) {
+      any_digit = true;
+      text.push_back(c);
+    } else if (c == '.' && !seen_point) {
+      seen_point = true;
+      text.push_back(c);
+    } else {
+      break;
+    }
+  }
+  if (i < v.size()) {
+    // Exponent: a letter E or D with an optional sign, or a sign alone; digits must follow.
+    const char c = v[i];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+      ++i;
+      text.push_back('e');
+      if (i < v.size() && (v[i] == '+' || v[i] == '-')) text.push_back(v[i++]);
+    } else if (c == '+' || c == '-') {
+      text.push_back('e');
+      text.push_back(v[i++]);
+    } else {
+      illegal();
+    }
+    if (i >= v.size()) illegal();
+    for (; i < v.size(); ++i) {
+      if (!is_digit(v[i])) illegal();
+      text.push_back(v[i]);
+    }
+  }
+  if (!any_digit) return negative ? -0.0 : 0.0;
+  return std::strtod(text.c_str(), nullptr);
+}
+
+void read_input_fields(std::string_view bytes, RunRecord& rec, Console* console) {
+  LineScanner scan(bytes);
+  bool first = true;
+  for (const InputField& field : kInputFields) {
+    // The first read starts at the first line; every later one at the line after.
+    const bool at_start = first && scan.next_line();
+    if (first && !at_start) throw IoFailure("READ", kUnitInput, kReadPastEnd, false);
+    const std::optional<double> value = read_one(scan, at_start);
+    first = false;
+    if (value && field.member != nullptr) rec.*field.member = *value;
+    if (console) {
+      if (field.line == 9) console->line({"P total =", rec.PTOTAL, " bar"});
+      if (field.line == 10) console->line({"PH2 =", rec.PH2});
+      if (field.line == 37) console->line({"Nusselt multiplier = ", rec.NUSSELTMULT});
+    }
+  }
+}
+
+std::optional<std::string> FileInputSource::load() {
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      throw IoFailure::from_errno("READ", kUnitInput, err);
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0) throw IoFailure::from_errno("CLOSE", kUnitInput, errno);
+  return bytes;
+}
+
+bool read_input(InputSource& source, RunRecord& rec, Console* console) {
+  const std::optional<std::string> bytes = source.load();
+  if (!bytes) return false;
+  read_input_fields(*bytes, rec, console);
+  return true;
+}
+
+}  // namespace dk

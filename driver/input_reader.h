@@ -1,0 +1,64 @@
+// Reading evap_input.dat: 37 values, one per read, in list-directed style.
+//
+// Each read starts at the beginning of the next line (what was left of the previous line
+// is discarded), skips blanks, tabs and empty lines, and takes the first value: the
+// characters up to the next blank, tab, comma, slash or end of line, so a comment may
+// follow the number on its line. A read that finds a comma or slash first is a null value
+// and leaves the field as it was. A repeat prefix "3*" is dropped and the scan restarts
+// after the asterisk. Carriage returns are dropped wherever they are.
+//
+// Number forms: 1500, 1500., 1.5e3, 1.5D+03, 15E2 and 1.5+3 all read as 1500; .0015 and
+// 1.5-3 as 0.0015; a value with no digit before its exponent (a lone point) as zero with
+// its sign; a value whose first character after the sign is I or N as infinity or NaN.
+// The decimal text is converted to the nearest double.
+//
+// Failures end the run: "Attempt to read past end of file" when the file ends before the
+// 37th value, "Illegal character in numeric input" for any other form; both are a READ on
+// unit 11.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "driver/console.h"
+#include "driver/run_record.h"
+
+namespace dk {
+
+inline constexpr const char* kInputFileName = "evap_input.dat";
+
+// Converts one value (already cut out of its line) by the rules above.
+// Throws IoFailure(READ, 11, "Illegal character in numeric input").
+double parse_input_number(std::string_view value);
+
+// Reads the 37 fields from the file's bytes into rec. With a console (the first reading)
+// prints the "P total =", "PH2 =" and "Nusselt multiplier = " lines right after fields
+// 9, 10 and 37 are read; without one (the second reading) prints nothing.
+void read_input_fields(std::string_view bytes, RunRecord& rec, Console* console);
+
+// Where the bytes of evap_input.dat come from: the file itself for the program; tests
+// substitute their own (for example one that disappears between the two readings).
+class InputSource {
+ public:
+  virtual ~InputSource() = default;
+  // The whole file, or nullopt when it cannot be opened. A failure after the file is
+  // open throws IoFailure (READ or CLOSE on unit 11).
+  virtual std::optional<std::string> load() = 0;
+};
+
+// Reads the named file with open/read/close.
+class FileInputSource final : public InputSource {
+ public:
+  explicit FileInputSource(std::string path = kInputFileName) : path_(std::move(path)) {}
+  std::optional<std::string> load() override;
+
+ private:
+  std::string path_;
+};
+
+// One reading: load the file and read its 37 fields. Returns false when the file cannot
+// be opened (the run then ends with "Could not find data file...quite.").
+bool read_input(InputSource& source, RunRecord& rec, Console* console);
+
+}  // namespace dk

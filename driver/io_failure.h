@@ -1,0 +1,38 @@
+// The one failure of a run: an input/output operation that did not succeed. It carries
+// what the three-line report on standard error needs and is caught once, in main.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace dk {
+
+// Unit numbers, printed only in the failure report.
+inline constexpr int kUnitStdout = 6;
+inline constexpr int kUnitInput = 11;
+inline constexpr int kUnitReport = 12;
+inline constexpr int kUnitAblate = 13;
+
+// Messages of the input/output layer itself (as opposed to an operating-system error).
+inline constexpr const char* kReadPastEnd = "Attempt to read past end of file";
+inline constexpr const char* kIllegalCharacter = "Illegal character in numeric input";
+
+class IoFailure : public std::runtime_error {
+ public:
+  // statement is "READ", "WRITE", "OPEN" or "CLOSE". system is true when message is the
+  // operating system's text for its error code.
+  IoFailure(const char* statement, int unit, std::string message, bool system)
+      : std::runtime_error(message), statement(statement), unit(unit), system(system) {}
+
+  // Failure of the operating system: message is strerror(err).
+  static IoFailure from_errno(const char* statement, int unit, int err);
+
+  // The three lines for standard error, each "? " and a text, line feeds included.
+  std::string report() const;
+
+  const char* statement;
+  int unit;
+  bool system;
+};
+
+}  // namespace dk

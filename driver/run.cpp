@@ -1,0 +1,84 @@
+#include "driver/run.h"
+
+#include <string>
+
+#include "driver/io_failure.h"
+#include "driver/stdout_console.h"
+#include "isotopes/ablation.h"
+#include "isotopes/fractionation.h"
+#include "isotopes/oxygen.h"
+#include "report/ablate_files.h"
+#include "report/result_report.h"
+
+namespace dk {
+namespace {
+
+class FileSecondReading final : public SecondReading {
+ public:
+  explicit FileSecondReading(InputSource& input) : input_(input) {}
+  bool reread(RunRecord& rec) override { return read_input(input_, rec, nullptr); }
+
+ private:
+  InputSource& input_;
+};
+
+int missing_file(Console& console) {
+  console.line({"Could not find data file...quite."});
+  console.flush();
+  return kExitInputMissing;
+}
+
+}  // namespace
+
+void print_banner(Console& c) {
+  c.line({" "});
+  c.line({" "});
+  c.line({"     +-----------------------------------+"});
+  c.line({"     !          DRAVENKOLTAR             !"});
+  c.line({"     !                                   !"});
+  c.line({"     ! Returns dr/dt for a silicate melt !"});
+  c.line({"     ! given T, PH2, and Ptotal          !"});
+  c.line({"     !                                   !"});
+  c.line({"     +-----------------------------------+"});
+  c.line({" "});
+}
+
+bool compute_run(RunRecord& rec, Console* console, SecondReading& second) {
+  prepare_isotopes(rec);
+  fractionate(rec, kMagnesium, console);
+  if (!second.reread(rec)) return false;
+  fractionate(rec, kSilicon, console);
+  fractionate(rec, kIron, console);
+  scale_iron_flux(rec);
+  estimate_oxygen(rec, console);
+  ablation_quantities(rec);
+  return true;
+}
+
+int run_program(InputSource& input, Console& console) {
+  try {
+    RunRecord rec;
+    print_banner(console);
+    if (!read_input(input, rec, &console)) return missing_file(console);
+    FileSecondReading second(input);
+    if (!compute_run(rec, &console, second)) return missing_file(console);
+    // The console so far must have reached standard output before any result file is
+    // touched, so that a console that cannot be written stops the run here.
+    console.flush();
+    write_result_report(rec);
+    write_ablate_files(rec);
+    console.line({" "});
+    console.line({" "});
+    console.line({"Flux calculations complete."});
+    console.line({" "});
+    console.flush();
+    return kExitComplete;
+  } catch (const IoFailure& failure) {
+    console.flush_quietly();
+    const std::string report = failure.report();
+    (void)write_all(2, report.data(), report.size());
+    return kExitIoFailure;
+  }
+}
+
+}  // namespace dk

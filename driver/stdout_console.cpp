@@ -1,0 +1,42 @@
+#include "driver/stdout_console.h"
+
+#include <cerrno>
+#include <unistd.h>
+
+#include "driver/io_failure.h"
+
+namespace dk {
+
+int write_all(int fd, const char* data, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+StdoutConsole::StdoutConsole() : line_buffered_(::isatty(1) == 1) { buffer_.reserve(8192); }
+
+void StdoutConsole::line(std::initializer_list<ConsoleItem> items) {
+  append_line(buffer_, items);
+  if (line_buffered_ || buffer_.size() >= 65536) flush();
+}
+
+void StdoutConsole::flush() {
+  if (buffer_.empty()) return;
+  const int err = write_all(1, buffer_.data(), buffer_.size());
+  buffer_.clear();
+  if (err != 0) throw IoFailure::from_errno("WRITE", kUnitStdout, err);
+}
+
+void StdoutConsole::flush_quietly() noexcept {
+  if (!buffer_.empty()) (void)write_all(1, buffer_.data(), buffer_.size());
+  buffer_.clear();
+}
+
+}  // namespace dk

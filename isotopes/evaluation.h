@@ -1,0 +1,17 @@
+// One evaluation of the evaporation model on the run record.
+#pragma once
+
+#include "driver/console.h"
+#include "driver/run_record.h"
+
+namespace dk {
+
+// Where the model's JTOTAL output is received: the record's JTOTAL, or TOTFLUX (54Fe).
+enum class TotalInto { JTOTAL, TOTFLUX };
+
+// Calls SHRINKO2 with every argument bound to the run-record quantity of the same name,
+// except MULTMG and MULTSI, which are bound to ALPHAMG and ALPHASI, and stores its outputs
+// back into the record.
+void evaluate_model(RunRecord& rec, Console* console, TotalInto total = TotalInto::JTOTAL);
+
+}  // namespace dk

@@ -1,0 +1,21 @@
+// Constants of the evaporation model (the model holds its own copies of PI and R).
+#pragma once
+
+#include "driver/run_record.h"
+
+namespace dk::model {
+
+inline constexpr double PI = 3.141592653;        // ten digits, deliberately not full pi
+inline constexpr double R = 8.3141;              // J/(mol K), gas constant
+inline constexpr double KB = 1.38e-23;           // J/K, Boltzmann constant
+inline constexpr double NUCLEONMASS = 1.675e-27; // kg, mass of one atomic mass unit
+
+// Oxide molar masses, g/mol, in oxide order MgO, SiO2, FeO, Na2O, CaO, Al2O3.
+inline constexpr OxideArray MOLWT = {40.3114, 60.0848, 71.844, 61.9789, 56.0774, 101.9612};
+
+// Whole-number powers by binary powering: x^2 = x*x, x^3 = x*(x*x), x^4 = (x*x)*(x*x).
+inline double pow2(double x) { return x * x; }
+inline double pow3(double x) { return x * (x * x); }
+inline double pow4(double x) { return (x * x) * (x * x); }
+
+}  // namespace dk::model

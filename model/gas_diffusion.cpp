@@ -1,0 +1,59 @@
+#include "model/gas_diffusion.h"
+
+#include <cmath>
+
+#include "model/constants.h"
+
+namespace dk::model {
+
+double reduced_mass(double MASSGAS, double M) { return MASSGAS * M / (MASSGAS + M); }
+
+double gas_diffusivity(double TEMP, double PTOTAL, double mu, double sigma) {
+  const double P = PTOTAL * 100000;  // Pa
+  return std::sqrt(pow3(KB * TEMP) / (mu * NUCLEONMASS * PI)) * 0.6666666666666666 / (P * sigma);
+}
+
+double approach_term(double tau) {
+  if (tau > 100) return 1.0;  // e^tau taken as 1 and Q as 0
+  const double Q = std::exp(-(1.09500814703333 * std::sqrt(tau) + 0.75651138383854 * tau));
+  return 1 - std::exp(tau) * Q;
+}
+
+double velocity_term(double gamma, double TEMP, double m) {
+  return gamma * R * TEMP / std::sqrt(m * 2 * PI * R * TEMP);
+}
+
+double limitation_factor(double K, double D, double RADIUS) {
+  const double r = RADIUS / 100;  // m
+  const double tau = D * 100000 / pow2(r);
+  return 1 / (1 + K * (r / D) * approach_term(tau));
+}
+
+GasDiffusion gas_diffusion(const GasDiffusionInputs& in) {
+  const double T = in.TEMP;
+  auto species = [&](double mu, double sigma, double K) {
+    const double D = gas_diffusivity(T, in.PTOTAL, mu, sigma);
+    return Species{D, limitation_factor(K, D, in.RADIUS)};
+  };
+  const double muMg = reduced_mass(in.MASSGAS, in.MASSMG);
+  const double muSiO = reduced_mass(in.MASSGAS, in.MASSSIO);
+  const double muFe = reduced_mass(in.MASSGAS, in.MASSFE);
+  const double muNa = reduced_mass(in.MASSGAS, in.MASSNA);
+  const double muCa = reduced_mass(in.MASSGAS, in.MASSCA);
+  const double muAl = reduced_mass(in.MASSGAS, in.MASSAL);
+  // One velocity term serves Al, AlO and the third species: same gamma, same mass mu(Al).
+  const double KAl = velocity_term(in.GAMMAAL, T, muAl);
+
+  GasDiffusion g;
+  g.Mg = species(muMg, 3e-19, velocity_term(in.GAMMAMG, T, muMg));
+  g.SiO = species(muSiO, 5e-19, velocity_term(in.GAMMASIO, T, muSiO));
+  g.Fe = species(muFe, 4.3e-19, velocity_term(1, T, muFe));
+  g.Na = species(muNa, 4e-19, velocity_term(1, T, muNa));
+  g.Ca = species(muCa, 5e-19, velocity_term(in.GAMMACA, T, muCa));
+  g.Al = species(muAl, 5e-19, KAl);
+  g.AlO = species(reduced_mass(in.MASSGAS, in.MASSALO), 5e-19, KAl);
+  g.Al3 = species(reduced_mass(in.MASSGAS, in.MASSAL3), 5e-19, KAl);
+  return g;
+}
+
+}  // namespace dk::model

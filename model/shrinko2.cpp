@@ -1,0 +1,71 @@
+#include "model/shrinko2.h"
+
+#include "model/activity.h"
+#include "model/composition.h"
+#include "model/fluxes.h"
+#include "model/gas_diffusion.h"
+#include "model/thermochemistry.h"
+
+namespace dk {
+
+void SHRINKO2(const ShrinkInputs& in, ShrinkOutputs& out, Console* console) {
+  using namespace model;
+  if (console) console->line({"Enter SHRINKO2:"});
+
+  const OxideArray XMELT =
+      mole_fractions({in.WTMGO, in.WTSIO2, in.WTFEO, in.WTNA2O, in.WTCAO, in.WTAL2O3});
+  const double PO2 = oxygen_pressure(in.PH2, in.PTOTAL, in.TEMP, console);
+
+  const Thermochemistry th = thermochemistry(in.TEMP);
+  if (console) {
+    console->line({"DeltaG MgO->Mg+1/2O2 = ", th.DGMGO, " kJ/mole"});
+    console->line({"DeltaG FeO->Fe+1/2O2 = ", th.DGFEO, " kJ/mole"});
+    console->line({"DeltaG Na2O ->2Na+1/2O2 = ", th.DGNA2O, " kJ/mole"});
+  }
+
+  const Activities act = activities(XMELT, in.TEMP, in.ACTMGO);
+
+  const GasDiffusion gas = gas_diffusion({in.TEMP, in.PTOTAL, in.RADIUS, in.MASSGAS, in.MASSMG,
+                                          in.MASSSIO, in.MASSFE, in.MASSNA, in.MASSCA, in.MASSAL,
+                                          in.MASSALO, in.MASSAL3, in.GAMMAMG, in.GAMMASIO,
+                                          in.GAMMACA, in.GAMMAAL});
+
+  const Fluxes j = fluxes({&XMELT, PO2, in.RADIUS, in.TEMP, in.MULTMG, in.MULTSI, in.MULTCA,
+                           in.MULTAL, in.MULTALO, in.MULTAL3, in.MASSMG, in.MASSFE, in.MASSNA,
+                           in.MASSCA, in.MASSAL, in.MASSALO, in.MASSAL3, in.GAMMACA, in.GAMMAAL},
+                          th, act, gas);
+
+  const OxideArray VOXIDE = partial_molar_volumes(in.TEMP);
+  const double VMELT = molar_volume(XMELT, VOXIDE);
+
+  out.ACTFEO = act.ACTFEO;
+  out.ACTNA2O = act.ACTNA2O;
+  out.JMG = j.JMG;
+  out.JSI = j.JSI;
+  out.JFE = j.JFE;
+  out.JNA = j.JNA;
+  out.JCA = j.JCA;
+  out.JAL = j.JAL;
+  out.JTOTAL = j.JTOTAL;
+  out.XMELT = XMELT;
+  out.VOXIDE = VOXIDE;
+  out.VMELT = VMELT;
+  out.DMGGAS = gas.Mg.D;
+  out.DSIOGAS = gas.SiO.D;
+  out.DFEGAS = gas.Fe.D;
+  out.DNAGAS = gas.Na.D;
+  out.DCAGAS = gas.Ca.D;
+  out.DALGAS = gas.Al.D;
+  out.DALOGAS = gas.AlO.D;
+  out.DAL3GAS = gas.Al3.D;
+  out.DRDT = VMELT * j.JTOTAL;  // cm^3/mol times mol/(cm^2 s)
+  out.FACTORMG = gas.Mg.f;
+  out.FACTORSIO = gas.SiO.f;
+  out.FACTORFE = gas.Fe.f;
+  out.FACTORNA = gas.Na.f;
+  out.PO2 = PO2;
+
+  if (console) console->line({"Exit SHRINKO2."});
+}
+
+}  // namespace dk
