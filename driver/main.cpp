@@ -5,6 +5,8 @@
 #include <fpu_control.h>
 #endif
 
+#include <csignal>
+
 #include "driver/input_reader.h"
 #include "driver/run.h"
 #include "driver/stdout_console.h"
@@ -18,6 +20,9 @@ int main() {
   cw = (cw & ~_FPU_EXTENDED) | _FPU_DOUBLE;
   _FPU_SETCW(cw);
 #endif
+  // A reader that goes away (a pipe closed early) is a failed console write, reported as
+  // such with status 255, rather than a silent death by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   dk::StdoutConsole console;
   dk::FileInputSource input;
   return dk::run_program(input, console);
