@@ -1,0 +1,624 @@
+// End-to-end tests: the built program run as a child process in a fresh working directory,
+// with its standard output, standard error and exit status captured, and every file it
+// leaves behind examined.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iomanip>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------
+// Fixture helpers
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::set<std::string> entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+// A fresh directory under the system's temporary directory, removed with its contents
+// afterwards (permissions are restored first, for the read-only case).
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "dk-program-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (const auto& e : fs::recursive_directory_iterator(path_, ec))
+      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Outcome {
+  int status = -1;  // exit status, or -signal when the child was killed
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+struct Launch {
+  mode_t umask = 022;
+  bool stdout_to_dev_full = false;
+};
+
+// Runs the program with working directory `work`; its standard output and error go to
+// files in `capture`, a directory apart from `work`, so that `work` holds only what the
+// program itself leaves there.
+Outcome run_program(const fs::path& work, const fs::path& capture, Launch launch = {}) {
+  const std::string out_path = (capture / "stdout").string();
+  const std::string err_path = (capture / "stderr").string();
+  const std::string work_dir = work.string();
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    umask(launch.umask);
+    const int in = open("/dev/null", O_RDONLY);
+    const int out = launch.stdout_to_dev_full
+                        ? open("/dev/full", O_WRONLY)
+                        : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+        dup2(err, 2) < 0 || chdir(work_dir.c_str()) != 0)
+      _exit(126);
+    execl(DK_PROGRAM, DK_PROGRAM, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  Outcome o;
+  o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
+  if (!launch.stdout_to_dev_full) o.out = read_bytes(capture / "stdout");
+  o.err = read_bytes(capture / "stderr");
+  return o;
+}
+
+// One run in its own temporary tree: work/ is the program's working directory.
+class ProgramRun {
+ public:
+  ProgramRun() {
+    fs::create_directory(root_.path() / "work");
+    fs::create_directory(root_.path() / "capture");
+  }
+  fs::path work() const { return root_.path() / "work"; }
+  fs::path file(const std::string& name) const { return work() / name; }
+  void input(const std::string& bytes) const { write_bytes(file("evap_input.dat"), bytes); }
+  Outcome run(Launch launch = {}) const {
+    return run_program(work(), root_.path() / "capture", launch);
+  }
+
+ private:
+  TempDir root_;
+};
+
+// ---------------------------------------------------------------------------------------
+// What the rules fix
+
+// The result files in the order the run writes them.
+const std::array<const char*, 12> kResultFiles = {
+    "evap_output.dat",     "ablateinputMg.dat",  "ablateinputMg25.dat", "ablateinputSi.dat",
+    "ablateinputSi29.dat", "ablateinputFe.dat",  "ablateinputFe56.dat", "ablateinputNa.dat",
+    "ablateinputCa.dat",   "ablateinputAl.dat",  "ablateinputO.dat",    "ablateinputO18.dat"};
+
+// 102 lines, 3404 bytes; 17 lines, 311 bytes.
+constexpr std::size_t kReportBytes = 3404, kReportLines = 102;
+constexpr std::size_t kAblateBytes = 311, kAblateLines = 17;
+
+// The ten banner lines: each is the leading blank of a console line and the banner text;
+// the " " lines are two blanks, the box lines 43 characters.
+const std::string kBanner =
+    "  \n"
+    "  \n"
+    "      +-----------------------------------+\n"
+    "      !          DRAVENKOLTAR             !\n"
+    "      !                                   !\n"
+    "      ! Returns dr/dt for a silicate melt !\n"
+    "      ! given T, PH2, and Ptotal          !\n"
+    "      !                                   !\n"
+    "      +-----------------------------------+\n"
+    "  \n";
+const std::string kMissingLine = " Could not find data file...quite.\n";
+// The closing lines: " ", " ", "Flux calculations complete.", " ".
+const std::string kClosing = "  \n  \n Flux calculations complete.\n  \n";
+// The example's first-reading lines: PTOTAL = 1 and PH2 = 1e-4 in the console number form
+// ("  1.00000000000000" and "  1.000000000000000E-004").
+const std::string kPtotalLine = " P total =  1.00000000000000 bar\n";
+const std::string kPh2Line = " PH2 =  1.000000000000000E-004\n";
+
+// Header of a failure of the program's own input/output layer (its wording is this
+// program's choice); an operating-system failure is headed "System Error:".
+const std::string kRunTimeHeader = "? Run-time Error:\n";
+const std::string kSystemHeader = "? System Error:\n";
+
+std::string failure_report(const std::string& header, const std::string& message,
+                           const std::string& statement) {
+  return header + "? " + message + "\n? " + statement + ",...\n";
+}
+
+fs::path shared_dir() { return fs::path(DK_SHARED_DIR); }
+fs::path golden_dir(const std::string& name) { return shared_dir() / "golden" / name; }
+
+#define SKIP_WITHOUT_GOLDEN(name)                                                        \
+  if (!fs::exists(golden_dir(name) / "evap_input.dat"))                                  \
+  GTEST_SKIP() << "reference run " << golden_dir(name) << " is absent"
+
+std::string example_input() { return read_bytes(fs::path(DK_SOURCE_DIR) / "examples/evap_input.dat"); }
+
+// The input with line k (1-based) replaced by `value`; the shipped example holds one value
+// per line, so line k is field k.
+std::string with_fields(std::string bytes, const std::vector<std::pair<int, std::string>>& edits) {
+  std::vector<std::string> lines = split_lines(bytes);
+  for (const auto& [k, value] : edits) lines.at(static_cast<std::size_t>(k - 1)) = value;
+  std::string out;
+  for (const auto& l : lines) out += l + "\n";
+  return out;
+}
+
+// The first n lines of the input (each with its line feed).
+std::string first_lines(const std::string& bytes, std::size_t n) {
+  std::string out;
+  const auto lines = split_lines(bytes);
+  for (std::size_t i = 0; i < n && i < lines.size(); ++i) out += lines[i] + "\n";
+  return out;
+}
+
+// The invariants of every complete set of result files: fixed lengths and line counts,
+// line feeds only, the last line ended.
+void expect_result_file_shapes(const ProgramRun& run) {
+  for (const char* name : kResultFiles) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(fs::is_regular_file(run.file(name)));
+    const std::string bytes = read_bytes(run.file(name));
+    const bool report = std::string(name) == "evap_output.dat";
+    EXPECT_EQ(bytes.size(), report ? kReportBytes : kAblateBytes);
+    EXPECT_EQ(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')),
+              report ? kReportLines : kAblateLines);
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+    EXPECT_EQ(bytes.back(), '\n');
+  }
+}
+
+std::set<std::string> only_input() { return {"evap_input.dat"}; }
+
+// ---------------------------------------------------------------------------------------
+// Complete runs
+
+class GoldenRun : public ::testing::TestWithParam<const char*> {};
+
+// Every byte of the reference runs: console, the twelve files, empty standard error,
+// status 0, and nothing else left in the directory.
+TEST_P(GoldenRun, ReproducesEveryByte) {
+  const std::string name = GetParam();
+  SKIP_WITHOUT_GOLDEN(name);
+  ProgramRun run;
+  run.input(read_bytes(golden_dir(name) / "evap_input.dat"));
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(o.out, read_bytes(golden_dir(name) / "stdout.txt"));
+  for (const char* file : kResultFiles) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(read_bytes(run.file(file)), read_bytes(golden_dir(name) / file));
+  }
+  expect_result_file_shapes(run);
+  std::set<std::string> expected = only_input();
+  expected.insert(kResultFiles.begin(), kResultFiles.end());
+  EXPECT_EQ(entries(run.work()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Reference, GoldenRun,
+                         ::testing::Values("reference-h2", "dry-multipliers"),
+                         [](const auto& info) {
+                           std::string n = info.param;
+                           std::replace(n.begin(), n.end(), '-', '_');
+                           return n;
+                         });
+
+TEST(Program, ShippedExampleRunsToCompletion) {
+  ProgramRun run;
+  run.input(example_input());
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  // Banner first, the first reading's lines next, the closing lines last.
+  ASSERT_GT(o.out.size(), kBanner.size() + kClosing.size());
+  EXPECT_EQ(o.out.substr(0, kBanner.size()), kBanner);
+  EXPECT_EQ(o.out.substr(kBanner.size(), kPtotalLine.size() + kPh2Line.size()),
+            kPtotalLine + kPh2Line);
+  EXPECT_EQ(o.out.substr(o.out.size() - kClosing.size()), kClosing);
+  expect_result_file_shapes(run);
+}
+
+// Replacing, not extending: files longer than the new contents are cut to the new length.
+// The reference run gives the exact bytes expected afterwards.
+TEST(Program, ReplacesLongerResultFiles) {
+  SKIP_WITHOUT_GOLDEN("reference-h2");
+  ProgramRun run;
+  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  const std::string old_contents(10000, 'x');
+  write_bytes(run.file("evap_output.dat"), old_contents);
+  write_bytes(run.file("ablateinputSi.dat"), old_contents);
+  const Outcome o = run.run();
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* file : {"evap_output.dat", "ablateinputSi.dat"}) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(read_bytes(run.file(file)), read_bytes(golden_dir("reference-h2") / file));
+  }
+}
+
+// New files get mode 0664 less the process's file-creation mask.
+class CreationMode : public ::testing::TestWithParam<std::pair<mode_t, mode_t>> {};
+
+TEST_P(CreationMode, IsRwRwRLessUmask) {
+  const auto [mask, expected] = GetParam();
+  ProgramRun run;
+  run.input(example_input());
+  Launch launch;
+  launch.umask = mask;
+  ASSERT_EQ(run.run(launch).status, 0);
+  for (const char* file : kResultFiles) {
+    SCOPED_TRACE(file);
+    struct stat st {};
+    ASSERT_EQ(stat(run.file(file).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, expected);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Umasks, CreationMode,
+                         ::testing::Values(std::pair<mode_t, mode_t>{002, 0664},
+                                           std::pair<mode_t, mode_t>{022, 0644},
+                                           std::pair<mode_t, mode_t>{077, 0600}),
+                         [](const auto& info) {
+                           std::ostringstream name;
+                           name << "Umask" << std::setw(3) << std::setfill('0') << std::oct << info.param.first;
+                           return name.str();
+                         });
+
+// ---------------------------------------------------------------------------------------
+// Missing input file: status 1, nothing written
+
+TEST(Program, NoInputFileEndsAfterTheBannerWithStatusOne) {
+  ProgramRun run;
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, kBanner + kMissingLine);
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(entries(run.work()).empty());
+}
+
+// Result files from an earlier run are neither replaced nor touched.
+TEST(Program, NoInputFileLeavesEarlierResultFilesAlone) {
+  ProgramRun run;
+  for (const char* file : kResultFiles) write_bytes(run.file(file), std::string("old ") + file);
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 1);
+  for (const char* file : kResultFiles) {
+    SCOPED_TRACE(file);
+    EXPECT_EQ(read_bytes(run.file(file)), std::string("old ") + file);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Failures while reading the input: status 255, three lines on standard error, console
+// lines printed so far kept, no result file.
+
+struct InputFailure {
+  const char* name;
+  std::string (*input)();  // the bytes of evap_input.dat
+  std::string message;
+  std::string stdout_after_banner;
+};
+void PrintTo(const InputFailure& c, std::ostream* os) { *os << c.name; }
+
+class InputFailureCase : public ::testing::TestWithParam<InputFailure> {};
+
+TEST_P(InputFailureCase, ReportsReadOnUnit11) {
+  const InputFailure& c = GetParam();
+  ProgramRun run;
+  run.input(c.input());
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.err, failure_report(kRunTimeHeader, c.message, "READ(UNIT=11"));
+  EXPECT_EQ(o.out, kBanner + c.stdout_after_banner);
+  EXPECT_EQ(entries(run.work()), only_input());
+}
+
+const InputFailure kInputFailures[] = {
+    // 36 values: the file ends at the 37th read, after the P total and PH2 lines.
+    {"ThirtySixValues", [] { return first_lines(example_input(), 36); },
+     "Attempt to read past end of file", kPtotalLine + kPh2Line},
+    {"EmptyFile", [] { return std::string(); }, "Attempt to read past end of file", ""},
+    {"OnlyBlankLines", [] { return std::string("\n  \n\t\n"); },
+     "Attempt to read past end of file", ""},
+    // A 37th line that holds only blanks carries no value.
+    {"BlankThirtySeventhLine", [] { return first_lines(example_input(), 36) + "   \n"; },
+     "Attempt to read past end of file", kPtotalLine + kPh2Line},
+    // Field 20 malformed: both lines of fields 9 and 10 are already on the console.
+    {"Field20Malformed", [] { return with_fields(example_input(), {{20, "1.5x"}}); },
+     "Illegal character in numeric input", kPtotalLine + kPh2Line},
+    // "T=1500" in place of the temperature (field 8): before any console line.
+    {"Field8Word", [] { return with_fields(example_input(), {{8, "T=1500"}}); },
+     "Illegal character in numeric input", ""},
+    // An exponent letter needs a digit after it.
+    {"ExponentWithoutDigits", [] { return with_fields(example_input(), {{1, "1.5E+"}}); },
+     "Illegal character in numeric input", ""},
+    // A comment line is not skipped: its first word is read as field 8.
+    {"CommentLineBeforeTemperature",
+     [] {
+       const std::string in = example_input();
+       return first_lines(in, 7) + "temperature in K\n" + in.substr(first_lines(in, 7).size());
+     },
+     "Illegal character in numeric input", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Reading, InputFailureCase, ::testing::ValuesIn(kInputFailures),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A path that opens but cannot be read is an operating-system failure of the READ.
+TEST(Program, InputThatIsADirectoryFailsTheRead) {
+  ProgramRun run;
+  fs::create_directory(run.file("evap_input.dat"));
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.err, "? System Error:\n? Is a directory\n? READ(UNIT=11,...\n");
+  EXPECT_EQ(o.out, kBanner);
+  EXPECT_EQ(entries(run.work()), only_input());
+}
+
+// ---------------------------------------------------------------------------------------
+// Standard output that cannot be written: a WRITE on unit 6, detected before any result
+// file is opened.
+
+struct ConsoleFailure {
+  const char* name;
+  bool with_input;
+};
+void PrintTo(const ConsoleFailure& c, std::ostream* os) { *os << c.name; }
+
+class ConsoleFailureCase : public ::testing::TestWithParam<ConsoleFailure> {};
+
+TEST_P(ConsoleFailureCase, ReportsWriteOnUnit6) {
+  ProgramRun run;
+  if (GetParam().with_input) run.input(example_input());
+  Launch launch;
+  launch.stdout_to_dev_full = true;
+  const Outcome o = run.run(launch);
+  EXPECT_EQ(o.status, 255);
+  // /dev/full refuses every write with ENOSPC.
+  EXPECT_EQ(o.err, failure_report(kSystemHeader, std::strerror(ENOSPC), "WRITE(UNIT=6"));
+  EXPECT_EQ(entries(run.work()), GetParam().with_input ? only_input() : std::set<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(DevFull, ConsoleFailureCase,
+                         ::testing::Values(ConsoleFailure{"CompleteRun", true},
+                                           ConsoleFailure{"MissingInput", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------
+// Result files that cannot be created
+
+// The reference run's console without its closing lines: everything up to the writing of
+// the result files.
+std::string golden_console_before_files(const std::string& name) {
+  const std::string all = read_bytes(golden_dir(name) / "stdout.txt");
+  return all.substr(0, all.size() - kClosing.size());
+}
+
+TEST(Program, DirectoryInPlaceOfTheReportFailsTheOpenOfUnit12) {
+  SKIP_WITHOUT_GOLDEN("reference-h2");
+  ProgramRun run;
+  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  fs::create_directory(run.file("evap_output.dat"));
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.err, "? System Error:\n? Is a directory\n? OPEN(UNIT=12,...\n");
+  EXPECT_EQ(o.out, golden_console_before_files("reference-h2"));
+  EXPECT_TRUE(fs::is_empty(run.file("evap_output.dat")));
+  EXPECT_EQ(entries(run.work()), (std::set<std::string>{"evap_input.dat", "evap_output.dat"}));
+}
+
+// A directory at the k-th diffusion-model name: the report and the k-1 files before it are
+// complete and exact, the later ones are never written.
+class AblateDirectory : public ::testing::TestWithParam<std::size_t> {};
+
+TEST_P(AblateDirectory, FailsTheOpenOfUnit13AndKeepsEarlierFiles) {
+  SKIP_WITHOUT_GOLDEN("reference-h2");
+  const std::size_t blocked = GetParam();  // index into kResultFiles, 1 to 11
+  ProgramRun run;
+  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  fs::create_directory(run.file(kResultFiles[blocked]));
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.err, "? System Error:\n? Is a directory\n? OPEN(UNIT=13,...\n");
+  EXPECT_EQ(o.out, golden_console_before_files("reference-h2"));
+  for (std::size_t i = 0; i < kResultFiles.size(); ++i) {
+    SCOPED_TRACE(kResultFiles[i]);
+    if (i < blocked)
+      EXPECT_EQ(read_bytes(run.file(kResultFiles[i])),
+                read_bytes(golden_dir("reference-h2") / kResultFiles[i]));
+    else if (i == blocked)
+      EXPECT_TRUE(fs::is_directory(run.file(kResultFiles[i])) && fs::is_empty(run.file(kResultFiles[i])));
+    else
+      EXPECT_FALSE(fs::exists(run.file(kResultFiles[i])));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachName, AblateDirectory, ::testing::Range<std::size_t>(1, 12),
+                         [](const auto& info) {
+                           std::string n = kResultFiles[info.param];
+                           return n.substr(0, n.size() - 4);
+                         });
+
+// Permissions: root ignores them, so these run only for an ordinary user.
+TEST(Program, ReadOnlyWorkingDirectoryFailsTheOpenOfUnit12) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root, which ignores directory permissions";
+  SKIP_WITHOUT_GOLDEN("reference-h2");
+  ProgramRun run;
+  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  fs::permissions(run.work(), fs::perms(0555));
+  const Outcome o = run.run();
+  fs::permissions(run.work(), fs::perms(0755));
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.err, failure_report(kSystemHeader, std::strerror(EACCES), "OPEN(UNIT=12"));
+  EXPECT_EQ(o.out, golden_console_before_files("reference-h2"));
+  EXPECT_EQ(entries(run.work()), only_input());
+}
+
+// An input file that cannot be opened for reading counts as missing.
+TEST(Program, UnreadableInputIsTheMissingFileEnding) {
+  if (geteuid() == 0) GTEST_SKIP() << "running as root, which ignores file permissions";
+  ProgramRun run;
+  run.input(example_input());
+  fs::permissions(run.file("evap_input.dat"), fs::perms::none);
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, kBanner + kMissingLine);
+  EXPECT_EQ(entries(run.work()), only_input());
+}
+
+// An input file without write permission reads the same.
+TEST(Program, ReadOnlyInputReadsTheSame) {
+  SKIP_WITHOUT_GOLDEN("reference-h2");
+  ProgramRun run;
+  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  fs::permissions(run.file("evap_input.dat"), fs::perms(0444));
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, read_bytes(golden_dir("reference-h2") / "stdout.txt"));
+  EXPECT_EQ(read_bytes(run.file("evap_output.dat")),
+            read_bytes(golden_dir("reference-h2") / "evap_output.dat"));
+}
+
+// ---------------------------------------------------------------------------------------
+// Values that do not fit their fields, and a melt that does not shrink
+
+// TEMP in F10.3 (line 1 of the report): 10 characters hold 999999.999 at most; from one
+// million after rounding to three decimals the field is ten asterisks.
+struct TemperatureLine {
+  const char* name;
+  const char* temp;
+  const char* line1;
+};
+void PrintTo(const TemperatureLine& c, std::ostream* os) { *os << c.name; }
+
+class TemperatureField : public ::testing::TestWithParam<TemperatureLine> {};
+
+TEST_P(TemperatureField, FillsOrOverflowsF10_3) {
+  ProgramRun run;
+  run.input(with_fields(example_input(), {{8, GetParam().temp}}));
+  const Outcome o = run.run();
+  ASSERT_EQ(o.status, 0) << o.err;
+  expect_result_file_shapes(run);
+  const auto lines = split_lines(read_bytes(run.file("evap_output.dat")));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], GetParam().line1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Report, TemperatureField,
+    ::testing::Values(
+        TemperatureLine{"OneMillion", "1.0e6", " Temperature (K) = **********"},
+        // The double nearest 999999.9996 rounds up to 1000000.000, eleven characters.
+        TemperatureLine{"RoundsUpToOneMillion", "999999.9996", " Temperature (K) = **********"},
+        // The double nearest 999999.9994 is below 999999.9995 and rounds down.
+        TemperatureLine{"LargestThatFits", "999999.9994", " Temperature (K) = 999999.999"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A melt with no evaporative flux at all, reached from an ordinary input file:
+//   - GAMMAMG = GAMMASIO = 1e308: the velocity term K = (gamma R) T / sqrt(...) overflows at
+//     gamma R, so K = +inf; at 0.25 cm and 1 bar tau > 100 for both species, g = 1, and
+//     the factor 1 / (1 + inf) is exactly 0, so JMG = JSI = 0 (finite free fluxes times 0);
+//   - no FeO, Na2O or CaO: a(FeO) = X(FeO) ACTFEO = 0, a(NaO0.5) = c(Na) 0.001 = 0 and the
+//     Ca composition term are zero, so JFE = JNA = JCA = 0;
+//   - GAMMAAL = 0: each Al-species numerator is 0 over a denominator of 1, so JAL = 0.
+// Then JTOTAL = 0 and DRDT = VMELT * 0 = 0 in every evaluation, FINISHSEC = (RADIUS 0.01)/0
+// = +inf, FINISHMIN and DTAUMG = +inf, and ABLATIONRATE = -0.
+TEST(Program, ZeroShrinkRateGivesInfiniteTimesAndUnsignedZeroRate) {
+  ProgramRun run;
+  run.input(with_fields(example_input(), {{2, "50.0"},
+                                          {3, "50.0"},
+                                          {4, "0"},
+                                          {5, "0"},
+                                          {6, "0"},
+                                          {7, "0"},
+                                          {11, "1e308"},
+                                          {12, "1e308"},
+                                          {14, "0"}}));
+  const Outcome o = run.run();
+  ASSERT_EQ(o.status, 0) << o.err;
+  expect_result_file_shapes(run);
+  // Console: the 24Mg shrink rate is zero too.
+  EXPECT_NE(o.out.find(" dr/dt =   0.000000000000000 cm/s\n"), std::string::npos);
+  const auto report = split_lines(read_bytes(run.file("evap_output.dat")));
+  // An exact zero in E13.4 takes the zero form 0.0000E+00.
+  EXPECT_EQ(report.at(4), " dr/dt (cm/s)    =    0.0000E+00");
+  for (std::size_t i = 1; i < kResultFiles.size(); ++i) {
+    SCOPED_TRACE(kResultFiles[i]);
+    const auto lines = split_lines(read_bytes(run.file(kResultFiles[i])));
+    // INF right-justified in E13.5 after the leading blank; -0 written without a sign.
+    EXPECT_EQ(lines.at(0), "           INF");
+    EXPECT_EQ(lines.at(3), "   0.00000E+00");
+    // Positive melt diffusivities: every chained time step is infinite as well.
+    EXPECT_EQ(lines.at(5), "           INF");
+    EXPECT_EQ(lines.at(2), "   2.50000E-01");  // RADIUS
+    EXPECT_EQ(lines.at(6), "    500");
+  }
+}
+
+}  // namespace
