@@ -198,7 +198,9 @@ fs::path golden_dir(const std::string& name) { return shared_dir() / "golden" / 
   if (!fs::exists(golden_dir(name) / "evap_input.dat"))                                  \
   GTEST_SKIP() << "reference run " << golden_dir(name) << " is absent"
 
-std::string example_input() { return read_bytes(fs::path(DK_SOURCE_DIR) / "examples/evap_input.dat"); }
+std::string example_input() {
+  return read_bytes(fs::path(DK_SOURCE_DIR) / "examples/evap_input.dat");
+}
 
 // The input with line k (1-based) replaced by `value`; the shipped example holds one value
 // per line, so line k is field k.
@@ -326,7 +328,8 @@ INSTANTIATE_TEST_SUITE_P(Umasks, CreationMode,
                                            std::pair<mode_t, mode_t>{077, 0600}),
                          [](const auto& info) {
                            std::ostringstream name;
-                           name << "Umask" << std::setw(3) << std::setfill('0') << std::oct << info.param.first;
+                           name << "Umask" << std::setw(3) << std::setfill('0') << std::oct
+                                << info.param.first;
                            return name.str();
                          });
 
@@ -493,7 +496,8 @@ TEST_P(AblateDirectory, FailsTheOpenOfUnit13AndKeepsEarlierFiles) {
       EXPECT_EQ(read_bytes(run.file(kResultFiles[i])),
                 read_bytes(golden_dir("reference-h2") / kResultFiles[i]));
     else if (i == blocked)
-      EXPECT_TRUE(fs::is_directory(run.file(kResultFiles[i])) && fs::is_empty(run.file(kResultFiles[i])));
+      EXPECT_TRUE(fs::is_directory(run.file(kResultFiles[i])) &&
+                  fs::is_empty(run.file(kResultFiles[i])));
     else
       EXPECT_FALSE(fs::exists(run.file(kResultFiles[i])));
   }
