@@ -323,7 +323,9 @@ TEST_P(CreationMode, IsRwRwRLessUmask) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Umasks, CreationMode,
-                         ::testing::Values(std::pair<mode_t, mode_t>{002, 0664},
+                         // An empty mask shows the requested mode itself (not 0666).
+                         ::testing::Values(std::pair<mode_t, mode_t>{000, 0664},
+                                           std::pair<mode_t, mode_t>{002, 0664},
                                            std::pair<mode_t, mode_t>{022, 0644},
                                            std::pair<mode_t, mode_t>{077, 0600}),
                          [](const auto& info) {
