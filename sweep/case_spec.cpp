@@ -1,0 +1,338 @@
+#include "sweep/case_spec.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+
+#include "driver/input_reader.h"
+
+namespace dk::sweep {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool equals_upper(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (upper(text[i]) != word[i]) return false;
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '\'';
+  q += s;
+  q += '\'';
+  return q;
+}
+
+// A CSV cell: blanks around it and one pair of double quotes dropped.
+std::string_view cell_text(std::string_view s) {
+  s = trim(s);
+  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = trim(s.substr(1, s.size() - 2));
+  return s;
+}
+
+void split_cells(std::string_view line, std::vector<std::string_view>& cells) {
+  cells.clear();
+  for (;;) {
+    const std::size_t comma = line.find(',');
+    cells.push_back(cell_text(line.substr(0, comma)));
+    if (comma == std::string_view::npos) return;
+    line.remove_prefix(comma + 1);
+  }
+}
+
+// The next line that holds more than blanks, without its carriage returns; false at the
+// end of the file. `line_no` counts every line read.
+bool next_content_line(std::istream& in, std::string& line, std::uint64_t& line_no) {
+  while (std::getline(in, line)) {
+    ++line_no;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!trim(line).empty()) return true;
+  }
+  return false;
+}
+
+// A count N of lin:A:B:N: digits, or a negative integer (rejected as fewer than one).
+std::optional<std::int64_t> parse_count(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  std::size_t i = s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return std::nullopt;
+  for (std::size_t k = i; k < s.size(); ++k)
+    if (!is_digit(s[k])) return std::nullopt;
+  std::int64_t n = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec == std::errc::result_out_of_range) return std::numeric_limits<std::int64_t>::max();
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+std::optional<double> parse_number(std::string_view text) {
+  std::size_t i = 0;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  const std::string_view word = text.substr(i);
+  if (equals_upper(word, "INF") || equals_upper(word, "INFINITY") || equals_upper(word, "NAN"))
+    return parse_input_number(text);
+  bool digit = false, point = false;
+  for (; i < text.size(); ++i) {
+    if (is_digit(text[i])) digit = true;
+    else if (text[i] == '.' && !point) point = true;
+    else break;
+  }
+  if (!digit) return std::nullopt;
+  if (i < text.size()) {
+    const char e = upper(text[i]);
+    if (e != 'E' && e != 'D') return std::nullopt;
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    if (i == text.size()) return std::nullopt;
+    for (; i < text.size(); ++i)
+      if (!is_digit(text[i])) return std::nullopt;
+  }
+  // The reader of evap_input.dat accepts every text that got here and converts it to the
+  // nearest double, as it would the same text on a line of the input file.
+  return parse_input_number(text);
+}
+
+std::string valid_field_names() {
+  std::string names;
+  for (const InputField& f : kInputFields) {
+    if (f.member == nullptr) continue;
+    if (!names.empty()) names += ", ";
+    names += f.name;
+  }
+  return names;
+}
+
+const InputField& field_by_name(std::string_view name, std::string_view context) {
+  if (const InputField* f = find_input_field(name)) return *f;
+  throw BadInput("unknown input field " + quoted(name) + " in " + std::string(context) +
+                 "; valid names: " + valid_field_names());
+}
+
+Axis Axis::parse(std::string_view option) {
+  const std::string context = "--set " + quoted(option);
+  const std::size_t eq = option.find('=');
+  if (eq == std::string_view::npos)
+    throw BadInput("malformed " + context + ": expected NAME=SPEC, such as TEMP=lin:1500:2500:11");
+  Axis axis;
+  axis.field_ = &field_by_name(option.substr(0, eq), context);
+  const std::string_view spec = option.substr(eq + 1);
+  const std::string malformed =
+      "malformed SPEC " + quoted(spec) + " in " + context +
+      ": expected v1,v2,... or lin:A:B:N or log:A:B:N with numbers A, B and a count N";
+
+  const bool lin = spec.starts_with("lin:");
+  const bool log = spec.starts_with("log:");
+  if (!lin && !log) {
+    axis.kind_ = Kind::List;
+    std::string_view rest = spec;
+    for (;;) {
+      const std::size_t comma = rest.find(',');
+      const std::optional<double> v = parse_number(trim(rest.substr(0, comma)));
+      if (!v) throw BadInput(malformed);
+      axis.list_.push_back(*v);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    axis.n_ = axis.list_.size();
+    return axis;
+  }
+
+  axis.kind_ = lin ? Kind::Lin : Kind::Log;
+  std::string_view parts[3];
+  std::string_view rest = spec.substr(4);
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t colon = rest.find(':');
+    if ((k < 2) == (colon == std::string_view::npos)) throw BadInput(malformed);
+    parts[k] = rest.substr(0, colon);
+    if (colon != std::string_view::npos) rest.remove_prefix(colon + 1);
+  }
+  const std::optional<double> a = parse_number(parts[0]);
+  const std::optional<double> b = parse_number(parts[1]);
+  const std::optional<std::int64_t> n = parse_count(parts[2]);
+  if (!a || !b || !n) throw BadInput(malformed);
+  if (!std::isfinite(*a) || !std::isfinite(*b))
+    throw BadInput("the ends of the range " + quoted(spec) + " in " + context +
+                   " must be finite numbers");
+  if (*n < 1)
+    throw BadInput("the count N of " + quoted(spec) + " in " + context +
+                   " must be at least 1, not " + std::string(parts[2]));
+  if (log && !((*a > 0 && *b > 0) || (*a < 0 && *b < 0)))
+    throw BadInput("the log range " + quoted(spec) + " in " + context +
+                   " reaches or crosses zero: both ends must be nonzero and of the same sign");
+  axis.a_ = *a;
+  axis.b_ = *b;
+  axis.n_ = static_cast<std::uint64_t>(*n);
+  if (log) {
+    axis.sign_ = *a < 0 ? -1.0 : 1.0;
+    axis.log_a_ = std::log10(std::fabs(*a));
+    axis.log_b_ = std::log10(std::fabs(*b));
+  }
+  return axis;
+}
+
+double Axis::value(std::uint64_t i) const {
+  if (kind_ == Kind::List) return list_[i];
+  // The ends are the given numbers themselves, not results of the arithmetic.
+  if (i == 0) return a_;
+  if (i == n_ - 1) return b_;
+  // The step is formed as a quotient of the whole span, so that lin:0:1:11 gives 0.3, not
+  // 3 * 0.1 = 0.30000000000000004, and log:1e-6:1e-2:5 gives the decades.
+  const double t = static_cast<double>(i);
+  const double steps = static_cast<double>(n_ - 1);
+  if (kind_ == Kind::Lin) return a_ + ((b_ - a_) * t) / steps;
+  return sign_ * std::pow(10.0, log_a_ + ((log_b_ - log_a_) * t) / steps);
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+class GridCursor final : public CaseCursor {
+ public:
+  GridCursor(const std::vector<Axis>& axes, std::uint64_t first)
+      : axes_(axes), digits_(axes.size()) {
+    for (std::size_t j = axes.size(); j-- > 0;) {
+      digits_[j] = first % axes[j].size();
+      first /= axes[j].size();
+    }
+  }
+
+  void next(double* values) override {
+    const std::size_t k = axes_.size();
+    for (std::size_t j = 0; j < k; ++j) values[j] = axes_[j].value(digits_[j]);
+    for (std::size_t j = k; j-- > 0;) {
+      if (++digits_[j] < axes_[j].size()) break;
+      digits_[j] = 0;
+    }
+  }
+
+ private:
+  const std::vector<Axis>& axes_;
+  std::vector<std::uint64_t> digits_;
+};
+
+}  // namespace
+
+GridCases::GridCases(std::vector<Axis> axes) : axes_(std::move(axes)) {
+  for (const Axis& a : axes_) {
+    for (const InputField* f : fields_)
+      if (f == &a.field())
+        throw BadInput("input field " + quoted(f->name) + " is given by more than one --set");
+    fields_.push_back(&a.field());
+    if (size_ > std::numeric_limits<std::uint64_t>::max() / a.size())
+      throw BadInput("the --set options give more than 2^64 cases");
+    size_ *= a.size();
+  }
+}
+
+std::unique_ptr<CaseCursor> GridCases::open(std::uint64_t first) const {
+  return std::make_unique<GridCursor>(axes_, first);
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+
+std::ifstream open_table(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open())
+    throw BadInput("cannot open cases file " + quoted(path) + ": " + std::strerror(errno));
+  return in;
+}
+
+class TableCursor final : public CaseCursor {
+ public:
+  TableCursor(const std::string& path, std::size_t columns, std::uint64_t first)
+      : path_(path), columns_(columns) {
+    in_.open(path, std::ios::binary);
+    if (!in_.is_open()) fail();
+    if (!next_content_line(in_, line_, line_no_)) fail();  // the header
+    for (std::uint64_t i = 0; i < first; ++i)
+      if (!next_content_line(in_, line_, line_no_)) fail();
+  }
+
+  void next(double* values) override {
+    if (!next_content_line(in_, line_, line_no_)) fail();
+    split_cells(line_, cells_);
+    if (cells_.size() != columns_) fail();
+    for (std::size_t j = 0; j < columns_; ++j) {
+      const std::optional<double> v = parse_number(cells_[j]);
+      if (!v) fail();
+      values[j] = *v;
+    }
+  }
+
+ private:
+  // The file was checked whole before the sweep began; it has changed since.
+  [[noreturn]] void fail() const {
+    throw SweepIoError("cases file " + quoted(path_) + " changed or became unreadable during " +
+                       "the sweep (at line " + std::to_string(line_no_) + ")");
+  }
+
+  std::string path_;
+  std::size_t columns_;
+  std::ifstream in_;
+  std::string line_;
+  std::vector<std::string_view> cells_;
+  std::uint64_t line_no_ = 0;
+};
+
+}  // namespace
+
+TableCases::TableCases(std::string path) : path_(std::move(path)) {
+  std::ifstream in = open_table(path_);
+  const std::string where = "cases file " + quoted(path_);
+  std::string line;
+  std::vector<std::string_view> cells;
+  std::uint64_t line_no = 0;
+  if (!next_content_line(in, line, line_no)) {
+    if (in.bad()) throw BadInput("cannot read " + where);
+    throw BadInput(where + " is empty: its first line must name the input fields");
+  }
+  split_cells(line, cells);
+  const std::string header_context = where + " line " + std::to_string(line_no) + " (header)";
+  for (std::string_view name : cells) {
+    if (name.empty()) throw BadInput(header_context + ": an empty column name");
+    const InputField& f = field_by_name(name, header_context);
+    for (const InputField* g : fields_)
+      if (g == &f) throw BadInput(header_context + ": column " + quoted(name) + " appears twice");
+    fields_.push_back(&f);
+  }
+  while (next_content_line(in, line, line_no)) {
+    split_cells(line, cells);
+    const std::string at = where + " line " + std::to_string(line_no);
+    if (cells.size() != fields_.size())
+      throw BadInput(at + ": " + std::to_string(cells.size()) + " cells, but the header names " +
+                     std::to_string(fields_.size()) + " fields");
+    for (std::size_t j = 0; j < cells.size(); ++j)
+      if (!parse_number(cells[j]))
+        throw BadInput(at + ", column " + std::string(fields_[j]->name) + ": " +
+                       quoted(cells[j]) + " is not a number");
+    ++rows_;
+  }
+  if (in.bad()) throw BadInput("cannot read " + where);
+}
+
+std::unique_ptr<CaseCursor> TableCases::open(std::uint64_t first) const {
+  return std::make_unique<TableCursor>(path_, fields_.size(), first);
+}
+
+}  // namespace dk::sweep

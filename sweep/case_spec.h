@@ -1,0 +1,128 @@
+// The cases of a parameter sweep: which input fields vary and the value of each in every
+// case, generated on demand so that a sweep of ten million cases holds no more than a
+// handful of them at any time.
+//
+// Two ways to give the cases:
+//   --set NAME=SPEC (repeatable): NAME an input field (TEMP, PH2, RADIUS, WTFEO ...);
+//     SPEC is a value list "v1,v2,...", "lin:A:B:N" (N evenly spaced values from A to B)
+//     or "log:A:B:N" (N values evenly spaced in log10, A and B nonzero and of one sign).
+//     Both ends of a range are produced exactly; N = 1 gives A alone. Several --set
+//     options form their Cartesian product, the last one varying fastest.
+//   --cases FILE.csv: the header names input fields, every further line is one case.
+//     Cells are separated by commas; blanks around a cell and a pair of double quotes
+//     around it are dropped; lines holding only blanks are skipped.
+//
+// Numbers (list values, range ends, CSV cells): an optional sign, digits with at most one
+// decimal point (at least one digit), an optional exponent of E or D and a signed
+// integer; or inf, infinity, nan in either case. The text is converted by the input
+// file's own reader, so a case reads to the same double as a line of evap_input.dat
+// holding the same text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/input_fields.h"
+
+namespace dk::sweep {
+
+// A bad command line or case file, found before any case runs: the message names what is
+// wrong; the program exits with status 2.
+class BadInput : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// An input or output failure while the sweep runs (the program exits with status 1).
+class SweepIoError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// A number in the form above, or nullopt.
+std::optional<double> parse_number(std::string_view text);
+
+// The input fields that can be varied, "RADIUS, WTMGO, ..., NUSSELTMULT".
+std::string valid_field_names();
+
+// The field of that name; throws BadInput naming `context` and listing the valid names.
+const InputField& field_by_name(std::string_view name, std::string_view context);
+
+// One varied field of a --set option.
+class Axis {
+ public:
+  enum class Kind { List, Lin, Log };
+
+  // Parses the text after "--set ": NAME=SPEC. Throws BadInput.
+  static Axis parse(std::string_view option);
+
+  const InputField& field() const { return *field_; }
+  std::uint64_t size() const { return n_; }
+  // The i-th value, 0 <= i < size().
+  double value(std::uint64_t i) const;
+
+ private:
+  const InputField* field_ = nullptr;
+  Kind kind_ = Kind::List;
+  std::vector<double> list_;
+  double a_ = 0, b_ = 0;          // range ends
+  double log_a_ = 0, log_b_ = 0;  // log10 of |a|, |b|
+  double sign_ = 1;
+  std::uint64_t n_ = 0;
+};
+
+// Hands out the cases in order, one at a time, from the first case it was opened at.
+class CaseCursor {
+ public:
+  virtual ~CaseCursor() = default;
+  // Writes the values of the next case, one per varied field. Throws SweepIoError.
+  virtual void next(double* values) = 0;
+};
+
+class CaseSet {
+ public:
+  virtual ~CaseSet() = default;
+  // The varied fields, in column order.
+  virtual const std::vector<const InputField*>& fields() const = 0;
+  virtual std::uint64_t size() const = 0;
+  // A cursor at case `first` (0-based).
+  virtual std::unique_ptr<CaseCursor> open(std::uint64_t first) const = 0;
+};
+
+// The Cartesian product of the axes, the last varying fastest. No axes: one case that
+// varies nothing (the base file itself).
+class GridCases final : public CaseSet {
+ public:
+  explicit GridCases(std::vector<Axis> axes);  // throws BadInput (a field twice, too many)
+  const std::vector<const InputField*>& fields() const override { return fields_; }
+  std::uint64_t size() const override { return size_; }
+  std::unique_ptr<CaseCursor> open(std::uint64_t first) const override;
+  const std::vector<Axis>& axes() const { return axes_; }
+
+ private:
+  std::vector<Axis> axes_;
+  std::vector<const InputField*> fields_;
+  std::uint64_t size_ = 1;
+};
+
+// The rows of a CSV file. Construction reads the whole file once, checking every line
+// and counting the cases (nothing is kept); the cursors read it again as the sweep goes.
+class TableCases final : public CaseSet {
+ public:
+  explicit TableCases(std::string path);  // throws BadInput
+  const std::vector<const InputField*>& fields() const override { return fields_; }
+  std::uint64_t size() const override { return rows_; }
+  std::unique_ptr<CaseCursor> open(std::uint64_t first) const override;
+
+ private:
+  std::string path_;
+  std::vector<const InputField*> fields_;
+  std::uint64_t rows_ = 0;
+};
+
+}  // namespace dk::sweep

@@ -1,0 +1,220 @@
+// dravenkoltar-sweep: many runs of the evaporation model in one process, one table.
+//
+// Each case is an input file in the evap_input.dat format (the base file) with some fields
+// replaced; its row holds what dravenkoltar computes and reports for that file. Exit
+// status: 0 done; 1 an input/output failure while the sweep ran (no partial --output
+// file is left); 2 a bad command line, case file or base file, found before any case runs.
+#if defined(__i386__)
+#include <fpu_control.h>
+#endif
+
+#include <charconv>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "driver/input_reader.h"
+#include "driver/io_failure.h"
+#include "driver/stdout_console.h"
+#include "sweep/case_spec.h"
+#include "sweep/sweep.h"
+
+namespace {
+
+using namespace dk::sweep;
+
+constexpr int kExitDone = 0;
+constexpr int kExitIoFailure = 1;
+constexpr int kExitBadInput = 2;
+constexpr unsigned kMaxJobs = 4096;
+
+constexpr const char* kUsage =
+    "Usage: dravenkoltar-sweep [--base FILE] [--set NAME=SPEC]... [--cases FILE.csv]\n"
+    "                          [--output FILE] [--jobs N] [--shard K/N] [--header]\n"
+    "\n"
+    "Runs the evaporation model of dravenkoltar for every case and writes one CSV table:\n"
+    "CASE, the varied input fields, every quantity of evap_output.dat, then ALPHAACTO,\n"
+    "FACTORMG24, FACTORSI28 and FACTORFE54.\n"
+    "\n"
+    "  --base FILE      input file giving every field (default ./evap_input.dat)\n"
+    "  --set NAME=SPEC  vary an input field (TEMP, PH2, RADIUS, WTFEO, ...); SPEC is\n"
+    "                   v1,v2,...  or  lin:A:B:N  or  log:A:B:N  (N values, both ends\n"
+    "                   included); several --set options form their Cartesian product,\n"
+    "                   the last one varying fastest\n"
+    "  --cases FILE     CSV file: a header naming input fields, one case per line\n"
+    "  --output FILE    write the table to FILE (complete or not at all) instead of\n"
+    "                   standard output\n"
+    "  --jobs N         worker threads (default: the hardware threads); the table is the\n"
+    "                   same for every N\n"
+    "  --shard K/N      only the K-th of N contiguous blocks of the cases; the header\n"
+    "                   line only in block 1, unless --header\n"
+    "  --header         write the header line in every block\n"
+    "  --help           this text\n"
+    "\n"
+    "Exit status: 0 done, 1 input/output failure, 2 bad input.\n";
+
+void print_error(const std::string& message) {
+  const std::string line = "dravenkoltar-sweep: " + message + "\n";
+  (void)dk::write_all(2, line.data(), line.size());
+}
+
+struct CommandLine {
+  std::string base = dk::kInputFileName;
+  std::vector<std::string> sets;
+  std::optional<std::string> cases;
+  std::optional<std::string> output;
+  unsigned jobs = 0;  // 0: the hardware threads
+  std::uint64_t shard_k = 1, shard_n = 1;
+  bool header = false;
+  bool help = false;
+};
+
+std::optional<std::uint64_t> parse_whole(std::string_view s) {
+  std::uint64_t v = 0;
+  if (s.empty() || s[0] < '0' || s[0] > '9') return std::nullopt;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+CommandLine parse_command_line(int argc, char** argv) {
+  CommandLine cl;
+  for (int i = 1; i < argc; ++i) {
+    std::string_view arg = argv[i];
+    std::optional<std::string_view> inline_value;
+    if (arg.starts_with("--")) {
+      if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+        inline_value = arg.substr(eq + 1);
+        arg = arg.substr(0, eq);
+      }
+    }
+    auto value = [&]() -> std::string {
+      if (inline_value) return std::string(*inline_value);
+      if (i + 1 >= argc) throw BadInput("option " + std::string(arg) + " needs a value");
+      return argv[++i];
+    };
+    if (arg == "--help" || arg == "-h") {
+      cl.help = true;
+    } else if (arg == "--header") {
+      cl.header = true;
+    } else if (arg == "--base") {
+      cl.base = value();
+    } else if (arg == "--set") {
+      cl.sets.push_back(value());
+    } else if (arg == "--cases") {
+      cl.cases = value();
+    } else if (arg == "--output") {
+      cl.output = value();
+    } else if (arg == "--jobs") {
+      const std::string v = value();
+      const std::optional<std::uint64_t> n = parse_whole(v);
+      if (!n || *n < 1 || *n > kMaxJobs)
+        throw BadInput("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) +
+                       ", not '" + v + "'");
+      cl.jobs = static_cast<unsigned>(*n);
+    } else if (arg == "--shard") {
+      const std::string v = value();
+      const std::size_t slash = v.find('/');
+      const std::optional<std::uint64_t> k =
+          slash == std::string::npos ? std::nullopt : parse_whole(std::string_view(v).substr(0, slash));
+      const std::optional<std::uint64_t> n =
+          slash == std::string::npos ? std::nullopt : parse_whole(std::string_view(v).substr(slash + 1));
+      if (!k || !n || *k < 1 || *k > *n)
+        throw BadInput("--shard needs K/N with 1 <= K <= N, such as 3/16, not '" + v + "'");
+      cl.shard_k = *k;
+      cl.shard_n = *n;
+    } else {
+      throw BadInput("unknown argument '" + std::string(argv[i]) + "' (see --help)");
+    }
+  }
+  if (cl.cases && !cl.sets.empty())
+    throw BadInput("--cases and --set cannot be combined: put every varied field in the CSV file");
+  return cl;
+}
+
+std::string load_base(const std::string& path) {
+  dk::FileInputSource source(path);
+  std::optional<std::string> bytes;
+  try {
+    bytes = source.load();
+  } catch (const dk::IoFailure& f) {
+    throw BadInput("cannot read base file '" + path + "': " + f.what());
+  }
+  if (!bytes) throw BadInput("cannot open base file '" + path + "': " + std::strerror(errno));
+  return *bytes;
+}
+
+int sweep(int argc, char** argv) {
+  const CommandLine cl = parse_command_line(argc, argv);
+  if (cl.help) {
+    (void)dk::write_all(1, kUsage, std::strlen(kUsage));
+    return kExitDone;
+  }
+
+  std::unique_ptr<CaseSet> cases;
+  if (cl.cases) {
+    cases = std::make_unique<TableCases>(*cl.cases);
+  } else {
+    std::vector<Axis> axes;
+    for (const std::string& s : cl.sets) axes.push_back(Axis::parse(s));
+    cases = std::make_unique<GridCases>(std::move(axes));
+  }
+
+  const std::string base = load_base(cl.base);
+  std::optional<CaseEvaluator> evaluator;
+  try {
+    evaluator.emplace(base, cases->fields());
+  } catch (const dk::IoFailure& f) {
+    throw BadInput("base file '" + cl.base + "' is not a valid input file: " + f.what());
+  }
+
+  SweepSettings settings;
+  settings.jobs = cl.jobs != 0 ? cl.jobs : std::max(1u, std::thread::hardware_concurrency());
+  settings.block = shard_block(cases->size(), cl.shard_k, cl.shard_n);
+  settings.header = cl.shard_k == 1 || cl.header;
+  settings.progress = ::isatty(2) == 1;
+
+  if (cl.output) {
+    AtomicFileSink sink(*cl.output);
+    run_sweep(*cases, *evaluator, settings, sink);
+    sink.commit();
+  } else {
+    FdSink sink(1, "standard output");
+    run_sweep(*cases, *evaluator, settings, sink);
+  }
+  return kExitDone;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(__i386__)
+  // Every operation must round to double: set the x87 unit to 53-bit precision, keeping
+  // its rounding mode. (SSE2 arithmetic on x86-64 needs nothing.)
+  fpu_control_t cw;
+  _FPU_GETCW(cw);
+  cw = (cw & ~_FPU_EXTENDED) | _FPU_DOUBLE;
+  _FPU_SETCW(cw);
+#endif
+  // A file-size limit then fails the write (status 1, temporary file removed) instead of
+  // killing the process with the table half written.
+  std::signal(SIGXFSZ, SIG_IGN);
+  try {
+    return sweep(argc, argv);
+  } catch (const BadInput& e) {
+    print_error(e.what());
+    return kExitBadInput;
+  } catch (const SweepIoError& e) {
+    print_error(e.what());
+    return kExitIoFailure;
+  } catch (const std::exception& e) {
+    print_error(e.what());
+    return kExitIoFailure;
+  }
+}
