@@ -2,6 +2,7 @@
 // with its standard output, standard error and exit status captured, and every file it
 // leaves behind examined.
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -94,7 +96,8 @@ struct Outcome {
 
 struct Launch {
   mode_t umask = 022;
-  bool stdout_to_dev_full = false;
+  const char* stdout_device = nullptr;  // e.g. /dev/full; standard output is not captured
+  long long file_size_limit = -1;       // RLIMIT_FSIZE in bytes, -1 for none
 };
 
 // Runs the program with working directory `work`; its standard output and error go to
@@ -108,9 +111,16 @@ Outcome run_program(const fs::path& work, const fs::path& capture, Launch launch
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
     umask(launch.umask);
+    if (launch.file_size_limit >= 0) {
+      // Beyond the limit write(2) fails with EFBIG, once SIGXFSZ no longer kills.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(launch.file_size_limit),
+                         static_cast<rlim_t>(launch.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     const int in = open("/dev/null", O_RDONLY);
-    const int out = launch.stdout_to_dev_full
-                        ? open("/dev/full", O_WRONLY)
+    const int out = launch.stdout_device != nullptr
+                        ? open(launch.stdout_device, O_WRONLY)
                         : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
@@ -124,7 +134,7 @@ Outcome run_program(const fs::path& work, const fs::path& capture, Launch launch
   }
   Outcome o;
   o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
-  if (!launch.stdout_to_dev_full) o.out = read_bytes(capture / "stdout");
+  if (launch.stdout_device == nullptr) o.out = read_bytes(capture / "stdout");
   o.err = read_bytes(capture / "stderr");
   return o;
 }
@@ -442,7 +452,7 @@ TEST_P(ConsoleFailureCase, ReportsWriteOnUnit6) {
   ProgramRun run;
   if (GetParam().with_input) run.input(example_input());
   Launch launch;
-  launch.stdout_to_dev_full = true;
+  launch.stdout_device = "/dev/full";
   const Outcome o = run.run(launch);
   EXPECT_EQ(o.status, 255);
   // /dev/full refuses every write with ENOSPC.
@@ -510,6 +520,24 @@ INSTANTIATE_TEST_SUITE_P(EachName, AblateDirectory, ::testing::Range<std::size_t
                            std::string n = kResultFiles[info.param];
                            return n.substr(0, n.size() - 4);
                          });
+
+// A result file that cannot be written in full: with a file-size limit of 1000 bytes the
+// report's write fails with EFBIG. The first 1000 bytes stay, exactly as written, and no
+// diffusion-model file is opened. (Standard output goes to /dev/null, which has no size.)
+TEST(Program, ReportThatCannotBeWrittenFailsTheWriteOfUnit12) {
+  SKIP_WITHOUT_GOLDEN("reference-h2");
+  ProgramRun run;
+  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  Launch launch;
+  launch.stdout_device = "/dev/null";
+  launch.file_size_limit = 1000;
+  const Outcome o = run.run(launch);
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.err, failure_report(kSystemHeader, std::strerror(EFBIG), "WRITE(UNIT=12"));
+  EXPECT_EQ(read_bytes(run.file("evap_output.dat")),
+            read_bytes(golden_dir("reference-h2") / "evap_output.dat").substr(0, 1000));
+  EXPECT_EQ(entries(run.work()), (std::set<std::string>{"evap_input.dat", "evap_output.dat"}));
+}
 
 // Permissions: root ignores them, so these run only for an ordinary user.
 TEST(Program, ReadOnlyWorkingDirectoryFailsTheOpenOfUnit12) {
