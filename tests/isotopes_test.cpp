@@ -46,11 +46,6 @@ std::optional<std::string> golden(const std::string& run, const std::string& fil
   return read_file(std::string(kGoldenDir) + run + "/" + file);
 }
 
-#define LOAD_GOLDEN(var, run, file)                                                    \
-  const std::optional<std::string> var = golden(run, file);                             \
-  if (!var) GTEST_SKIP() << "reference run " << run << "/" << file                      \
-                         << " not found under the shared directory";
-
 // The second reading as the program does it: the same bytes, read silently.
 class BytesSecondReading final : public dk::SecondReading {
  public:
@@ -615,7 +610,13 @@ TEST(IsotopeRun, HeavyEvaluationRepeatsLightFactor) {
     EXPECT_EQ(rec.FACTORSI29, dk::heavy_factor(rec.FACTORSI28, rec.ALPHACONDSI));
     EXPECT_EQ(rec.FACTORFE56, dk::heavy_factor(rec.FACTORFE54, rec.ALPHACONDFE));
     EXPECT_EQ(rec.ALPHACONDMG, rec.ALPHAFREEMG * dk::equilibrium_alpha_mg(rec.TEMP));
+    // a_act = a_free F_H / F_L, left to right.
     EXPECT_EQ(rec.ALPHAACTMG, rec.ALPHAFREEMG * rec.FACTORMG25 / rec.FACTORMG24);
+    EXPECT_EQ(rec.ALPHAACTSI, rec.ALPHAFREESI * rec.FACTORSI29 / rec.FACTORSI28);
+    EXPECT_EQ(rec.ALPHAACTFE, rec.ALPHAFREEFE * rec.FACTORFE56 / rec.FACTORFE54);
+    EXPECT_EQ(rec.ALPHACONDSI, rec.ALPHAFREESI * dk::equilibrium_alpha_si(rec.TEMP));
+    EXPECT_EQ(rec.ALPHACONDFE, rec.ALPHAFREEFE * dk::equilibrium_alpha_fe(rec.TEMP));
+    EXPECT_EQ(rec.JFE56, rec.ALPHAACTFE * rec.JFE54);
     EXPECT_EQ(rec.ALPHAACTO, dk::actual_alpha_oxygen(rec.FACTORSI28, rec.FACTORMG24, 1.0, 0.98));
   }
 }
