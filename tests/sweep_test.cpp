@@ -1,0 +1,658 @@
+// dravenkoltar-sweep: case generation, rows equal to what dravenkoltar computes for an
+// input file holding the case, identical tables for every number of jobs and for shards
+// put back together, the bad-input messages and statuses, and --output never leaving a
+// partial table.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "driver/input_fields.h"
+#include "driver/input_reader.h"
+#include "driver/run.h"
+#include "report/result_report.h"
+#include "sweep/case_spec.h"
+#include "sweep/sweep.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using dk::RunRecord;
+using namespace dk::sweep;
+
+std::string read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+std::vector<std::string> split_cells(const std::string& line) {
+  std::vector<std::string> cells;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = line.find(',', start);
+    cells.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) return cells;
+    start = comma + 1;
+  }
+}
+
+std::set<std::string> entries(const fs::path& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+  return names;
+}
+
+std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "dk-sweep-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+struct Outcome {
+  int status = -1;  // exit status, or -signal
+  std::string out, err;
+};
+
+struct Launch {
+  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 for none
+  mode_t umask = 022;
+};
+
+pid_t spawn(const char* program, const std::vector<std::string>& args, const fs::path& cwd,
+            const fs::path& out, const fs::path& err, Launch launch) {
+  std::vector<std::string> argv_s{program};
+  argv_s.insert(argv_s.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& s : argv_s) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) throw std::runtime_error("fork failed");
+  if (pid == 0) {
+    umask(launch.umask);
+    if (launch.file_size_limit >= 0) {
+      const rlimit limit{static_cast<rlim_t>(launch.file_size_limit),
+                         static_cast<rlim_t>(launch.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
+    const int in = open("/dev/null", O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
+        chdir(cwd.c_str()) != 0)
+      _exit(126);
+    execv(program, argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+int wait_for(pid_t pid) {
+  int ws = 0;
+  while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(ws) ? WEXITSTATUS(ws) : -WTERMSIG(ws);
+}
+
+// Runs `program` in `cwd`; standard output and error are captured in `capture`, which is
+// not `cwd`, so that `cwd` holds only what the program leaves there.
+Outcome run(const char* program, const std::vector<std::string>& args, const fs::path& cwd,
+            const fs::path& capture, Launch launch = {}) {
+  const pid_t pid = spawn(program, args, cwd, capture / "stdout", capture / "stderr", launch);
+  Outcome o;
+  o.status = wait_for(pid);
+  o.out = read_bytes(capture / "stdout");
+  o.err = read_bytes(capture / "stderr");
+  return o;
+}
+
+// A working directory and a capture directory for one run of the sweep.
+class SweepRun {
+ public:
+  SweepRun() {
+    fs::create_directory(root_ / "work");
+    fs::create_directory(root_ / "capture");
+  }
+  fs::path work() const { return root_ / "work"; }
+  fs::path file(const std::string& name) const { return work() / name; }
+  void put(const std::string& name, const std::string& bytes) const { write_bytes(file(name), bytes); }
+  Outcome sweep(const std::vector<std::string>& args, Launch launch = {}) const {
+    return run(DK_SWEEP_PROGRAM, args, work(), root_ / "capture", launch);
+  }
+  Outcome program() const { return run(DK_PROGRAM, {}, work(), root_ / "capture"); }
+
+ private:
+  TempDir root_;
+};
+
+std::string example_input() { return read_bytes(fs::path(DK_SOURCE_DIR) / "examples/evap_input.dat"); }
+
+fs::path golden_input(const std::string& name) {
+  return fs::path(DK_SHARED_DIR) / "golden" / name / "evap_input.dat";
+}
+
+std::string shortest(double x) {
+  char buf[32];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+}
+
+// The input file holding a case: the base file with the first word of the line of each
+// varied field replaced by the value's shortest text (comments, line ends and blank lines
+// stay). Field k is on the k-th line that holds more than blanks and tabs.
+std::string with_values(const std::string& base, const std::vector<std::pair<std::string, double>>& values) {
+  std::vector<std::string> lines = split_lines(base);
+  for (const auto& [name, v] : values) {
+    const int line = dk::find_input_field(name)->line;
+    int seen = 0;
+    for (std::string& l : lines) {
+      if (l.find_first_not_of(" \t\r") == std::string::npos) continue;
+      if (++seen != line) continue;
+      const std::size_t start = l.find_first_not_of(" \t");
+      const std::size_t end = l.find_first_of(" \t,/\r", start);
+      l = l.substr(0, start) + shortest(v) + (end == std::string::npos ? "" : l.substr(end));
+      break;
+    }
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// The program's own computation on a file's bytes: the first reading, then compute_run
+// with a second reading that reads the same bytes again.
+RunRecord classic_run(const std::string& bytes) {
+  struct Reread final : dk::SecondReading {
+    explicit Reread(const std::string& b) : bytes(b) {}
+    bool reread(RunRecord& rec) override {
+      dk::read_input_fields(bytes, rec, nullptr);
+      return true;
+    }
+    const std::string& bytes;
+  };
+  RunRecord rec;
+  dk::read_input_fields(bytes, rec, nullptr);
+  Reread second(bytes);
+  dk::compute_run(rec, nullptr, second);
+  return rec;
+}
+
+std::vector<const dk::InputField*> fields_of(const std::vector<std::pair<std::string, double>>& values) {
+  std::vector<const dk::InputField*> f;
+  for (const auto& [name, v] : values) f.push_back(dk::find_input_field(name));
+  return f;
+}
+
+RunRecord sweep_run(const std::string& base, const std::vector<std::pair<std::string, double>>& values) {
+  std::vector<double> v;
+  for (const auto& [name, x] : values) v.push_back(x);
+  const CaseEvaluator evaluator(base, fields_of(values));
+  RunRecord rec;
+  evaluator.evaluate(v.data(), rec);
+  return rec;
+}
+
+// The example input with two null lines: MULTCA (line 19) starts with a comma, MASSCA
+// (line 31) with a slash. The first reading leaves MULTCA at 0 and the magnesium pair sets
+// it to 1, which the second reading keeps: the silicon and iron pairs run with MULTCA = 1.
+std::string example_with_nulls() {
+  std::vector<std::string> lines = split_lines(example_input());
+  lines.at(18) = ", null: MULTCA keeps its value";
+  lines.at(30) = "/ null: MASSCA keeps its value";
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+// Sets a result column's quantity in a record (the inverse of Quantity::get).
+void set_quantity(RunRecord& rec, const dk::Quantity& q, double x) {
+  if (q.scalar) rec.*q.scalar = x;
+  else (rec.*q.array)[q.index] = x;
+}
+
+double parse_cell(const std::string& cell) {
+  double x = 0;
+  const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), x);
+  EXPECT_TRUE(ec == std::errc() && end == cell.data() + cell.size()) << cell;
+  return x;
+}
+
+// ---------------------------------------------------------------------------------------
+// Case generation
+
+struct AxisCase {
+  const char* option;
+  std::vector<double> values;  // expected, bit for bit
+};
+
+TEST(SweepAxis, ListsAndRangesGiveTheirValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const AxisCase cases[] = {
+      {"TEMP=1500,1600.5,2e3", {1500, 1600.5, 2000}},
+      // The input file's number forms: D exponent, sign-free exponent letter, bare point.
+      {"TEMP=1.5D+03,15E2,1500.", {1500, 1500, 1500}},
+      {"PH2=-inf,+inf", {-inf, inf}},
+      // Step 250 is exact.
+      {"TEMP=lin:1000:2000:5", {1000, 1250, 1500, 1750, 2000}},
+      // Each point is the nearest double to i/10 (0.3, not 3 * 0.1 = 0.30000000000000004).
+      {"WTFEO=lin:0:1:11", {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1}},
+      // Descending, both ends exact.
+      {"RADIUS=lin:0.3:0.1:3", {0.3, 0.2, 0.1}},
+      // One point: A alone.
+      {"RADIUS=lin:0.5:0.7:1", {0.5}},
+      // Evenly spaced in log10: the decades themselves.
+      {"PH2=log:1e-6:1e-2:5", {1e-6, 1e-5, 1e-4, 1e-3, 1e-2}},
+      {"PTOTAL=log:-1:-100:3", {-1, -10, -100}},
+  };
+  for (const AxisCase& c : cases) {
+    const std::string opt = c.option;
+    const Axis a = Axis::parse(opt);
+    EXPECT_EQ(a.field().name, opt.substr(0, opt.find('=')));
+    ASSERT_EQ(a.size(), c.values.size()) << opt;
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+      EXPECT_EQ(bits(a.value(i)), bits(c.values[i])) << opt << " value " << i << ": " << a.value(i);
+  }
+  const Axis nan = Axis::parse("TEMP=nan");
+  EXPECT_TRUE(std::isnan(nan.value(0)));
+}
+
+TEST(SweepAxis, CartesianProductVariesTheLastFastest) {
+  std::vector<Axis> axes;
+  axes.push_back(Axis::parse("TEMP=1,2"));
+  axes.push_back(Axis::parse("PH2=10,20,30"));
+  const GridCases grid(std::move(axes));
+  ASSERT_EQ(grid.size(), 6u);
+  ASSERT_EQ(grid.fields().size(), 2u);
+  EXPECT_EQ(grid.fields()[0]->name, "TEMP");
+  const double expected[6][2] = {{1, 10}, {1, 20}, {1, 30}, {2, 10}, {2, 20}, {2, 30}};
+  std::unique_ptr<CaseCursor> all = grid.open(0);
+  for (const auto& e : expected) {
+    double v[2];
+    all->next(v);
+    EXPECT_EQ(v[0], e[0]);
+    EXPECT_EQ(v[1], e[1]);
+  }
+  // A cursor opened in the middle starts at that case.
+  std::unique_ptr<CaseCursor> mid = grid.open(4);
+  double v[2];
+  mid->next(v);
+  EXPECT_EQ(v[0], 2);
+  EXPECT_EQ(v[1], 20);
+  // No --set: one case varying nothing.
+  EXPECT_EQ(GridCases({}).size(), 1u);
+}
+
+TEST(SweepShard, BlocksAreContiguousAndCoverEveryCaseOnce) {
+  // 10 cases in 3 blocks: 4, 3, 3 (the larger blocks first).
+  EXPECT_EQ(shard_block(10, 1, 3).first, 0u);
+  EXPECT_EQ(shard_block(10, 1, 3).count, 4u);
+  EXPECT_EQ(shard_block(10, 2, 3).first, 4u);
+  EXPECT_EQ(shard_block(10, 2, 3).count, 3u);
+  EXPECT_EQ(shard_block(10, 3, 3).first, 7u);
+  EXPECT_EQ(shard_block(10, 3, 3).count, 3u);
+  for (const auto& [total, n] : {std::pair<std::uint64_t, std::uint64_t>{2, 5}, {1000003, 16},
+                                {0, 4}, {7, 1}, {std::numeric_limits<std::uint64_t>::max(), 3}}) {
+    std::uint64_t next = 0;
+    for (std::uint64_t k = 1; k <= n; ++k) {
+      const Block b = shard_block(total, k, n);
+      EXPECT_EQ(b.first, next) << total << " in " << n;
+      EXPECT_LE(b.count, total / n + 1);
+      next = b.first + b.count;
+    }
+    EXPECT_EQ(next, total) << total << " in " << n;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Rows equal the program's values
+
+struct ProgramCase {
+  const char* what;
+  std::string base;
+  std::vector<std::pair<std::string, double>> values;
+};
+
+std::vector<ProgramCase> program_cases() {
+  std::vector<ProgramCase> cases = {
+      {"example, nothing varied", example_input(), {}},
+      {"example, temperature and pressures", example_input(),
+       {{"TEMP", 1733.25}, {"PH2", 3.5e-7}, {"PTOTAL", 0.02}}},
+      // Fields the magnesium pair overwrites and the second reading restores, and BETASI,
+      // whose first-reading value becomes BETAO.
+      {"example, overwritten fields", example_input(),
+       {{"ALPHAMG", 0.97}, {"ALPHASI", 0.985}, {"MULTCA", 2.5}, {"MULTAL3", 0.25},
+        {"MASSMG", 24.305}, {"MASSFE", 55.845}, {"BETASI", 0.2}}},
+      {"null lines, nothing varied", example_with_nulls(), {}},
+      // A varied field whose base line is null holds the case's value at both readings.
+      {"null lines, MULTCA varied", example_with_nulls(), {{"MULTCA", 3.0}, {"WTFEO", 12.0}}},
+      // Zero radius and zero Na: infinities and NaNs travel into the row.
+      {"example, degenerate", example_input(), {{"RADIUS", 0.0}, {"WTNA2O", 0.0}}},
+  };
+  if (fs::exists(golden_input("dry-multipliers")))
+    cases.push_back({"dry-multipliers (CR LF, comments, a blank line)",
+                     read_bytes(golden_input("dry-multipliers")),
+                     {{"TEMP", 1900.0}, {"MULTAL", 0.75}, {"MASSSIO", 44.0}}});
+  return cases;
+}
+
+TEST(SweepRows, EqualTheProgramsComputationOnAFileHoldingTheCase) {
+  for (const ProgramCase& c : program_cases()) {
+    SCOPED_TRACE(c.what);
+    const RunRecord expected = classic_run(with_values(c.base, c.values));
+    const RunRecord got = sweep_run(c.base, c.values);
+    for (const Column& col : result_columns())
+      EXPECT_EQ(bits(col.quantity.get(got)), bits(col.quantity.get(expected))) << col.name;
+    for (const dk::InputField& f : dk::kInputFields)
+      if (f.member) {
+        EXPECT_EQ(bits(got.*f.member), bits(expected.*f.member)) << f.name;
+      }
+  }
+}
+
+TEST(SweepRows, ProgramsReportEqualsTheReportOfTheSweepsRecordAndRow) {
+  for (const ProgramCase& c : program_cases()) {
+    SCOPED_TRACE(c.what);
+    SweepRun r;
+    r.put("evap_input.dat", with_values(c.base, c.values));
+    ASSERT_EQ(r.program().status, 0);
+    const std::string report = read_bytes(r.file("evap_output.dat"));
+    ASSERT_EQ(report.size(), 3404u);
+    EXPECT_EQ(dk::result_report(sweep_run(c.base, c.values)), report);
+
+    // The sweep program's row for the same case, read back, writes the same report.
+    r.put("base.dat", c.base);
+    std::vector<std::string> args = {"--base", "base.dat", "--jobs", "2"};
+    for (const auto& [name, v] : c.values) args.insert(args.end(), {"--set", name + "=" + shortest(v)});
+    const Outcome o = r.sweep(args);
+    ASSERT_EQ(o.status, 0) << o.err;
+    const std::vector<std::string> lines = split_lines(o.out);
+    ASSERT_EQ(lines.size(), 2u);
+    const std::vector<std::string> row = split_cells(lines[1]);
+    const std::size_t k = c.values.size();
+    ASSERT_EQ(row.size(), 1 + k + result_columns().size());
+    EXPECT_EQ(row[0], "1");
+    RunRecord from_row;
+    for (std::size_t j = 0; j < result_columns().size(); ++j) {
+      const std::string& cell = row[1 + k + j];
+      // to_chars writes NaNs as nan or -nan, which from_chars reads (sign included).
+      set_quantity(from_row, result_columns()[j].quantity, parse_cell(cell));
+    }
+    EXPECT_EQ(dk::result_report(from_row), report);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// The table
+
+TEST(SweepTable, HeaderNamesEveryColumnInOrder) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  const Outcome o = r.sweep({"--set", "PH2=1e-4", "--set", "TEMP=2000"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");  // standard error is not a terminal: no progress display
+  const std::vector<std::string> header = split_cells(split_lines(o.out).at(0));
+  // CASE, the two varied fields, the 91 quantities of the report's 102 lines (11 are
+  // empty), and the four further columns.
+  ASSERT_EQ(header.size(), 1u + 2 + 91 + 4);
+  const std::vector<std::string> start = {"CASE", "PH2", "TEMP", "TEMP", "PTOTAL", "PH2", "RADIUS", "DRDT"};
+  EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 8), start);
+  const std::vector<std::string> end = {"VOXIDE_AL2O3", "VMELT",     "DMGGAS",     "DSIOGAS",
+                                        "DFEGAS",       "DNAGAS",    "DALGAS",     "DALOGAS",
+                                        "ALPHAACTO",    "FACTORMG24", "FACTORSI28", "FACTORFE54"};
+  EXPECT_EQ(std::vector<std::string>(header.end() - 12, header.end()), end);
+  EXPECT_NE(std::find(header.begin(), header.end(), "XMELT_MGO"), header.end());
+  // The row: the case's values as given, shortest form.
+  const std::vector<std::string> row = split_cells(split_lines(o.out).at(1));
+  EXPECT_EQ(row[0], "1");
+  EXPECT_EQ(row[1], "1e-04");
+  EXPECT_EQ(row[2], "2000");
+}
+
+// Two axes and 2100 cases: 33 blocks, more than the window of one job.
+const std::vector<std::string> kGrid = {"--set", "TEMP=lin:1600:2400:700", "--set",
+                                        "PH2=log:1e-7:1e-1:3"};
+
+TEST(SweepTable, SameBytesForOneAndEightJobs) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  std::vector<std::string> one = kGrid, eight = kGrid;
+  one.insert(one.end(), {"--jobs", "1"});
+  eight.insert(eight.end(), {"--jobs", "8"});
+  const Outcome a = r.sweep(one);
+  const Outcome b = r.sweep(eight);
+  ASSERT_EQ(a.status, 0) << a.err;
+  ASSERT_EQ(b.status, 0) << b.err;
+  EXPECT_TRUE(a.out == b.out) << "tables differ";
+  const std::vector<std::string> lines = split_lines(a.out);
+  ASSERT_EQ(lines.size(), 2101u);
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    ASSERT_EQ(lines[i].substr(0, lines[i].find(',')), std::to_string(i)) << "rows out of order";
+  // Case 4 is TEMP's second value with PH2's first: 1600 + 800/699, 1e-7.
+  const std::vector<std::string> row4 = split_cells(lines[4]);
+  EXPECT_EQ(parse_cell(row4[1]), 1600.0 + 800.0 / 699.0);
+  EXPECT_EQ(row4[2], "1e-07");
+}
+
+TEST(SweepTable, ShardsConcatenateToTheWholeTable) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  const Outcome whole = r.sweep(kGrid);
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  for (int n : {3, 7}) {
+    std::string joined;
+    for (int k = 1; k <= n; ++k) {
+      std::vector<std::string> args = kGrid;
+      args.insert(args.end(), {"--shard", std::to_string(k) + "/" + std::to_string(n), "--jobs", "3"});
+      const Outcome o = r.sweep(args);
+      ASSERT_EQ(o.status, 0) << o.err;
+      joined += o.out;
+    }
+    EXPECT_TRUE(joined == whole.out) << n << " shards";
+  }
+  // More shards than cases: the empty ones write nothing, block 1 still the header.
+  const Outcome small = r.sweep({"--set", "TEMP=1800,1900"});
+  std::string joined;
+  for (int k = 1; k <= 5; ++k) {
+    const Outcome o = r.sweep({"--set", "TEMP=1800,1900", "--shard", std::to_string(k) + "/5"});
+    ASSERT_EQ(o.status, 0) << o.err;
+    if (k > 2) {
+      EXPECT_EQ(o.out, "");
+    }
+    joined += o.out;
+  }
+  EXPECT_EQ(joined, small.out);
+  // --header: every block starts with the header line.
+  const Outcome second = r.sweep({"--set", "TEMP=1800,1900", "--shard", "2/2", "--header"});
+  const std::vector<std::string> lines = split_lines(small.out);
+  EXPECT_EQ(second.out, lines[0] + "\n" + lines[2] + "\n");
+}
+
+TEST(SweepTable, CsvCasesGiveTheSameRowsAsTheSameValuesFromSet) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  // Blanks, quotes, CR LF line ends and a blank line are all allowed.
+  r.put("cases.csv",
+        "TEMP, \"PH2\"\r\n1800,1e-4\r\n1800 , 1e-3\r\n\r\n2000,\"1e-4\"\r\n2.0D+03,0.001\r\n");
+  const Outcome csv = r.sweep({"--cases", "cases.csv"});
+  const Outcome set = r.sweep({"--set", "TEMP=1800,2000", "--set", "PH2=1e-4,1e-3"});
+  ASSERT_EQ(csv.status, 0) << csv.err;
+  ASSERT_EQ(set.status, 0) << set.err;
+  EXPECT_EQ(csv.out, set.out);
+  EXPECT_EQ(split_lines(csv.out).size(), 5u);
+}
+
+// ---------------------------------------------------------------------------------------
+// Bad input: a message naming what is wrong, status 2, no table
+
+struct BadCase {
+  const char* what;
+  std::vector<std::string> args;
+  std::vector<const char*> message;  // pieces the message must hold
+};
+
+TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
+  const BadCase cases[] = {
+      {"unknown field", {"--set", "TEMPP=1500"},
+       {"unknown input field 'TEMPP'", "valid names: RADIUS, WTMGO,", "NUSSELTMULT"}},
+      {"no '='", {"--set", "TEMP"}, {"'TEMP'", "NAME=SPEC"}},
+      {"range without N", {"--set", "TEMP=lin:1500:2500"}, {"malformed SPEC 'lin:1500:2500'"}},
+      {"empty list element", {"--set", "TEMP=1500,,1600"}, {"malformed SPEC '1500,,1600'"}},
+      {"not a number", {"--set", "PH2=1e-4x"}, {"malformed SPEC '1e-4x'"}},
+      {"N not whole", {"--set", "TEMP=lin:1500:2500:2.5"}, {"malformed SPEC 'lin:1500:2500:2.5'"}},
+      {"N zero", {"--set", "TEMP=lin:1500:2500:0"}, {"'lin:1500:2500:0'", "at least 1"}},
+      {"N negative", {"--set", "PH2=log:1e-6:1e-2:-3"}, {"'log:1e-6:1e-2:-3'", "at least 1"}},
+      {"log through zero", {"--set", "PH2=log:-1e-6:1e-2:5"}, {"'log:-1e-6:1e-2:5'", "zero"}},
+      {"log from zero", {"--set", "PH2=log:0:1e-2:5"}, {"'log:0:1e-2:5'", "zero"}},
+      {"field twice", {"--set", "TEMP=1", "--set", "TEMP=2"}, {"'TEMP'", "more than one --set"}},
+      {"wrong cell count", {"--cases", "short.csv"}, {"short.csv", "line 3", "1 cells", "2 fields"}},
+      {"cell not a number", {"--cases", "word.csv"}, {"word.csv", "line 2", "PH2", "'abc'"}},
+      {"unknown header", {"--cases", "header.csv"}, {"unknown input field 'TEMPERATURE'", "line 1"}},
+      {"missing cases file", {"--cases", "none.csv"}, {"cannot open cases file 'none.csv'"}},
+      {"missing base file", {"--base", "none.dat"}, {"cannot open base file 'none.dat'"}},
+      {"malformed base file", {"--base", "bad.dat"}, {"'bad.dat'", "Illegal character in numeric input"}},
+      {"short base file", {"--base", "short.dat"}, {"'short.dat'", "Attempt to read past end of file"}},
+      {"bad --jobs", {"--jobs", "0"}, {"--jobs", "'0'"}},
+      {"bad --shard", {"--shard", "4/3"}, {"--shard", "'4/3'"}},
+      {"unknown option", {"--sett", "TEMP=1"}, {"unknown argument '--sett'"}},
+      {"--set with --cases", {"--set", "TEMP=1", "--cases", "word.csv"}, {"cannot be combined"}},
+  };
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  r.put("short.csv", "TEMP,PH2\n1800,1e-4\n1900\n");
+  r.put("word.csv", "TEMP,PH2\n1800,abc\n");
+  r.put("header.csv", "TEMPERATURE\n1800\n");
+  std::string bad = example_input();
+  bad.replace(bad.find("2000.0"), 6, "T=2000");
+  r.put("bad.dat", bad);
+  r.put("short.dat", "0.25\n10.0\n");
+  const std::set<std::string> before = entries(r.work());
+  for (const BadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--output", "table.csv"});
+    const Outcome o = r.sweep(args);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    EXPECT_TRUE(o.err.starts_with("dravenkoltar-sweep: ")) << o.err;
+    for (const char* piece : c.message) EXPECT_NE(o.err.find(piece), std::string::npos) << o.err;
+    EXPECT_EQ(entries(r.work()), before);  // no table, no temporary file
+  }
+  // No --base and no evap_input.dat in the working directory.
+  SweepRun empty;
+  const Outcome o = empty.sweep({"--set", "TEMP=1500"});
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("cannot open base file 'evap_input.dat'"), std::string::npos) << o.err;
+}
+
+// ---------------------------------------------------------------------------------------
+// --output
+
+TEST(SweepOutput, WritesTheWholeTableUnderItsNameAndNothingElse) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  const Outcome to_stdout = r.sweep(kGrid);
+  std::vector<std::string> args = kGrid;
+  args.insert(args.end(), {"--output", "table.csv"});
+  const Outcome o = r.sweep(args, Launch{-1, 022});
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_TRUE(read_bytes(r.file("table.csv")) == to_stdout.out);
+  EXPECT_EQ(entries(r.work()), (std::set<std::string>{"evap_input.dat", "table.csv"}));
+  struct stat st;
+  ASSERT_EQ(stat(r.file("table.csv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);  // 0664 before the umask 022
+}
+
+TEST(SweepOutput, AFailedWriteLeavesNoPartialFile) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  r.put("table.csv", "an older table\n");
+  std::vector<std::string> args = kGrid;
+  args.insert(args.end(), {"--output", "table.csv"});
+  // The table is about 4 MB; the file-size limit stops it at 64 KiB.
+  const Outcome o = r.sweep(args, Launch{65536, 022});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("cannot write"), std::string::npos) << o.err;
+  EXPECT_EQ(entries(r.work()), (std::set<std::string>{"evap_input.dat", "table.csv"}));
+  EXPECT_EQ(read_bytes(r.file("table.csv")), "an older table\n");
+  // A directory that does not exist: status 1 before any case.
+  const Outcome nodir = r.sweep({"--output", "no/such/dir/table.csv"});
+  EXPECT_EQ(nodir.status, 1);
+  EXPECT_NE(nodir.err.find("no/such/dir/table.csv"), std::string::npos) << nodir.err;
+}
+
+TEST(SweepOutput, AnInterruptedSweepLeavesNoPartialFile) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  r.put("table.csv", "an older table\n");
+  TempDir capture;
+  // Ten million cases: far from done when the signal comes.
+  const pid_t pid = spawn(DK_SWEEP_PROGRAM,
+                          {"--set", "TEMP=lin:1500:2500:10000000", "--jobs", "2", "--output", "table.csv"},
+                          r.work(), capture / "out", capture / "err", {});
+  // Wait until the temporary file exists and has rows in it.
+  bool started = false;
+  for (int i = 0; i < 500 && !started; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (const auto& e : fs::directory_iterator(r.work()))
+      if (e.path().filename().string().starts_with("table.csv.") && fs::file_size(e.path()) > 0) started = true;
+  }
+  EXPECT_TRUE(started);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(wait_for(pid), -SIGTERM);
+  EXPECT_EQ(entries(r.work()), (std::set<std::string>{"evap_input.dat", "table.csv"}));
+  EXPECT_EQ(read_bytes(r.file("table.csv")), "an older table\n");
+}
+
+}  // namespace
