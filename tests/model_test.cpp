@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -575,6 +576,93 @@ TEST(FluxLaws, AluminiumFluxDoesNotDependOnComposition) {
     for (const OxideArray& w : compositions)
       EXPECT_EQ(evaluate(with_composition(base_in, w)).JAL, JAL);
   }
+}
+
+// Every output bit for bit. The expected doubles come from a separate evaluation of the
+// stated formulas, written apart from this program (a short script in another language
+// with IEEE double arithmetic and the same platform exp, log, sqrt and pow), each formula in
+// its stated order: sums and products left to right, whole powers by binary powering. They
+// agree with the rounded worked values above. The third case, 100 bar and a 30 cm sphere,
+// puts every tau between 6 and 12, so the approach term g is evaluated there.
+struct ExactCase {
+  const char* name;
+  std::array<double, 23> values;  // in the order of kExactNames
+  OxideArray XMELT, VOXIDE;
+};
+
+const char* const kExactNames[23] = {
+    "ACTFEO",  "JMG",    "JSI",      "JFE",       "JNA",      "JCA",      "JAL",    "JTOTAL",
+    "VMELT",   "DMGGAS", "DSIOGAS",  "DFEGAS",    "DNAGAS",   "DCAGAS",   "DALGAS", "DALOGAS",
+    "DAL3GAS", "DRDT",   "FACTORMG", "FACTORSIO", "FACTORFE", "FACTORNA", "PO2"};
+
+std::array<double, 23> exact_values(const ShrinkOutputs& o) {
+  return {o.ACTFEO,  o.JMG,    o.JSI,      o.JFE,       o.JNA,      o.JCA,      o.JAL,
+          o.JTOTAL,  o.VMELT,  o.DMGGAS,   o.DSIOGAS,   o.DFEGAS,   o.DNAGAS,   o.DCAGAS,
+          o.DALGAS,  o.DALOGAS, o.DAL3GAS, o.DRDT,      o.FACTORMG, o.FACTORSIO, o.FACTORFE,
+          o.FACTORNA, o.PO2};
+}
+
+ShrinkInputs dense_gas_inputs() {
+  ShrinkInputs in = reference_inputs();
+  in.PTOTAL = 100.0;
+  in.RADIUS = 30.0;
+  return in;
+}
+
+TEST(ReferenceCase, EveryOutputBitForBit) {
+  const ExactCase cases[] = {
+      {"reference",
+       {1.0129163530505356, 2.7267776831811733e-08, 2.2575200618950635e-07,
+        1.7347764657183292e-08, 1.92565988625643e-07, 4.843104079586533e-10,
+        6.6657922988871454e-18, 4.634178467154359e-07, 22.78365278877686,
+        0.0010300270726479749, 0.0006070270647091345, 0.0007029820227016475,
+        0.0007738157585477029, 0.000608319630962191, 0.0006153496600222965,
+        0.000607335269310347, 0.0006020654521731082, 1.0558351315687109e-05,
+        0.010803848637366461, 0.006510444324437164, 0.007562269304394177,
+        0.008124831340025285, 3.846318609701402e-12},
+       {0.14840201818517837, 0.4480387555823602, 0.08326781799273426, 0.04826072353550966,
+        0.2133584337315924, 0.05867225097262488},
+       {12.70311483, 27.12, 13.53095817, 30.862628389999998, 18.2700517, 38.06668517}},
+      {"dry-multipliers 24Mg",
+       {1.1211794343647519, 4.572626421252727e-12, 5.150765142853351e-11,
+        2.814109697136823e-12, 1.8521253777911712e-08, 2.890606448267658e-14,
+        6.80606364176419e-18, 1.8580177074926147e-08, 22.149991464841815,
+        0.8794525323248973, 0.5182619747724198, 0.5998475463155775, 0.6606954773122454,
+        0.5193924063930745, 0.5253947504317932, 0.5185519436805632, 0.5140524949288725,
+        4.1155076362486374e-07, 0.9969572993332441, 0.9966203640614406, 0.9716629740463066,
+        0.9735877588083686, 0.0003},
+       {0.18331249031117838, 0.4722658507344842, 0.06994204836746876, 0.023845480064764092,
+        0.18975558238397733, 0.06087854813812734},
+       {12.320256830000002, 27.12, 12.99401617, 29.456914389999998, 16.978631699999998,
+        36.969543169999994}},
+      {"100 bar, 30 cm",
+       {1.0129163530505356, 3.824813804498827e-12, 2.707962152143126e-11,
+        2.1233165654966766e-12, 2.404520923370444e-11, 5.810623617987179e-14,
+        6.661283193285013e-26, 5.713106736131111e-11, 22.78365278877686,
+        1.0300270726479749e-05, 6.070270647091345e-06, 7.0298202270164754e-06,
+        7.738157585477029e-06, 6.083196309621909e-06, 6.1534966002229645e-06,
+        6.073352693103469e-06, 6.020654521731083e-06, 1.3016544022123346e-09,
+        1.5154410887544847e-06, 7.809470720455712e-07, 9.256000415084218e-07,
+        1.0145263499218558e-06, 3.846318609701402e-12},
+       {0.14840201818517837, 0.4480387555823602, 0.08326781799273426, 0.04826072353550966,
+        0.2133584337315924, 0.05867225097262488},
+       {12.70311483, 27.12, 13.53095817, 30.862628389999998, 18.2700517, 38.06668517}},
+  };
+  const ShrinkInputs inputs[] = {reference_inputs(), dry_inputs(), dense_gas_inputs()};
+  for (int k = 0; k < 3; ++k) {
+    const ExactCase& c = cases[k];
+    SCOPED_TRACE(c.name);
+    const ShrinkOutputs out = evaluate(inputs[k]);
+    const std::array<double, 23> got = exact_values(out);
+    for (int i = 0; i < 23; ++i) EXPECT_EQ(got[i], c.values[i]) << kExactNames[i];
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(out.XMELT[i], c.XMELT[i]) << "XMELT " << kOxide[i];
+      EXPECT_EQ(out.VOXIDE[i], c.VOXIDE[i]) << "VOXIDE " << kOxide[i];
+    }
+  }
+  // The dense case really is diffusion-limited through g: tau of Mg is about 11.4.
+  const ShrinkOutputs dense = evaluate(dense_gas_inputs());
+  EXPECT_NEAR(dense.DMGGAS * 100000 / (0.3 * 0.3), 11.44, 0.01);
 }
 
 // ---------------------------------------------------------------------------------------
