@@ -120,9 +120,9 @@ void BM_MathCallBaseline(benchmark::State& state) {
 BENCHMARK(BM_MathCallBaseline);
 
 // The same calls plus the IEEE divisions that one evaluation executes: the written
-// formulas divide 145 times (113 divsd, and 16 divpd of two lanes in the mole fractions,
+// formulas take 145 quotients (107 divsd, and 19 divpd of two lanes in the mole fractions,
 // the Shomate records and the cation fractions, counted in the disassembly of a -O3
-// build). None of them can become a multiplication without changing the last bits, and
+// build on x86-64). None of them can become a multiplication without changing the last bits, and
 // a division costs several times a multiplication, so this is the floor of the formulas
 // as written; it is reported beside the target's baseline.
 constexpr int kDivisions = 145;
