@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang++ and runs each for a bounded time.
+#
+#   fuzz/run.sh [SECONDS] [TARGET...]      default: 60 s each, all targets
+#   fuzz/run.sh --build-only
+#
+# Targets: input_reader, number_fields, run (fuzz/<target>_fuzzer.cpp). The program's own
+# sources are those of the dravenkoltar_core library in the top-level CMakeLists.txt,
+# compiled here with -fsanitize=fuzzer-no-link,address,undefined and the same
+# floating-point flags as the normal build. Build output goes to $FUZZ_BUILD_DIR (default
+# build-fuzz). Each run starts from the seeds in fuzz/corpus/<target>/ and keeps what it
+# finds in $FUZZ_BUILD_DIR/corpus/<target>/, so the seed corpus in the repository is only
+# read; a crashing input lands in $FUZZ_BUILD_DIR/artifacts/. Exits non-zero when a
+# target finds anything. CXX overrides the compiler (default clang++).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+out="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
+mkdir -p "$out"
+out="$(cd "$out" && pwd)"  # absolute: the run target changes its working directory
+cxx="${CXX:-clang++}"
+all_targets=(input_reader number_fields run)
+
+build_only=0
+seconds=60
+if [ "${1:-}" = "--build-only" ]; then
+  build_only=1
+  shift
+elif [ -n "${1:-}" ] && [ "$1" -eq "$1" ] 2>/dev/null; then
+  seconds="$1"
+  shift
+fi
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
+
+# Bit-for-bit arithmetic as in the normal build; floating-point division by zero gives
+# INF and NaN here and is not reported.
+flags=(-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I"$root"
+       -fsanitize=address,undefined -fno-sanitize=float-divide-by-zero
+       -fno-sanitize-recover=all)
+
+# The library's sources, read from add_library(dravenkoltar_core ...).
+mapfile -t sources < <(sed -n '/^add_library(dravenkoltar_core/,/^)/p' "$root/CMakeLists.txt" |
+                       grep -o '[A-Za-z0-9_/]*\.cpp')
+[ ${#sources[@]} -gt 0 ] || { echo "fuzz: no sources found in CMakeLists.txt" >&2; exit 1; }
+
+mkdir -p "$out/obj"
+jobs="$(nproc 2>/dev/null || echo 2)"
+export DK_FUZZ_OUT="$out"
+objects=()
+for src in "${sources[@]}"; do objects+=("$out/obj/$(echo "$src" | tr / _).o"); done
+# Compile the library once, in parallel, then link each target against it.
+printf '%s\n' "${sources[@]}" |
+  xargs -P "$jobs" -I{} sh -c 'src="$1"; shift
+    exec "$@" -c "$0/$src" -o "$DK_FUZZ_OUT/obj/$(echo "$src" | tr / _).o"' \
+    "$root" {} "$cxx" "${flags[@]}" -fsanitize=fuzzer-no-link
+
+pids=()
+for t in "${all_targets[@]}"; do
+  "$cxx" "${flags[@]}" -fsanitize=fuzzer "$root/fuzz/${t}_fuzzer.cpp" "${objects[@]}" \
+    -o "$out/${t}_fuzzer" &
+  pids+=($!)
+done
+for p in "${pids[@]}"; do wait "$p"; done
+echo "fuzz: built ${all_targets[*]} in $out"
+[ "$build_only" -eq 0 ] || exit 0
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$out/corpus/$t" "$out/artifacts"
+  extra=()
+  # The run target's failure reports on standard error are expected; hide them.
+  [ "$t" = run ] && extra+=(-close_fd_mask=2)
+  echo "fuzz: $t for ${seconds}s"
+  if ! "$out/${t}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+       -artifact_prefix="$out/artifacts/$t-" "${extra[@]}" \
+       "$out/corpus/$t" "$root/fuzz/corpus/$t" > "$out/$t.log" 2>&1; then
+    echo "fuzz: $t FOUND A FAILURE (log: $out/$t.log)"
+    tail -n 40 "$out/$t.log"
+    status=1
+  else
+    grep -E '^(#[0-9]+.*DONE|stat::number_of_executed_units|stat::peak_rss_mb)' "$out/$t.log" || true
+    echo "fuzz: $t passed"
+  fi
+done
+exit "$status"
