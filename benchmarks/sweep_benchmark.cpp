@@ -103,12 +103,13 @@ void BM_Case(benchmark::State& state) {
   RunRecord rec;
   std::string text;
   std::uint64_t i = 0;
-  double value;
+  CaseBatch batch;
   for (auto _ : state) {
-    cursor->next(&value);
-    evaluator.evaluate(&value, rec);
+    cursor->take(1, batch);
+    cursor->decode(batch);
+    evaluator.evaluate(batch.values.data(), rec);
     text.clear();
-    append_row(text, i + 1, &value, 1, rec);
+    append_row(text, i + 1, batch.values.data(), 1, rec);
     benchmark::DoNotOptimize(text.data());
     if (++i == kSteps) {
       i = 0;

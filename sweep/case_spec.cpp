@@ -1,5 +1,6 @@
 #include "sweep/case_spec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -215,14 +216,21 @@ class GridCursor final : public CaseCursor {
     }
   }
 
-  void next(double* values) override {
+  void take(std::uint64_t count, CaseBatch& batch) override {
     const std::size_t k = axes_.size();
-    for (std::size_t j = 0; j < k; ++j) values[j] = axes_[j].value(digits_[j]);
-    for (std::size_t j = k; j-- > 0;) {
-      if (++digits_[j] < axes_[j].size()) break;
-      digits_[j] = 0;
+    batch.count = count;
+    batch.values.resize(count * k);
+    double* v = batch.values.data();
+    for (std::uint64_t i = 0; i < count; ++i) {
+      for (std::size_t j = 0; j < k; ++j) *v++ = axes_[j].value(digits_[j]);
+      for (std::size_t j = k; j-- > 0;) {
+        if (++digits_[j] < axes_[j].size()) break;
+        digits_[j] = 0;
+      }
     }
   }
+
+  void decode(CaseBatch&) const override {}
 
  private:
   const std::vector<Axis>& axes_;
@@ -241,6 +249,13 @@ GridCases::GridCases(std::vector<Axis> axes) : axes_(std::move(axes)) {
       throw BadInput("the --set options give more than 2^64 cases");
     size_ *= a.size();
   }
+}
+
+void CaseCursor::next(double* values) {
+  CaseBatch batch;
+  take(1, batch);
+  decode(batch);
+  std::copy(batch.values.begin(), batch.values.end(), values);
 }
 
 std::unique_ptr<CaseCursor> GridCases::open(std::uint64_t first) const {
@@ -269,14 +284,31 @@ class TableCursor final : public CaseCursor {
       if (!next_content_line(in_, line_, line_no_)) fail();
   }
 
-  void next(double* values) override {
-    if (!next_content_line(in_, line_, line_no_)) fail();
-    split_cells(line_, cells_);
-    if (cells_.size() != columns_) fail();
-    for (std::size_t j = 0; j < columns_; ++j) {
-      const std::optional<double> v = parse_number(cells_[j]);
-      if (!v) fail();
-      values[j] = *v;
+  void take(std::uint64_t count, CaseBatch& batch) override {
+    batch.count = count;
+    batch.text.clear();
+    for (std::uint64_t i = 0; i < count; ++i) {
+      if (!next_content_line(in_, line_, line_no_)) fail();
+      batch.text += line_;
+      batch.text += '\n';
+    }
+  }
+
+  void decode(CaseBatch& batch) const override {
+    batch.values.resize(batch.count * columns_);
+    double* v = batch.values.data();
+    std::vector<std::string_view> cells;
+    std::string_view text = batch.text;
+    for (std::uint64_t i = 0; i < batch.count; ++i) {
+      const std::size_t nl = text.find('\n');
+      split_cells(text.substr(0, nl), cells);
+      text.remove_prefix(nl + 1);
+      if (cells.size() != columns_) fail();
+      for (std::string_view c : cells) {
+        const std::optional<double> x = parse_number(c);
+        if (!x) fail();
+        *v++ = *x;
+      }
     }
   }
 
@@ -284,14 +316,13 @@ class TableCursor final : public CaseCursor {
   // The file was checked whole before the sweep began; it has changed since.
   [[noreturn]] void fail() const {
     throw SweepIoError("cases file " + quoted(path_) + " changed or became unreadable during " +
-                       "the sweep (at line " + std::to_string(line_no_) + ")");
+                       "the sweep");
   }
 
   std::string path_;
   std::size_t columns_;
   std::ifstream in_;
   std::string line_;
-  std::vector<std::string_view> cells_;
   std::uint64_t line_no_ = 0;
 };
 

@@ -76,12 +76,24 @@ class Axis {
   std::uint64_t n_ = 0;
 };
 
-// Hands out the cases in order, one at a time, from the first case it was opened at.
+// Consecutive cases as a cursor hands them out.
+struct CaseBatch {
+  std::uint64_t count = 0;
+  std::vector<double> values;  // count rows of one value per varied field, after decode()
+  std::string text;            // a table's lines, between take() and decode()
+};
+
+// Hands out the cases in order from the case it was opened at. Throws SweepIoError.
 class CaseCursor {
  public:
   virtual ~CaseCursor() = default;
-  // Writes the values of the next case, one per varied field. Throws SweepIoError.
-  virtual void next(double* values) = 0;
+  // Takes the next `count` cases. The sweep calls this under its lock, so it does only
+  // what must go in order (for a table, reading the lines).
+  virtual void take(std::uint64_t count, CaseBatch& batch) = 0;
+  // Fills batch.values; safe on any thread, alongside take().
+  virtual void decode(CaseBatch& batch) const = 0;
+  // The values of the next case, one per varied field.
+  void next(double* values);
 };
 
 class CaseSet {

@@ -253,12 +253,11 @@ class Progress {
   std::uint64_t total_;
   bool enabled_;
   Clock::time_point start_ = Clock::now();
-  Clock::time_point last_{};
+  Clock::time_point last_ = start_;  // the first display after a tenth of a second
 };
 
 constexpr std::uint64_t kCasesPerBlock = 64;
 constexpr std::size_t kBlocksPerJob = 4;
-constexpr std::size_t kWriteSize = 1 << 20;
 
 }  // namespace
 
@@ -278,7 +277,7 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
                                                        kBlocksPerJob * jobs));
 
   struct Slot {
-    std::vector<double> values;
+    CaseBatch cases;
     std::string text;
     std::uint64_t first = 0, count = 0;
     bool ready = false;
@@ -323,13 +322,13 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
           slot = &slots[seq % window];
           slot->first = settings.block.first + seq * kCasesPerBlock;
           slot->count = std::min(kCasesPerBlock, count - seq * kCasesPerBlock);
-          slot->values.resize(slot->count * k);
-          // Cases come from the cursor in order, so blocks are generated under the lock.
-          for (std::uint64_t i = 0; i < slot->count; ++i) cursor->next(slot->values.data() + i * k);
+          // Cases come from the cursor in order, so they are taken under the lock.
+          cursor->take(slot->count, slot->cases);
         }
+        cursor->decode(slot->cases);
         slot->text.clear();
         for (std::uint64_t i = 0; i < slot->count; ++i) {
-          const double* values = slot->values.data() + i * k;
+          const double* values = slot->cases.values.data() + i * k;
           evaluator.evaluate(values, rec);
           append_row(slot->text, slot->first + i + 1, values, k, rec);
         }
@@ -365,19 +364,26 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
         ++next_write;
       }
       space.notify_one();
-      out += text;
-      if (out.size() >= kWriteSize) {
+      // A block is written as it is, one write(2) of some 100 kB; the header goes with
+      // the first.
+      if (!out.empty()) {
+        out += text;
         sink.write(out);
         out.clear();
+        out.shrink_to_fit();
+      } else {
+        sink.write(text);
       }
       progress.update(done);
     }
+    bool failed;
     {
       std::lock_guard lk(m);
-      if (!error) {
-        if (!out.empty()) sink.write(out);
-        progress.finish(done);
-      }
+      failed = error != nullptr;
+    }
+    if (!failed) {
+      if (!out.empty()) sink.write(out);  // the header of a block without cases
+      progress.finish(done);
     }
   } catch (...) {
     fail(std::current_exception());
