@@ -8,8 +8,10 @@
 //   BM_Pipeline  whole sweeps on one worker thread, with the ordered hand-over to the
 //                writer, into a sink that discards
 //
-// Target: BM_Case at most 1.3 times BM_Floor. The cases step TEMP from 1500 K to 2500 K on
-// the example input, so every iteration evaluates a different case.
+// Target: BM_Case at most 1.3 times BM_Floor. The model's cost depends on the temperature
+// (the mathematics library takes longer paths near 1500 K and 2500 K than near 2000 K), so
+// all three cycle through the same 1001 cases: the example input at TEMP = 1500, 1501, ...,
+// 2500 K.
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -32,9 +34,10 @@ constexpr const char* kBase =
     "0.05\n0.05\n0.05\n0.0\n23.98504\n43.97593\n53.939609\n22.98977\n40.078\n26.98154\n"
     "42.98\n69.96\n2.016\n0.0\n1.0\n";
 
-constexpr std::uint64_t kSteps = 1000001;
+constexpr std::uint64_t kSteps = 1001;
+constexpr const char* kAxis = "TEMP=lin:1500:2500:1001";
 
-double temperature(std::uint64_t i) { return 1500.0 + (1000.0 * static_cast<double>(i)) / 1e6; }
+double temperature(std::uint64_t i) { return 1500.0 + static_cast<double>(i); }
 
 ShrinkInputs inputs_of(const RunRecord& r) {
   return {r.RADIUS,  r.WTMGO,   r.WTSIO2,  r.WTFEO,   r.WTNA2O,  r.WTCAO,   r.WTAL2O3, r.TEMP,
@@ -96,7 +99,7 @@ BENCHMARK(BM_Floor);
 
 void BM_Case(benchmark::State& state) {
   std::vector<Axis> axes;
-  axes.push_back(Axis::parse("TEMP=lin:1500:2500:1000001"));
+  axes.push_back(Axis::parse(kAxis));
   const GridCases cases(std::move(axes));
   const CaseEvaluator evaluator(kBase, cases.fields());
   std::unique_ptr<CaseCursor> cursor = cases.open(0);
@@ -127,17 +130,17 @@ class DiscardSink final : public TableSink {
 
 void BM_Pipeline(benchmark::State& state) {
   std::vector<Axis> axes;
-  axes.push_back(Axis::parse("TEMP=lin:1500:2500:1000001"));
+  axes.push_back(Axis::parse(kAxis));
   const GridCases cases(std::move(axes));
   const CaseEvaluator evaluator(kBase, cases.fields());
   SweepSettings settings;
   settings.jobs = 1;
-  settings.block = {0, static_cast<std::uint64_t>(state.range(0))};
+  settings.block = {0, cases.size()};
   DiscardSink sink;
   for (auto _ : state) run_sweep(cases, evaluator, settings, sink);
-  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(cases.size()));
 }
-BENCHMARK(BM_Pipeline)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

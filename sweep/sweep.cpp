@@ -256,8 +256,11 @@ class Progress {
   Clock::time_point last_ = start_;  // the first display after a tenth of a second
 };
 
-constexpr std::uint64_t kCasesPerBlock = 64;
-constexpr std::size_t kBlocksPerJob = 4;
+// A block's rows (some 30 kB) stay in the worker's cache while it formats them; larger
+// blocks measurably slow the formatting. Eight blocks a job in flight absorb the spread of
+// the cases' costs (the model takes half as long again near 1500 K as near 2000 K).
+constexpr std::uint64_t kCasesPerBlock = 16;
+constexpr std::size_t kBlocksPerJob = 8;
 
 }  // namespace
 
@@ -364,8 +367,7 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
         ++next_write;
       }
       space.notify_one();
-      // A block is written as it is, one write(2) of some 100 kB; the header goes with
-      // the first.
+      // A block is written as it is, in one write(2); the header goes with the first.
       if (!out.empty()) {
         out += text;
         sink.write(out);
