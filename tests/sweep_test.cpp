@@ -3,6 +3,7 @@
 // put back together, the bad-input messages and statuses, and --output never leaving a
 // partial table.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -653,6 +654,67 @@ TEST(SweepOutput, AnInterruptedSweepLeavesNoPartialFile) {
   EXPECT_EQ(wait_for(pid), -SIGTERM);
   EXPECT_EQ(entries(r.work()), (std::set<std::string>{"evap_input.dat", "table.csv"}));
   EXPECT_EQ(read_bytes(r.file("table.csv")), "an older table\n");
+}
+
+// ---------------------------------------------------------------------------------------
+// Progress
+
+TEST(SweepProgress, ATerminalGetsOneRefreshedLineAtMostTenTimesASecond) {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  const std::string slave = ptsname(master);
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  TempDir capture;
+  const std::string out = (capture / "out").string();
+  const std::string work = r.work().string();
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int tty = open(slave.c_str(), O_RDWR | O_NOCTTY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (tty < 0 || o < 0 || dup2(o, 1) < 0 || dup2(tty, 2) < 0 || chdir(work.c_str()) != 0) _exit(126);
+    execl(DK_SWEEP_PROGRAM, DK_SWEEP_PROGRAM, "--set", "TEMP=lin:1500:2500:40000", "--jobs", "2",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // Read the terminal while the sweep runs, so that it never blocks on a full buffer.
+  std::string shown;
+  int status = -1;
+  for (int rounds = 0; rounds < 1000; ++rounds) {  // 20 s at most
+    pollfd p{master, POLLIN, 0};
+    bool got = false;
+    if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
+      char buf[4096];
+      const ssize_t n = read(master, buf, sizeof buf);
+      if (n > 0) {
+        shown.append(buf, static_cast<std::size_t>(n));
+        got = true;
+      }
+    }
+    int ws;
+    if (status < 0 && waitpid(pid, &ws, WNOHANG) == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128;
+    if (status >= 0 && !got) break;  // exited, and nothing more to read
+  }
+  if (status < 0) {
+    kill(pid, SIGKILL);
+    wait_for(pid);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  close(master);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(split_lines(read_bytes(out)).size(), 40001u);  // the table is unaffected
+  // Every display starts with a carriage return and overwrites the last; the final one
+  // shows the whole count and ends the line (the terminal turns the line feed into CR LF).
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(shown[0], '\r');
+  EXPECT_NE(shown.find("40000 of 40000 cases"), std::string::npos) << shown;
+  EXPECT_TRUE(shown.ends_with("\n")) << shown;
+  const auto displays = static_cast<double>(std::count(shown.begin(), shown.end(), '\r')) - 1;  // CR LF
+  EXPECT_LE(displays, seconds * 10 + 1) << shown;
 }
 
 }  // namespace
