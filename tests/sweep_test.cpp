@@ -533,6 +533,30 @@ TEST(SweepTable, CsvCasesGiveTheSameRowsAsTheSameValuesFromSet) {
   EXPECT_EQ(split_lines(csv.out).size(), 5u);
 }
 
+class StringSink final : public TableSink {
+ public:
+  void write(std::string_view bytes) override { text += bytes; }
+  std::string text;
+};
+
+TEST(SweepTable, ACaseFileThatChangesUnderTheSweepIsAnInputOutputFailure) {
+  TempDir dir;
+  const fs::path csv = dir / "cases.csv";
+  write_bytes(csv, "TEMP\n1800\n1900\n2000\n");
+  const TableCases cases(csv.string());
+  ASSERT_EQ(cases.size(), 3u);
+  // Checked whole at construction; then a row loses its number, and another row goes.
+  write_bytes(csv, "TEMP\n1800\nabc\n");
+  const CaseEvaluator evaluator(example_input(), cases.fields());
+  SweepSettings settings;
+  settings.jobs = 2;
+  settings.block = {0, 3};
+  StringSink sink;
+  EXPECT_THROW(run_sweep(cases, evaluator, settings, sink), SweepIoError);
+  write_bytes(csv, "TEMP\n1800\n");
+  EXPECT_THROW(run_sweep(cases, evaluator, settings, sink), SweepIoError);
+}
+
 // ---------------------------------------------------------------------------------------
 // Bad input: a message naming what is wrong, status 2, no table
 
