@@ -694,40 +694,47 @@ TEST(SweepProgress, ATerminalGetsOneRefreshedLineAtMostTenTimesASecond) {
   TempDir capture;
   const std::string out = (capture / "out").string();
   const std::string work = r.work().string();
+  // The test holds the terminal open too, so that the master never reports a hang-up
+  // while the sweep starts or after it ends.
+  const int tty = open(slave.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(tty, 0);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
-    const int tty = open(slave.c_str(), O_RDWR | O_NOCTTY);
     const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (tty < 0 || o < 0 || dup2(o, 1) < 0 || dup2(tty, 2) < 0 || chdir(work.c_str()) != 0) _exit(126);
+    if (o < 0 || dup2(o, 1) < 0 || dup2(tty, 2) < 0 || chdir(work.c_str()) != 0) _exit(126);
     execl(DK_SWEEP_PROGRAM, DK_SWEEP_PROGRAM, "--set", "TEMP=lin:1500:2500:40000", "--jobs", "2",
           static_cast<char*>(nullptr));
     _exit(127);
   }
-  // Read the terminal while the sweep runs, so that it never blocks on a full buffer.
+  // Read the terminal while the sweep runs, so that it never blocks on a full buffer, then
+  // what is left once it has exited.
   std::string shown;
-  int status = -1;
-  for (int rounds = 0; rounds < 1000; ++rounds) {  // 20 s at most
+  auto read_some = [&](int timeout_ms) {
     pollfd p{master, POLLIN, 0};
-    bool got = false;
-    if (poll(&p, 1, 20) > 0 && (p.revents & POLLIN)) {
-      char buf[4096];
-      const ssize_t n = read(master, buf, sizeof buf);
-      if (n > 0) {
-        shown.append(buf, static_cast<std::size_t>(n));
-        got = true;
-      }
-    }
+    if (poll(&p, 1, timeout_ms) <= 0 || !(p.revents & POLLIN)) return false;
+    char buf[4096];
+    const ssize_t n = read(master, buf, sizeof buf);
+    if (n <= 0) return false;
+    shown.append(buf, static_cast<std::size_t>(n));
+    return true;
+  };
+  int status = -1;
+  const auto deadline = start + std::chrono::seconds(60);
+  while (status < 0 && std::chrono::steady_clock::now() < deadline) {
+    read_some(20);
     int ws;
-    if (status < 0 && waitpid(pid, &ws, WNOHANG) == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128;
-    if (status >= 0 && !got) break;  // exited, and nothing more to read
+    if (waitpid(pid, &ws, WNOHANG) == pid) status = WIFEXITED(ws) ? WEXITSTATUS(ws) : 128;
   }
   if (status < 0) {
     kill(pid, SIGKILL);
     wait_for(pid);
   }
+  while (read_some(100)) {
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  close(tty);
   close(master);
   EXPECT_EQ(status, 0);
   EXPECT_EQ(split_lines(read_bytes(out)).size(), 40001u);  // the table is unaffected
