@@ -69,9 +69,12 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 status=0
 for t in "${targets[@]}"; do
   mkdir -p "$out/corpus/$t" "$out/artifacts"
-  extra=()
+  # No single input may take more than 10 s (nothing in the program iterates).
+  extra=(-timeout=10)
   # The run target's failure reports on standard error are expected; hide them.
   [ "$t" = run ] && extra+=(-close_fd_mask=2)
+  # The fields use 8 bytes and at most 21 more.
+  [ "$t" = number_fields ] && extra+=(-max_len=32)
   echo "fuzz: $t for ${seconds}s"
   if ! "$out/${t}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
        -artifact_prefix="$out/artifacts/$t-" "${extra[@]}" \
