@@ -1,6 +1,7 @@
 #include "driver/input_reader.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
@@ -19,7 +20,8 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 [[noreturn]] void illegal() { throw IoFailure("READ", kUnitInput, kIllegalCharacter, false); }
 
-// Walks the file line by line; carriage returns are removed as each line is taken.
+// Walks the file line by line; carriage returns are removed as each line is taken. A line
+// without one (the usual case) is looked at in place, without a copy.
 class LineScanner {
  public:
   explicit LineScanner(std::string_view bytes) : bytes_(bytes) {}
@@ -29,9 +31,13 @@ class LineScanner {
     if (pos_ >= bytes_.size()) return false;
     const std::size_t nl = bytes_.find('\n', pos_);
     const std::size_t end = nl == std::string_view::npos ? bytes_.size() : nl;
-    line_.clear();
-    for (std::size_t i = pos_; i < end; ++i)
-      if (bytes_[i] != '\r') line_.push_back(bytes_[i]);
+    line_ = bytes_.substr(pos_, end - pos_);
+    if (line_.find('\r') != std::string_view::npos) {
+      stripped_.clear();
+      for (const char c : line_)
+        if (c != '\r') stripped_.push_back(c);
+      line_ = stripped_;
+    }
     pos_ = nl == std::string_view::npos ? bytes_.size() : nl + 1;
     col_ = 0;
     return true;
@@ -51,7 +57,7 @@ class LineScanner {
   std::string_view take_value() {
     const std::size_t start = col_;
     while (col_ < line_.size() && !ends_value(line_[col_])) ++col_;
-    return std::string_view(line_).substr(start, col_ - start);
+    return line_.substr(start, col_ - start);
   }
 
   // Moves the scan to just after the first `n` characters of the last value.
@@ -61,7 +67,8 @@ class LineScanner {
  private:
   std::string_view bytes_;
   std::size_t pos_ = 0;
-  std::string line_;
+  std::string_view line_;
+  std::string stripped_;  // the current line without its carriage returns, when it had any
   std::size_t col_ = 0;
 };
 
@@ -102,9 +109,9 @@ double parse_input_number(std::string_view v) {
     }
   }
 
-  // Normalise to "[-]digits[.digits]e[sign]digits" for strtod.
+  // Normalise to "[-]digits[.digits]e[sign]digits" for the conversion.
   std::string text;
-  text.reserve(v.size() + 2);
+  text.reserve(v.size() + 3);
   if (negative) text.push_back('-');
   bool any_digit = false;
   bool seen_point = false;
@@ -140,6 +147,12 @@ double parse_input_number(std::string_view v) {
     }
   }
   if (!any_digit) return negative ? -0.0 : 0.0;
+  // Nearest double. from_chars leaves the value alone when it over- or underflows; strtod
+  // then gives the infinity, the subnormal or the zero, correctly rounded as well.
+  double x = 0.0;
+  const char* end = text.data() + text.size();
+  const std::from_chars_result r = std::from_chars(text.data(), end, x);
+  if (r.ec == std::errc() && r.ptr == end) return x;
   return std::strtod(text.c_str(), nullptr);
 }
 
