@@ -9,14 +9,20 @@
 //     the same fields, bit for bit, or fail with the same message;
 //   - the first reading (with a console) reads what the silent second reading reads and
 //     prints one console line after each of fields 9, 10 and 37 that it reached.
+//   - the fields and the failure agree with a second reader written here from the
+//     reading rules, which recognises the number forms with a regular expression instead
+//     of scanning them character by character.
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <regex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/console.h"
 #include "driver/input_fields.h"
@@ -74,6 +80,124 @@ bool same_fields(const Outcome& a, const Outcome& b) {
   return true;
 }
 
+// The second reader. Null values are reported as such; fields 26 and 36 are kept too.
+struct Expected {
+  bool ok = false;
+  std::string message;
+  double value[dk::kInputFieldCount] = {};
+  bool null[dk::kInputFieldCount] = {};
+};
+
+struct Illegal {};
+
+// A value cut out of its line: infinity or NaN by its first character after the sign;
+// otherwise sign, digits with at most one point, and an exponent of E or D (either case)
+// with an optional sign, or of a sign alone, followed by digits. No digit before the
+// exponent reads as zero. The form is matched with each run of digits shrunk to one
+// digit, which keeps the expression's work small on long values.
+double convert(const std::string& v) {
+  static const std::regex form("[+-]?0?\\.?0?(?:(?:[EeDd][+-]?|[+-])0)?");
+  const bool negative = !v.empty() && v[0] == '-';
+  const std::size_t lead = !v.empty() && (v[0] == '+' || v[0] == '-') ? 1 : 0;
+  if (lead < v.size()) {
+    const char c = v[lead];
+    if (c == 'I' || c == 'i') return negative ? -HUGE_VAL : HUGE_VAL;
+    if (c == 'N' || c == 'n') return negative ? -std::nan("") : std::nan("");
+  }
+  std::string shrunk;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const bool digit = v[i] >= '0' && v[i] <= '9';
+    if (!digit) shrunk += v[i];
+    else if (i == 0 || !(v[i - 1] >= '0' && v[i - 1] <= '9')) shrunk += '0';
+  }
+  if (!std::regex_match(shrunk, form)) throw Illegal{};
+  const std::size_t exponent = v.find_first_of("EeDd+-", lead);
+  const std::string mantissa = v.substr(0, exponent);
+  if (mantissa.find_first_of("0123456789") == std::string::npos) return negative ? -0.0 : 0.0;
+  std::string text = mantissa;
+  if (exponent != std::string::npos) {
+    const bool letter = v[exponent] != '+' && v[exponent] != '-';
+    text += "e" + v.substr(letter ? exponent + 1 : exponent);
+  }
+  return std::strtod(text.c_str(), nullptr);
+}
+
+Expected read_by_rules(std::string_view bytes) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < bytes.size();) {
+    const std::size_t nl = bytes.find('\n', start);
+    const std::size_t end = nl == std::string_view::npos ? bytes.size() : nl;
+    std::string line;
+    for (std::size_t i = start; i < end; ++i)
+      if (bytes[i] != '\r') line += bytes[i];
+    lines.push_back(line);
+    start = end + 1;
+  }
+  Expected out;
+  std::size_t next = 0;
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  try {
+    for (std::size_t k = 0; k < dk::kInputFieldCount; ++k) {
+      if (next >= lines.size()) throw std::string(dk::kReadPastEnd);
+      const std::string* line = &lines[next++];
+      std::size_t col = 0;
+      for (;;) {
+        while (col < line->size() && blank((*line)[col])) ++col;
+        if (col == line->size()) {
+          if (next >= lines.size()) throw std::string(dk::kReadPastEnd);
+          line = &lines[next++];
+          col = 0;
+          continue;
+        }
+        if ((*line)[col] == ',' || (*line)[col] == '/') {
+          out.null[k] = true;
+          break;
+        }
+        const std::size_t end = line->find_first_of(" \t,/", col);
+        const std::string v = line->substr(col, end == std::string::npos ? std::string::npos : end - col);
+        const std::size_t digits = v.find_first_not_of("0123456789");
+        if (digits != 0 && digits != std::string::npos && v[digits] == '*') {
+          col += digits + 1;  // repeat prefix: scan again after the asterisk
+          continue;
+        }
+        try {
+          out.value[k] = convert(v);
+        } catch (const Illegal&) {
+          throw std::string(dk::kIllegalCharacter);
+        }
+        break;
+      }
+    }
+    out.ok = true;
+  } catch (const std::string& message) {
+    out.message = message;
+  }
+  return out;
+}
+
+bool same_double(double a, double b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+void compare_with_rules(std::string_view bytes, const Outcome& got) {
+  const Expected want = read_by_rules(bytes);
+  if (want.ok != got.ok || want.message != got.message)
+    fail(want.ok ? "reader failed where the rules read every field"
+                 : want.message == got.message ? "reader read what the rules reject"
+                                               : "reader failed with the other message",
+         bytes);
+  if (!want.ok) return;
+  for (std::size_t k = 0; k < dk::kInputFieldCount; ++k) {
+    if (dk::kInputFields[k].member == nullptr) continue;
+    const double value = want.null[k] ? 0.0 : want.value[k];
+    if (!same_double(value, std::bit_cast<double>(got.bits[k]))) {
+      std::fprintf(stderr, "field %zu: reader %a, rules %a\n", k + 1, std::bit_cast<double>(got.bits[k]), value);
+      fail("reader and rules read a field differently", bytes);
+    }
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -84,6 +208,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!same_fields(silent, first)) fail("console changes what is read", bytes);
   if (silent.ok && first.console_lines != 3) fail("complete reading without its three lines", bytes);
   if (first.console_lines > 3) fail("more than three console lines", bytes);
+  compare_with_rules(bytes, silent);
 
   // Null values keep what the record held; every other field is the file's value.
   if (silent.ok) {
