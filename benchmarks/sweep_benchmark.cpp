@@ -6,7 +6,7 @@
 //                compute_run (both readings, the three pairs, oxygen, diffusion model),
 //                its row formatted
 //   BM_Pipeline  whole sweeps on one worker thread, with the ordered hand-over to the
-//                writer, into a sink that discards
+//                writer, into a sink that discards (per case: divide by 20020)
 //
 // Target: BM_Case at most 1.3 times BM_Floor. The model's cost depends on the temperature
 // (the mathematics library takes longer paths near 1500 K and 2500 K than near 2000 K), so
@@ -14,6 +14,7 @@
 // 2500 K.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -35,6 +36,11 @@ constexpr const char* kBase =
     "42.98\n69.96\n2.016\n0.0\n1.0\n";
 
 constexpr std::uint64_t kSteps = 1001;
+
+// On a shared machine the fastest of several repetitions is the best estimate of a cost:
+// other load only ever adds time. Run with --benchmark_repetitions=10 (and, to spread the
+// disturbances evenly, --benchmark_enable_random_interleaving=true) to get it.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 constexpr const char* kAxis = "TEMP=lin:1500:2500:1001";
 
 double temperature(std::uint64_t i) { return 1500.0 + static_cast<double>(i); }
@@ -95,7 +101,7 @@ void BM_Floor(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Floor);
+BENCHMARK(BM_Floor)->ComputeStatistics("min", fastest);
 
 void BM_Case(benchmark::State& state) {
   std::vector<Axis> axes;
@@ -121,7 +127,7 @@ void BM_Case(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_Case);
+BENCHMARK(BM_Case)->ComputeStatistics("min", fastest);
 
 class DiscardSink final : public TableSink {
  public:
@@ -129,7 +135,10 @@ class DiscardSink final : public TableSink {
 };
 
 void BM_Pipeline(benchmark::State& state) {
+  // The 1001 temperatures twenty times over (NUSSELTMULT = 1 is the base value), so that
+  // starting and joining the threads stays small beside the cases.
   std::vector<Axis> axes;
+  axes.push_back(Axis::parse("NUSSELTMULT=1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1"));
   axes.push_back(Axis::parse(kAxis));
   const GridCases cases(std::move(axes));
   const CaseEvaluator evaluator(kBase, cases.fields());
@@ -140,7 +149,10 @@ void BM_Pipeline(benchmark::State& state) {
   for (auto _ : state) run_sweep(cases, evaluator, settings, sink);
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(cases.size()));
 }
-BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond)->UseRealTime();
+// CPU time of the whole process (worker and writer): the cost of a case. Real time: what a
+// one-job sweep takes on the clock, which also counts the waits for the scheduler.
+BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->ComputeStatistics("min", fastest);
 
 }  // namespace
 

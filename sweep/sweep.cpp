@@ -268,16 +268,20 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
                const SweepSettings& settings, TableSink& sink) {
   const std::size_t k = cases.fields().size();
   const std::uint64_t count = settings.block.count;
-  std::string out;
-  if (settings.header) append_header(out, cases.fields());
+  std::string header;
+  if (settings.header) append_header(header, cases.fields());
   Progress progress(count, settings.progress);
 
   const std::uint64_t nblocks = (count + kCasesPerBlock - 1) / kCasesPerBlock;
-  const unsigned jobs = static_cast<unsigned>(
-      std::min<std::uint64_t>(std::max(1u, settings.jobs), std::max<std::uint64_t>(nblocks, 1)));
+  if (nblocks == 0) {
+    if (!header.empty()) sink.write(header);
+    progress.finish(0);
+    return;
+  }
+  const unsigned jobs =
+      static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, settings.jobs), nblocks));
   const std::size_t window =
-      static_cast<std::size_t>(std::min<std::uint64_t>(std::max<std::uint64_t>(nblocks, 1),
-                                                       kBlocksPerJob * jobs));
+      static_cast<std::size_t>(std::min<std::uint64_t>(nblocks, kBlocksPerJob * jobs));
 
   struct Slot {
     CaseBatch cases;
@@ -287,13 +291,14 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
   };
   std::vector<Slot> slots(window);
   std::mutex m;
-  std::condition_variable space;  // workers: a slot became free, or the sweep stops
-  std::condition_variable ready;  // the writer: the next block is done, or the sweep stops
-  std::uint64_t next_claim = 0, next_write = 0;
+  std::condition_variable space;  // a slot became free, or the sweep stops
+  std::uint64_t next_claim = 0;   // the next block to evaluate
+  std::uint64_t next_write = 0;   // the next block to write; slot next_write % window
+  bool writing = false;           // a worker is writing blocks out
   bool stop = false;
   std::exception_ptr error;
-  std::unique_ptr<CaseCursor> cursor;
-  if (nblocks > 0) cursor = cases.open(settings.block.first);
+  std::uint64_t done = 0;         // cases written (read and written by the writing worker)
+  std::unique_ptr<CaseCursor> cursor = cases.open(settings.block.first);
 
   auto fail = [&](std::exception_ptr e) {
     {
@@ -302,15 +307,17 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
       stop = true;
     }
     space.notify_all();
-    ready.notify_all();
   };
 
+  // Every worker evaluates blocks; the one that finishes the next block to be written,
+  // when no other is writing, writes it and every block after it that is ready. So the
+  // rows leave in case order without a writer thread to wake for every block.
   auto worker = [&] {
     try {
       RunRecord rec;
+      std::string spare;  // the buffer given back to a slot whose text this worker writes
       for (;;) {
         Slot* slot;
-        std::uint64_t seq;
         {
           std::unique_lock lk(m);
           space.wait(lk, [&] {
@@ -321,7 +328,7 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
             space.notify_all();  // the others may be waiting for a block that will not come
             return;
           }
-          seq = next_claim++;
+          const std::uint64_t seq = next_claim++;
           slot = &slots[seq % window];
           slot->first = settings.block.first + seq * kCasesPerBlock;
           slot->count = std::min(kCasesPerBlock, count - seq * kCasesPerBlock);
@@ -335,13 +342,28 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
           evaluator.evaluate(values, rec);
           append_row(slot->text, slot->first + i + 1, values, k, rec);
         }
-        bool wake;
-        {
-          std::lock_guard lk(m);
-          slot->ready = true;
-          wake = seq == next_write;
+
+        std::unique_lock lk(m);
+        slot->ready = true;
+        if (writing) continue;
+        writing = true;
+        while (!stop && slots[next_write % window].ready) {
+          Slot& next = slots[next_write % window];
+          std::swap(spare, next.text);
+          next.ready = false;
+          done += next.count;
+          ++next_write;
+          lk.unlock();
+          space.notify_one();
+          if (!header.empty()) {
+            sink.write(header);
+            header.clear();
+          }
+          sink.write(spare);
+          progress.update(done);
+          lk.lock();
         }
-        if (wake) ready.notify_one();
+        writing = false;
       }
     } catch (...) {
       fail(std::current_exception());
@@ -350,48 +372,14 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
 
   std::vector<std::thread> threads;
   threads.reserve(jobs);
-  for (unsigned t = 0; t < (nblocks > 0 ? jobs : 0); ++t) threads.emplace_back(worker);
-
   try {
-    std::string text;
-    std::uint64_t done = 0;
-    for (std::uint64_t seq = 0; seq < nblocks; ++seq) {
-      Slot& slot = slots[seq % window];
-      {
-        std::unique_lock lk(m);
-        ready.wait(lk, [&] { return slot.ready || stop; });
-        if (stop) break;
-        std::swap(text, slot.text);  // the slot gets the old buffer back, capacity and all
-        done += slot.count;
-        slot.ready = false;
-        ++next_write;
-      }
-      space.notify_one();
-      // A block is written as it is, in one write(2); the header goes with the first.
-      if (!out.empty()) {
-        out += text;
-        sink.write(out);
-        out.clear();
-        out.shrink_to_fit();
-      } else {
-        sink.write(text);
-      }
-      progress.update(done);
-    }
-    bool failed;
-    {
-      std::lock_guard lk(m);
-      failed = error != nullptr;
-    }
-    if (!failed) {
-      if (!out.empty()) sink.write(out);  // the header of a block without cases
-      progress.finish(done);
-    }
+    for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(worker);
   } catch (...) {
     fail(std::current_exception());
   }
   for (std::thread& t : threads) t.join();
   if (error) std::rethrow_exception(error);
+  progress.finish(done);
 }
 
 }  // namespace dk::sweep
