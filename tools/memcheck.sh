@@ -5,17 +5,32 @@
 #   2. the same input cut to 36 values: the run ends through the failure report (status
 #      255), and that path must be as clean.
 #
-#   tools/memcheck.sh [PROGRAM]      default: build/dravenkoltar
+#   tools/memcheck.sh [PROGRAM]
+#
+# Without PROGRAM it builds build-memcheck/dravenkoltar first (cmake --workflow --preset
+# memcheck). The program must be linked dynamically against the C library: the default
+# build links it statically, and valgrind cannot see the allocator of a static program,
+# so its leak check would find nothing whatever the program did.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-program="$(realpath "${1:-$root/build/dravenkoltar}")"
 command -v valgrind >/dev/null 2>&1 || { echo "memcheck: valgrind is not installed" >&2; exit 1; }
+if [ $# -eq 0 ]; then
+  (cd "$root" && cmake --workflow --preset memcheck > /dev/null)
+  set -- "$root/build-memcheck/dravenkoltar"
+fi
+program="$(realpath "$1")"
 [ -x "$program" ] || { echo "memcheck: $program is not built" >&2; exit 1; }
+if ! LC_ALL=C readelf -l "$program" 2>/dev/null | grep -q "program interpreter"; then
+  echo "memcheck: $program is linked statically; build it with -DDRAVENKOLTAR_STATIC=OFF" >&2
+  exit 1
+fi
 
 dir="$(mktemp -d)"
 trap 'rm -rf "$dir"' EXIT
+# Any block left at exit counts, still-reachable ones too, except the C++ runtime's own
+# exception pool (tools/memcheck.supp says why).
 vg=(valgrind --tool=memcheck --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all
-    --track-origins=yes)
+    --track-origins=yes --suppressions="$root/tools/memcheck.supp")
 
 # 1. Complete run: valgrind's own status is 1 on any error or leak, else the program's.
 cp "$root/examples/evap_input.dat" "$dir/evap_input.dat"
