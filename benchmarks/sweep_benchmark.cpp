@@ -20,7 +20,7 @@
 
 #include "driver/input_reader.h"
 #include "model/shrinko2.h"
-#include "sweep/case_spec.h"
+#include "sweep/cases.h"
 #include "sweep/sweep.h"
 
 namespace {

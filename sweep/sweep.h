@@ -27,7 +27,7 @@
 #include "driver/input_fields.h"
 #include "driver/run_record.h"
 #include "report/quantity.h"
-#include "sweep/case_spec.h"
+#include "sweep/cases.h"
 
 namespace dk::sweep {
 

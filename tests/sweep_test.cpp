@@ -31,7 +31,7 @@
 #include "driver/input_reader.h"
 #include "driver/run.h"
 #include "report/result_report.h"
-#include "sweep/case_spec.h"
+#include "sweep/cases.h"
 #include "sweep/sweep.h"
 
 namespace fs = std::filesystem;
@@ -570,11 +570,11 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
   const BadCase cases[] = {
       {"unknown field", {"--set", "TEMPP=1500"},
        {"unknown input field 'TEMPP'", "valid names: RADIUS, WTMGO,", "NUSSELTMULT"}},
-      {"no '='", {"--set", "TEMP"}, {"'TEMP'", "NAME=SPEC"}},
-      {"range without N", {"--set", "TEMP=lin:1500:2500"}, {"malformed SPEC 'lin:1500:2500'"}},
-      {"empty list element", {"--set", "TEMP=1500,,1600"}, {"malformed SPEC '1500,,1600'"}},
-      {"not a number", {"--set", "PH2=1e-4x"}, {"malformed SPEC '1e-4x'"}},
-      {"N not whole", {"--set", "TEMP=lin:1500:2500:2.5"}, {"malformed SPEC 'lin:1500:2500:2.5'"}},
+      {"no '='", {"--set", "TEMP"}, {"'TEMP'", "NAME=VALUES"}},
+      {"range without N", {"--set", "TEMP=lin:1500:2500"}, {"malformed values 'lin:1500:2500'"}},
+      {"empty list element", {"--set", "TEMP=1500,,1600"}, {"malformed values '1500,,1600'"}},
+      {"not a number", {"--set", "PH2=1e-4x"}, {"malformed values '1e-4x'"}},
+      {"N not whole", {"--set", "TEMP=lin:1500:2500:2.5"}, {"malformed values 'lin:1500:2500:2.5'"}},
       {"N zero", {"--set", "TEMP=lin:1500:2500:0"}, {"'lin:1500:2500:0'", "at least 1"}},
       {"N negative", {"--set", "PH2=log:1e-6:1e-2:-3"}, {"'log:1e-6:1e-2:-3'", "at least 1"}},
       {"log through zero", {"--set", "PH2=log:-1e-6:1e-2:5"}, {"'log:-1e-6:1e-2:5'", "zero"}},

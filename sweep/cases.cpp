@@ -1,4 +1,4 @@
-#include "sweep/case_spec.h"
+#include "sweep/cases.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -131,19 +131,19 @@ Axis Axis::parse(std::string_view option) {
   const std::string context = "--set " + quoted(option);
   const std::size_t eq = option.find('=');
   if (eq == std::string_view::npos)
-    throw BadInput("malformed " + context + ": expected NAME=SPEC, such as TEMP=lin:1500:2500:11");
+    throw BadInput("malformed " + context + ": expected NAME=VALUES, such as TEMP=lin:1500:2500:11");
   Axis axis;
   axis.field_ = &field_by_name(option.substr(0, eq), context);
-  const std::string_view spec = option.substr(eq + 1);
+  const std::string_view values = option.substr(eq + 1);
   const std::string malformed =
-      "malformed SPEC " + quoted(spec) + " in " + context +
+      "malformed values " + quoted(values) + " in " + context +
       ": expected v1,v2,... or lin:A:B:N or log:A:B:N with numbers A, B and a count N";
 
-  const bool lin = spec.starts_with("lin:");
-  const bool log = spec.starts_with("log:");
+  const bool lin = values.starts_with("lin:");
+  const bool log = values.starts_with("log:");
   if (!lin && !log) {
     axis.kind_ = Kind::List;
-    std::string_view rest = spec;
+    std::string_view rest = values;
     for (;;) {
       const std::size_t comma = rest.find(',');
       const std::optional<double> v = parse_number(trim(rest.substr(0, comma)));
@@ -158,7 +158,7 @@ Axis Axis::parse(std::string_view option) {
 
   axis.kind_ = lin ? Kind::Lin : Kind::Log;
   std::string_view parts[3];
-  std::string_view rest = spec.substr(4);
+  std::string_view rest = values.substr(4);
   for (int k = 0; k < 3; ++k) {
     const std::size_t colon = rest.find(':');
     if ((k < 2) == (colon == std::string_view::npos)) throw BadInput(malformed);
@@ -170,13 +170,13 @@ Axis Axis::parse(std::string_view option) {
   const std::optional<std::int64_t> n = parse_count(parts[2]);
   if (!a || !b || !n) throw BadInput(malformed);
   if (!std::isfinite(*a) || !std::isfinite(*b))
-    throw BadInput("the ends of the range " + quoted(spec) + " in " + context +
+    throw BadInput("the ends of the range " + quoted(values) + " in " + context +
                    " must be finite numbers");
   if (*n < 1)
-    throw BadInput("the count N of " + quoted(spec) + " in " + context +
+    throw BadInput("the count N of " + quoted(values) + " in " + context +
                    " must be at least 1, not " + std::string(parts[2]));
   if (log && !((*a > 0 && *b > 0) || (*a < 0 && *b < 0)))
-    throw BadInput("the log range " + quoted(spec) + " in " + context +
+    throw BadInput("the log range " + quoted(values) + " in " + context +
                    " reaches or crosses zero: both ends must be nonzero and of the same sign");
   axis.a_ = *a;
   axis.b_ = *b;

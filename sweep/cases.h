@@ -3,8 +3,8 @@
 // handful of them at any time.
 //
 // Two ways to give the cases:
-//   --set NAME=SPEC (repeatable): NAME an input field (TEMP, PH2, RADIUS, WTFEO ...);
-//     SPEC is a value list "v1,v2,...", "lin:A:B:N" (N evenly spaced values from A to B)
+//   --set NAME=VALUES (repeatable): NAME an input field (TEMP, PH2, RADIUS, WTFEO ...);
+//     VALUES is a list "v1,v2,...", "lin:A:B:N" (N evenly spaced values from A to B)
 //     or "log:A:B:N" (N values evenly spaced in log10, A and B nonzero and of one sign).
 //     Both ends of a range are produced exactly; N = 1 gives A alone. Several --set
 //     options form their Cartesian product, the last one varying fastest.
@@ -58,7 +58,7 @@ class Axis {
  public:
   enum class Kind { List, Lin, Log };
 
-  // Parses the text after "--set ": NAME=SPEC. Throws BadInput.
+  // Parses the text after "--set ": NAME=VALUES. Throws BadInput.
   static Axis parse(std::string_view option);
 
   const InputField& field() const { return *field_; }
