@@ -52,8 +52,8 @@ CaseEvaluator::CaseEvaluator(std::string_view base, std::vector<const InputField
   // What the reading does to a record is, field by field, either "store this value" or,
   // for a null value, "keep what is there". Reading the bytes into two records that
   // differ in every input field tells the two apart: a stored value has the same bits in
-  // both. Replaying that is the second reading itself, without parsing 37 numbers per
-  // case (which would cost several times the six model evaluations).
+  // both. Replaying that is the second reading itself, without parsing 37 numbers again
+  // for every case (which costs about as much as the six model evaluations).
   RunRecord ones, twos;
   for (const InputField& f : kInputFields) {
     if (f.member == nullptr) continue;
