@@ -11,13 +11,13 @@
 # build-fuzz). Each run starts from the seeds in fuzz/corpus/<target>/ and keeps what it
 # finds in $FUZZ_BUILD_DIR/corpus/<target>/, so the seed corpus in the repository is only
 # read; a crashing input lands in $FUZZ_BUILD_DIR/artifacts/. Exits non-zero when a
-# target finds anything. CXX overrides the compiler (default clang++).
+# target finds anything. FUZZ_CXX overrides the compiler (default clang++).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"  # absolute: the run target changes its working directory
-cxx="${CXX:-clang++}"
+cxx="${FUZZ_CXX:-clang++}"
 all_targets=(input_reader number_fields run)
 
 build_only=0
