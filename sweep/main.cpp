@@ -4,10 +4,6 @@
 // replaced; its row holds what dravenkoltar computes and reports for that file. Exit
 // status: 0 done; 1 an input/output failure while the sweep ran (no partial --output
 // file is left); 2 a bad command line, case file or base file, found before any case runs.
-#if defined(__i386__)
-#include <fpu_control.h>
-#endif
-
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -19,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "driver/fpu_precision.h"
 #include "driver/input_reader.h"
 #include "driver/io_failure.h"
 #include "driver/stdout_console.h"
@@ -194,14 +191,7 @@ int sweep(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-#if defined(__i386__)
-  // Every operation must round to double: set the x87 unit to 53-bit precision, keeping
-  // its rounding mode. (SSE2 arithmetic on x86-64 needs nothing.)
-  fpu_control_t cw;
-  _FPU_GETCW(cw);
-  cw = (cw & ~_FPU_EXTENDED) | _FPU_DOUBLE;
-  _FPU_SETCW(cw);
-#endif
+  dk::set_double_precision();
   // A file-size limit then fails the write (status 1, temporary file removed) instead of
   // killing the process with the table half written.
   std::signal(SIGXFSZ, SIG_IGN);
