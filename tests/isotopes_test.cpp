@@ -22,8 +22,11 @@
 #include "isotopes/evaluation.h"
 #include "isotopes/fractionation.h"
 #include "isotopes/oxygen.h"
+#include "tests/test_support.h"
 
 namespace {
+
+using dk::test::BytesSecondReading;
 
 using dk::RunRecord;
 
@@ -45,19 +48,6 @@ std::optional<std::string> golden(const std::string& run, const std::string& fil
   if (kGoldenDir == nullptr) return std::nullopt;
   return read_file(std::string(kGoldenDir) + run + "/" + file);
 }
-
-// The second reading as the program does it: the same bytes, read silently.
-class BytesSecondReading final : public dk::SecondReading {
- public:
-  explicit BytesSecondReading(std::string bytes) : bytes_(std::move(bytes)) {}
-  bool reread(RunRecord& rec) override {
-    dk::read_input_fields(bytes_, rec, nullptr);
-    return true;
-  }
-
- private:
-  std::string bytes_;
-};
 
 // A second reading that notes the record it was handed, then restores every input field
 // from a saved record (as a reading of that record's file would).

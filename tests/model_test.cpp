@@ -22,9 +22,12 @@
 #include "model/composition.h"
 #include "model/gas_diffusion.h"
 #include "model/thermochemistry.h"
+#include "tests/test_support.h"
 
 namespace dk {
 namespace {
+
+using dk::test::split_lines;
 
 // The reference case: a 0.25 cm sphere of 10 MgO, 45 SiO2, 10 FeO, 5 Na2O, 20 CaO, 10 Al2O3
 // wt% at 2000 K in 1 bar of gas holding 1e-4 bar of H2 (molar mass 2.016), every
@@ -109,13 +112,6 @@ std::string console_text(const ShrinkInputs& in) {
   StringConsole console;
   evaluate(in, &console);
   return console.text;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
 }
 
 // |actual - expected| <= rel |expected|.

@@ -24,8 +24,11 @@
 #include "report/ablate_files.h"
 #include "report/line_writer.h"
 #include "report/result_report.h"
+#include "tests/test_support.h"
 
 namespace {
+
+using dk::test::BytesSecondReading;
 
 using dk::RunRecord;
 
@@ -60,18 +63,6 @@ std::vector<std::string> lines_of(const std::string& text) {
   }
   return lines;
 }
-
-class BytesSecondReading final : public dk::SecondReading {
- public:
-  explicit BytesSecondReading(std::string bytes) : bytes_(std::move(bytes)) {}
-  bool reread(RunRecord& rec) override {
-    dk::read_input_fields(bytes_, rec, nullptr);
-    return true;
-  }
-
- private:
-  std::string bytes_;
-};
 
 // The record of a reference run, computed as the program does: first reading, the
 // sections, the second reading from the same bytes.

@@ -22,27 +22,14 @@
 #include "driver/run_record.h"
 #include "model/shrinko2.h"
 #include "report/line_writer.h"
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) nl = text.size();
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return lines;
-}
+using dk::test::read_bytes;
+using dk::test::split_lines;
 
 fs::path golden_dir(const std::string& name) { return fs::path(DK_SHARED_DIR) / "golden" / name; }
 

@@ -33,35 +33,18 @@
 #include "report/result_report.h"
 #include "sweep/cases.h"
 #include "sweep/sweep.h"
+#include "tests/test_support.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
+using dk::test::read_bytes;
+using dk::test::write_bytes;
+using dk::test::split_lines;
+
 using dk::RunRecord;
 using namespace dk::sweep;
-
-std::string read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t nl = text.find('\n', start);
-    if (nl == std::string::npos) nl = text.size();
-    lines.push_back(text.substr(start, nl - start));
-    start = nl + 1;
-  }
-  return lines;
-}
 
 std::vector<std::string> split_cells(const std::string& line) {
   std::vector<std::string> cells;

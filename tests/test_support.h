@@ -1,0 +1,53 @@
+// Small helpers shared by the tests: whole-file reading and writing, line splitting, and
+// the second reading of an input file held in memory.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "driver/input_reader.h"
+#include "driver/run.h"
+
+namespace dk::test {
+
+inline std::string read_bytes(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// The lines of a text without their line feeds (a last line without one included).
+inline std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t nl = text.find('\n', start);
+    if (nl == std::string::npos) nl = text.size();
+    lines.push_back(text.substr(start, nl - start));
+    start = nl + 1;
+  }
+  return lines;
+}
+
+// The second reading as the program does it: the same bytes, read silently.
+class BytesSecondReading final : public SecondReading {
+ public:
+  explicit BytesSecondReading(std::string bytes) : bytes_(std::move(bytes)) {}
+  bool reread(RunRecord& rec) override {
+    read_input_fields(bytes_, rec, nullptr);
+    return true;
+  }
+
+ private:
+  std::string bytes_;
+};
+
+}  // namespace dk::test
