@@ -13,6 +13,8 @@ int main() {
   // A reader that goes away (a pipe closed early) is a failed console write, reported as
   // such with status 255, rather than a silent death by SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
+  // Likewise a file-size limit: the write fails and is reported (WRITE on its unit).
+  std::signal(SIGXFSZ, SIG_IGN);
   dk::StdoutConsole console;
   dk::FileInputSource input;
   return dk::run_program(input, console);

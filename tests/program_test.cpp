@@ -93,8 +93,9 @@ Outcome run_program(const fs::path& work, const fs::path& capture, Launch launch
   if (pid == 0) {
     umask(launch.umask);
     if (launch.file_size_limit >= 0) {
-      // Beyond the limit write(2) fails with EFBIG, once SIGXFSZ no longer kills.
-      signal(SIGXFSZ, SIG_IGN);
+      // Beyond the limit write(2) fails with EFBIG: the program ignores SIGXFSZ itself,
+      // so the signal's default action (killing it) is left in place here.
+      signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{static_cast<rlim_t>(launch.file_size_limit),
                          static_cast<rlim_t>(launch.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
