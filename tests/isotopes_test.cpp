@@ -27,27 +27,9 @@
 namespace {
 
 using dk::test::BytesSecondReading;
+using dk::test::golden;
 
 using dk::RunRecord;
-
-#ifdef DK_SHARED_DIR
-constexpr const char* kGoldenDir = DK_SHARED_DIR "/golden/";
-#else
-constexpr const char* kGoldenDir = nullptr;
-#endif
-
-std::optional<std::string> read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::optional<std::string> golden(const std::string& run, const std::string& file) {
-  if (kGoldenDir == nullptr) return std::nullopt;
-  return read_file(std::string(kGoldenDir) + run + "/" + file);
-}
 
 // A second reading that notes the record it was handed, then restores every input field
 // from a saved record (as a reading of that record's file would).

@@ -29,23 +29,9 @@
 namespace {
 
 using dk::test::BytesSecondReading;
+using dk::test::golden;
 
 using dk::RunRecord;
-
-#ifdef DK_SHARED_DIR
-constexpr const char* kGoldenDir = DK_SHARED_DIR "/golden/";
-#else
-constexpr const char* kGoldenDir = nullptr;
-#endif
-
-std::optional<std::string> golden(const std::string& run, const std::string& file) {
-  if (kGoldenDir == nullptr) return std::nullopt;
-  std::ifstream in(std::string(kGoldenDir) + run + "/" + file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Lines without their line feeds; the text must end with one.
 std::vector<std::string> lines_of(const std::string& text) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,19 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 inline void write_bytes(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
+}
+
+// A file of a reference run in the shared folder beside the project (golden/<run>/<file>),
+// or nullopt when it is not there.
+inline std::optional<std::string> golden(const std::string& run, const std::string& file) {
+#ifdef DK_SHARED_DIR
+  std::ifstream in(std::string(DK_SHARED_DIR) + "/golden/" + run + "/" + file, std::ios::binary);
+  if (in) return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+#else
+  (void)run;
+  (void)file;
+#endif
+  return std::nullopt;
 }
 
 // The lines of a text without their line feeds (a last line without one included).
