@@ -18,10 +18,11 @@
 #include <charconv>
 #include <string>
 
-#include "driver/input_reader.h"
+#include "input/input_reader.h"
 #include "model/shrinko2.h"
 #include "sweep/cases.h"
-#include "sweep/sweep.h"
+#include "sweep/pool.h"
+#include "sweep/rows.h"
 
 namespace {
 

@@ -24,11 +24,11 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/input_fields.h"
-#include "driver/input_reader.h"
-#include "driver/io_failure.h"
-#include "driver/run_record.h"
+#include "core/console.h"
+#include "input/input_fields.h"
+#include "input/input_reader.h"
+#include "core/io_failure.h"
+#include "core/run_record.h"
 
 namespace {
 

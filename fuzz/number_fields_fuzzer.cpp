@@ -25,7 +25,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
+#include "core/console.h"
 #include "report/line_writer.h"
 
 namespace {

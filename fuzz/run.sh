@@ -5,7 +5,7 @@
 #   fuzz/run.sh --build-only
 #
 # Targets: input_reader, number_fields, run (fuzz/<target>_fuzzer.cpp). The program's own
-# sources are those of the dravenkoltar_core library in the top-level CMakeLists.txt,
+# sources are those of the layers the program links (core/ to app/, without app/main.cpp),
 # compiled here with -fsanitize=fuzzer-no-link,address,undefined and the same
 # floating-point flags as the normal build. Build output goes to $FUZZ_BUILD_DIR (default
 # build-fuzz). Each run starts from the seeds in fuzz/corpus/<target>/ and keeps what it
@@ -38,10 +38,10 @@ flags=(-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I"$root"
        -fsanitize=address,undefined -fno-sanitize=float-divide-by-zero
        -fno-sanitize-recover=all)
 
-# The library's sources, read from add_library(dravenkoltar_core ...).
-mapfile -t sources < <(sed -n '/^add_library(dravenkoltar_core/,/^)/p' "$root/CMakeLists.txt" |
-                       grep -o '[A-Za-z0-9_/]*\.cpp')
-[ ${#sources[@]} -gt 0 ] || { echo "fuzz: no sources found in CMakeLists.txt" >&2; exit 1; }
+# The sources of the program's layers (every library the program links), without its main.
+mapfile -t sources < <(cd "$root" && ls core/*.cpp input/*.cpp model/*.cpp isotopes/*.cpp \
+                         report/*.cpp run/*.cpp app/*.cpp | grep -v '^app/main\.cpp$')
+[ ${#sources[@]} -gt 0 ] || { echo "fuzz: no sources found" >&2; exit 1; }
 
 mkdir -p "$out/obj"
 jobs="$(nproc 2>/dev/null || echo 2)"

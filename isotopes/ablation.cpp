@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "core/constants.h"
+
 namespace dk {
 
 void ablation_quantities(RunRecord& r) {

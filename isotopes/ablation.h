@@ -11,7 +11,7 @@
 //   Peclet numbers  (DRDT RADIUS) / D
 #pragma once
 
-#include "driver/run_record.h"
+#include "core/run_record.h"
 
 namespace dk {
 

@@ -1,8 +1,8 @@
 // One evaluation of the evaporation model on the run record.
 #pragma once
 
-#include "driver/console.h"
-#include "driver/run_record.h"
+#include "core/console.h"
+#include "core/run_record.h"
 
 namespace dk {
 

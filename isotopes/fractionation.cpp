@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/constants.h"
 #include "isotopes/evaluation.h"
 
 namespace dk {

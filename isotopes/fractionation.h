@@ -14,8 +14,8 @@
 
 #include <string_view>
 
-#include "driver/console.h"
-#include "driver/run_record.h"
+#include "core/console.h"
+#include "core/run_record.h"
 #include "isotopes/evaluation.h"
 
 namespace dk {

@@ -8,8 +8,8 @@
 // Sums run left to right as written; 1 - S is formed from S, not taken from f.
 #pragma once
 
-#include "driver/console.h"
-#include "driver/run_record.h"
+#include "core/console.h"
+#include "core/run_record.h"
 
 namespace dk {
 

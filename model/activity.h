@@ -10,7 +10,7 @@
 // a(FeO) = X(FeO) ACTFEO, a(NaO0.5) = c(Na) 0.001, a(MgO) = X(MgO) ACTMGO.
 #pragma once
 
-#include "driver/run_record.h"
+#include "core/run_record.h"
 
 namespace dk::model {
 

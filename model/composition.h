@@ -1,8 +1,8 @@
 // Melt composition and the oxygen partial pressure.
 #pragma once
 
-#include "driver/console.h"
-#include "driver/run_record.h"
+#include "core/console.h"
+#include "core/run_record.h"
 
 namespace dk::model {
 

@@ -1,12 +1,11 @@
-// Constants of the evaporation model (the model holds its own copies of PI and R).
+// Constants of the evaporation model; PI and R are the program's own (core/constants.h).
 #pragma once
 
-#include "driver/run_record.h"
+#include "core/constants.h"
+#include "core/run_record.h"
 
 namespace dk::model {
 
-inline constexpr double PI = 3.141592653;        // ten digits, deliberately not full pi
-inline constexpr double R = 8.3141;              // J/(mol K), gas constant
 inline constexpr double KB = 1.38e-23;           // J/K, Boltzmann constant
 inline constexpr double NUCLEONMASS = 1.675e-27; // kg, mass of one atomic mass unit
 

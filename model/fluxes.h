@@ -16,7 +16,7 @@
 // unit in the last place above 728000. The order of every product is that written above.
 #pragma once
 
-#include "driver/run_record.h"
+#include "core/run_record.h"
 #include "model/activity.h"
 #include "model/gas_diffusion.h"
 #include "model/thermochemistry.h"

@@ -16,8 +16,8 @@
 //   "DeltaG ..." lines in kJ/mole; "Exit SHRINKO2.".
 #pragma once
 
-#include "driver/console.h"
-#include "driver/run_record.h"
+#include "core/console.h"
+#include "core/run_record.h"
 
 namespace dk {
 

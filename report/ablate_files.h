@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_record.h"
+#include "core/run_record.h"
 
 namespace dk {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "report/decimal_digits.h"
+#include "core/decimal_digits.h"
 
 namespace dk {
 namespace {

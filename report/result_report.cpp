@@ -1,8 +1,8 @@
 #include "report/result_report.h"
 
-#include "driver/io_failure.h"
+#include "core/io_failure.h"
 #include "report/line_writer.h"
-#include "report/output_file.h"
+#include "core/output_file.h"
 
 namespace dk {
 namespace {

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/run_record.h"
-#include "report/quantity.h"
+#include "core/run_record.h"
+#include "core/quantity.h"
 
 namespace dk {
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <limits>
 
-#include "driver/input_reader.h"
+#include "input/input_reader.h"
 
 namespace dk::sweep {
 namespace {
@@ -364,6 +364,12 @@ TableCases::TableCases(std::string path) : path_(std::move(path)) {
 
 std::unique_ptr<CaseCursor> TableCases::open(std::uint64_t first) const {
   return std::make_unique<TableCursor>(path_, fields_.size(), first);
+}
+
+Block shard_block(std::uint64_t total, std::uint64_t k, std::uint64_t n) {
+  const std::uint64_t size = total / n, extra = total % n;
+  const std::uint64_t i = k - 1;
+  return {i * size + std::min(i, extra), size + (i < extra ? 1 : 0)};
 }
 
 }  // namespace dk::sweep

@@ -27,7 +27,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/input_fields.h"
+#include "input/input_fields.h"
 
 namespace dk::sweep {
 
@@ -136,5 +136,13 @@ class TableCases final : public CaseSet {
   std::vector<const InputField*> fields_;
   std::uint64_t rows_ = 0;
 };
+
+// The cases [first, first + count) of the K-th of N contiguous blocks of `total` cases
+// (K from 1); the blocks differ in size by at most one case, the larger ones first.
+struct Block {
+  std::uint64_t first;
+  std::uint64_t count;
+};
+Block shard_block(std::uint64_t total, std::uint64_t k, std::uint64_t n);
 
 }  // namespace dk::sweep

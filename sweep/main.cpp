@@ -15,12 +15,13 @@
 #include <unistd.h>
 #include <vector>
 
-#include "driver/fpu_precision.h"
-#include "driver/input_reader.h"
-#include "driver/io_failure.h"
-#include "driver/stdout_console.h"
+#include "core/fpu_precision.h"
+#include "input/input_reader.h"
+#include "core/io_failure.h"
+#include "core/output_file.h"
 #include "sweep/cases.h"
-#include "sweep/sweep.h"
+#include "sweep/pool.h"
+#include "sweep/rows.h"
 
 namespace {
 

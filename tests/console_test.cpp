@@ -2,7 +2,7 @@
 // examples of the console report, the two decided cases of the digit generation
 // (0.09674110946 and 999999999999999.9), and hand derivations from the digit strings
 // of the generation (scaled double, 17 truncated digits, ties away from zero).
-#include "driver/console.h"
+#include "core/console.h"
 
 #include <gtest/gtest.h>
 

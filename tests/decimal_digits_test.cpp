@@ -2,7 +2,7 @@
 // rounding of that string. Expected values come from three independent sources: hand
 // derivations in the comments, exact rational arithmetic done outside the program
 // (quoted with the value), and an exact big-integer expansion computed here.
-#include "report/decimal_digits.h"
+#include "core/decimal_digits.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The input reader: the number forms of one value, and whole 37-value files built here
 // (comments, blank lines, CR LF, null values, repeat prefixes, shifted comment lines,
 // short files) with the console lines of the first reading.
-#include "driver/input_reader.h"
+#include "input/input_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "driver/input_fields.h"
-#include "driver/io_failure.h"
+#include "input/input_fields.h"
+#include "core/io_failure.h"
 
 namespace {
 

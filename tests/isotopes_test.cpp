@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/input_fields.h"
-#include "driver/input_reader.h"
-#include "driver/run.h"
-#include "driver/run_record.h"
+#include "core/console.h"
+#include "core/constants.h"
+#include "input/input_fields.h"
+#include "input/input_reader.h"
+#include "app/program.h"
+#include "run/compute.h"
+#include "core/run_record.h"
 #include "isotopes/ablation.h"
 #include "isotopes/evaluation.h"
 #include "isotopes/fractionation.h"

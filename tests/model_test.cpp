@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/console.h"
+#include "core/console.h"
 #include "model/activity.h"
 #include "model/composition.h"
 #include "model/gas_diffusion.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/input_reader.h"
-#include "driver/run.h"
-#include "driver/run_record.h"
+#include "input/input_reader.h"
+#include "run/compute.h"
+#include "core/run_record.h"
 #include "isotopes/ablation.h"
 #include "report/ablate_files.h"
 #include "report/line_writer.h"

@@ -2,7 +2,8 @@
 // through an InputSource (so that it can vanish between the two readings, or change) and
 // the console collected in a StringConsole. Result files go to a temporary working
 // directory entered for the duration of each test.
-#include "driver/run.h"
+#include "app/program.h"
+#include "run/compute.h"
 
 #include <unistd.h>
 
@@ -17,9 +18,9 @@
 #include <utility>
 #include <vector>
 
-#include "driver/console.h"
-#include "driver/input_reader.h"
-#include "driver/run_record.h"
+#include "core/console.h"
+#include "input/input_reader.h"
+#include "core/run_record.h"
 #include "model/shrinko2.h"
 #include "report/line_writer.h"
 #include "tests/test_support.h"

@@ -27,12 +27,13 @@
 #include <thread>
 #include <vector>
 
-#include "driver/input_fields.h"
-#include "driver/input_reader.h"
-#include "driver/run.h"
+#include "input/input_fields.h"
+#include "input/input_reader.h"
+#include "run/compute.h"
 #include "report/result_report.h"
 #include "sweep/cases.h"
-#include "sweep/sweep.h"
+#include "sweep/pool.h"
+#include "sweep/rows.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;

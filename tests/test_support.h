@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "driver/input_reader.h"
-#include "driver/run.h"
+#include "input/input_reader.h"
+#include "run/compute.h"
 
 namespace dk::test {
 

@@ -1,4 +1,4 @@
-#include "driver/input_reader.h"
+#include "input/input_reader.h"
 
 #include <cerrno>
 #include <charconv>
@@ -8,8 +8,8 @@
 #include <limits>
 #include <unistd.h>
 
-#include "driver/input_fields.h"
-#include "driver/io_failure.h"
+#include "input/input_fields.h"
+#include "core/io_failure.h"
 
 namespace dk {
 namespace {

@@ -1,14 +1,12 @@
-#include "driver/run.h"
+#include "app/program.h"
 
 #include <string>
 
-#include "driver/io_failure.h"
-#include "driver/stdout_console.h"
-#include "isotopes/ablation.h"
-#include "isotopes/fractionation.h"
-#include "isotopes/oxygen.h"
+#include "core/io_failure.h"
+#include "core/output_file.h"
 #include "report/ablate_files.h"
 #include "report/result_report.h"
+#include "run/compute.h"
 
 namespace dk {
 namespace {
@@ -43,18 +41,6 @@ void print_banner(Console& c) {
   c.line({" "});
 }
 
-bool compute_run(RunRecord& rec, Console* console, SecondReading& second) {
-  prepare_isotopes(rec);
-  fractionate(rec, kMagnesium, console);
-  if (!second.reread(rec)) return false;
-  fractionate(rec, kSilicon, console);
-  fractionate(rec, kIron, console);
-  scale_iron_flux(rec);
-  estimate_oxygen(rec, console);
-  ablation_quantities(rec);
-  return true;
-}
-
 int run_program(InputSource& input, Console& console) {
   try {
     RunRecord rec;
@@ -74,6 +60,8 @@ int run_program(InputSource& input, Console& console) {
     console.flush();
     return kExitComplete;
   } catch (const IoFailure& failure) {
+    // The one place where a failure of the program's run is caught: the console is
+    // flushed as far as it goes, then the three-line report.
     console.flush_quietly();
     const std::string report = failure.report();
     (void)write_all(2, report.data(), report.size());

@@ -4,7 +4,7 @@
 #include <array>
 #include <string_view>
 
-#include "driver/run_record.h"
+#include "core/run_record.h"
 
 namespace dk {
 

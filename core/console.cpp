@@ -1,10 +1,10 @@
-#include "driver/console.h"
+#include "core/console.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
 
-#include "report/decimal_digits.h"
+#include "core/decimal_digits.h"
 
 namespace dk {
 

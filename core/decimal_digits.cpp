@@ -1,4 +1,4 @@
-#include "report/decimal_digits.h"
+#include "core/decimal_digits.h"
 
 #include <bit>
 #include <cstdint>

@@ -3,10 +3,10 @@
 // and the eleven ablateinput*.dat files there.
 #include <csignal>
 
-#include "driver/fpu_precision.h"
-#include "driver/input_reader.h"
-#include "driver/run.h"
-#include "driver/stdout_console.h"
+#include "core/fpu_precision.h"
+#include "input/input_reader.h"
+#include "app/program.h"
+#include "app/stdout_console.h"
 
 int main() {
   dk::set_double_precision();

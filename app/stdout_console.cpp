@@ -1,24 +1,12 @@
-#include "driver/stdout_console.h"
+#include "app/stdout_console.h"
 
 #include <cerrno>
 #include <unistd.h>
 
-#include "driver/io_failure.h"
+#include "core/io_failure.h"
+#include "core/output_file.h"
 
 namespace dk {
-
-int write_all(int fd, const char* data, std::size_t size) noexcept {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
-}
 
 StdoutConsole::StdoutConsole() : line_buffered_(::isatty(1) == 1) { buffer_.reserve(8192); }
 

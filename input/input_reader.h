@@ -21,8 +21,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/console.h"
-#include "driver/run_record.h"
+#include "core/console.h"
+#include "core/run_record.h"
 
 namespace dk {
 

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "driver/console.h"
+#include "core/console.h"
 
 namespace dk {
 
@@ -26,9 +26,5 @@ class StdoutConsole final : public Console {
   std::string buffer_;
   bool line_buffered_;
 };
-
-// Writes all of data to file descriptor fd, retrying on EINTR and short writes.
-// Returns 0 or the errno of the failure.
-int write_all(int fd, const char* data, std::size_t size) noexcept;
 
 }  // namespace dk

@@ -2,7 +2,7 @@
 // six-element oxide array.
 #pragma once
 
-#include "driver/run_record.h"
+#include "core/run_record.h"
 
 namespace dk {
 

@@ -1,13 +1,26 @@
-#include "report/output_file.h"
+#include "core/output_file.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "driver/io_failure.h"
-#include "driver/stdout_console.h"
+#include "core/io_failure.h"
 
 namespace dk {
+
+int write_all(int fd, const char* data, std::size_t size) noexcept {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 namespace {
 
 // Closes the descriptor if the write fails, so no file stays open after a failure.

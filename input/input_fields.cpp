@@ -1,4 +1,4 @@
-#include "driver/input_fields.h"
+#include "input/input_fields.h"
 
 namespace dk {
 

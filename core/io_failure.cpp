@@ -1,4 +1,4 @@
-#include "driver/io_failure.h"
+#include "core/io_failure.h"
 
 #include <cstring>
 

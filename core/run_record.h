@@ -99,8 +99,4 @@ struct RunRecord {
   double PECLETO18 = 0;
 };
 
-// The program's own copies of the shared constants (the model holds its own).
-inline constexpr double PI = 3.141592653;  // ten digits, deliberately not full pi
-inline constexpr double R = 8.3141;        // J/(mol K)
-
 }  // namespace dk

@@ -1,0 +1,25 @@
+// The ordered worker pool of a sweep.
+//
+// Cases are evaluated by worker threads in blocks; the blocks are written in case order
+// through a window of a few blocks per thread, so the bytes do not depend on the number of
+// threads and the memory does not grow with the number of cases.
+#pragma once
+
+#include "sweep/cases.h"
+#include "sweep/evaluation.h"
+#include "sweep/sinks.h"
+
+namespace dk::sweep {
+
+struct SweepSettings {
+  unsigned jobs = 1;           // worker threads
+  Block block{0, 0};           // the cases to evaluate
+  bool header = true;          // write the header line first
+  bool progress = false;       // progress line on standard error
+};
+
+// Evaluates the block's cases and writes the table to `sink`. Throws SweepIoError.
+void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
+               const SweepSettings& settings, TableSink& sink);
+
+}  // namespace dk::sweep

@@ -1,0 +1,37 @@
+// The sweep's table rows.
+//
+// One header line, then one line per case in case order. Columns: CASE (from 1, counted
+// over the whole sweep, whatever the shard), the varied input fields in the order given,
+// every quantity of evap_output.dat in report order under its name (the oxide arrays as
+// XMELT_MGO .. XMELT_AL2O3 and VOXIDE_MGO .. VOXIDE_AL2O3), then ALPHAACTO, FACTORMG24,
+// FACTORSI28 and FACTORFE54. Each value is the shortest text that reads back to the same
+// double (std::to_chars): 2000, 1e-04, 0.30000000000000004, inf, -inf, nan, and -nan for a
+// NaN with its sign bit set (0/0 on x86-64). Lines end with a line feed.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/quantity.h"
+#include "core/run_record.h"
+#include "input/input_fields.h"
+
+namespace dk::sweep {
+
+// A result column: the quantity's name and where it is in the run record.
+struct Column {
+  std::string_view name;
+  Quantity quantity;
+};
+
+// The result columns after the varied fields, in table order.
+const std::vector<Column>& result_columns();
+
+// The header line and the row of a case, each appended to `out` with its line feed.
+void append_header(std::string& out, const std::vector<const InputField*>& fields);
+void append_row(std::string& out, std::uint64_t case_number, const double* values,
+                std::size_t nvalues, const RunRecord& rec);
+
+}  // namespace dk::sweep

@@ -1,0 +1,92 @@
+#include "sweep/sinks.h"
+
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/output_file.h"
+#include "sweep/cases.h"
+
+namespace dk::sweep {
+
+void FdSink::write(std::string_view bytes) {
+  if (const int err = write_all(fd_, bytes.data(), bytes.size()); err != 0)
+    throw SweepIoError("cannot write " + name_ + ": " + std::strerror(err));
+}
+
+namespace {
+
+// The temporary file of the running --output sink, for the signal handler. Only
+// async-signal-safe calls are made there: unlink, sigaction, raise.
+char g_temp_path[PATH_MAX + 32];
+volatile std::sig_atomic_t g_temp_set = 0;
+
+extern "C" void remove_temp_and_die(int sig) {
+  if (g_temp_set) ::unlink(g_temp_path);
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  ::raise(sig);
+}
+
+void install_cleanup_handlers() {
+  struct sigaction sa {};
+  sa.sa_handler = remove_temp_and_die;
+  sigemptyset(&sa.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+std::string io_text(const std::string& what, const std::string& path, int err) {
+  return "cannot " + what + " '" + path + "': " + std::strerror(err);
+}
+
+}  // namespace
+
+AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
+  // Beside the final name, so that the rename stays within one file system.
+  temp_ = path_ + ".tmp-XXXXXX";
+  if (temp_.size() >= sizeof g_temp_path) throw SweepIoError("output path too long: " + path_);
+  std::vector<char> name(temp_.begin(), temp_.end());
+  name.push_back('\0');
+  fd_ = ::mkstemp(name.data());
+  if (fd_ < 0) throw SweepIoError(io_text("create a temporary file for", path_, errno));
+  temp_ = name.data();
+  std::memcpy(g_temp_path, temp_.c_str(), temp_.size() + 1);
+  g_temp_set = 1;
+  install_cleanup_handlers();
+  // mkstemp gives 0600; the table is an ordinary result file, 0664 before the umask.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd_, 0664 & ~mask) != 0)
+    throw SweepIoError(io_text("set the mode of", temp_, errno));
+}
+
+AtomicFileSink::~AtomicFileSink() {
+  if (fd_ >= 0) ::close(fd_);
+  if (!committed_) ::unlink(temp_.c_str());
+  g_temp_set = 0;
+}
+
+void AtomicFileSink::write(std::string_view bytes) {
+  if (const int err = write_all(fd_, bytes.data(), bytes.size()); err != 0)
+    throw SweepIoError(io_text("write", temp_, err));
+}
+
+void AtomicFileSink::commit() {
+  // On disk before it gets its name, so that a crash never shows a short table there.
+  if (::fsync(fd_) != 0 && errno != EINVAL) throw SweepIoError(io_text("write", temp_, errno));
+  const int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) throw SweepIoError(io_text("close", temp_, errno));
+  if (::rename(temp_.c_str(), path_.c_str()) != 0)
+    throw SweepIoError("cannot rename '" + temp_ + "' to '" + path_ + "': " + std::strerror(errno));
+  committed_ = true;
+  g_temp_set = 0;
+}
+
+}  // namespace dk::sweep

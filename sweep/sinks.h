@@ -1,0 +1,46 @@
+// Where the sweep's table goes: standard output, or a file that appears only when complete.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace dk::sweep {
+
+// write() throws SweepIoError.
+class TableSink {
+ public:
+  virtual ~TableSink() = default;
+  virtual void write(std::string_view bytes) = 0;
+};
+
+// A file descriptor (standard output), written with write(2).
+class FdSink final : public TableSink {
+ public:
+  FdSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  void write(std::string_view bytes) override;
+
+ private:
+  int fd_;
+  std::string name_;
+};
+
+// --output FILE: the table goes to a temporary file beside FILE that commit() renames to
+// FILE once it is complete. Until then FILE is untouched; if the sweep fails, or is
+// interrupted by SIGINT, SIGTERM or SIGHUP, the temporary file is removed.
+class AtomicFileSink final : public TableSink {
+ public:
+  explicit AtomicFileSink(std::string path);  // throws SweepIoError
+  ~AtomicFileSink() override;                 // removes the temporary file unless committed
+  AtomicFileSink(const AtomicFileSink&) = delete;
+  AtomicFileSink& operator=(const AtomicFileSink&) = delete;
+  void write(std::string_view bytes) override;
+  void commit();                              // throws SweepIoError
+  const std::string& temporary_path() const { return temp_; }
+
+ private:
+  std::string path_, temp_;
+  int fd_ = -1;
+  bool committed_ = false;
+};
+
+}  // namespace dk::sweep
