@@ -46,11 +46,16 @@ constexpr const char* kAxis = "TEMP=lin:1500:2500:1001";
 
 double temperature(std::uint64_t i) { return 1500.0 + static_cast<double>(i); }
 
+// As the run binds them: MULTMG and MULTSI take ALPHAMG and ALPHASI.
 ShrinkInputs inputs_of(const RunRecord& r) {
-  return {r.RADIUS,  r.WTMGO,   r.WTSIO2,  r.WTFEO,   r.WTNA2O,  r.WTCAO,   r.WTAL2O3, r.TEMP,
-          r.PTOTAL,  r.PH2,     r.MASSGAS, r.GAMMAMG, r.GAMMASIO, r.GAMMACA, r.GAMMAAL, r.ACTMGO,
-          r.ALPHAMG, r.ALPHASI, r.MULTCA,  r.MULTAL,  r.MULTALO, r.MULTAL3, r.MASSMG,  r.MASSSIO,
-          r.MASSFE,  r.MASSNA,  r.MASSCA,  r.MASSAL,  r.MASSALO, r.MASSAL3};
+  return {.RADIUS = r.RADIUS, .WTMGO = r.WTMGO, .WTSIO2 = r.WTSIO2, .WTFEO = r.WTFEO,
+          .WTNA2O = r.WTNA2O, .WTCAO = r.WTCAO, .WTAL2O3 = r.WTAL2O3, .TEMP = r.TEMP,
+          .PTOTAL = r.PTOTAL, .PH2 = r.PH2, .MASSGAS = r.MASSGAS, .GAMMAMG = r.GAMMAMG,
+          .GAMMASIO = r.GAMMASIO, .GAMMACA = r.GAMMACA, .GAMMAAL = r.GAMMAAL, .ACTMGO = r.ACTMGO,
+          .MULTMG = r.ALPHAMG, .MULTSI = r.ALPHASI, .MULTCA = r.MULTCA, .MULTAL = r.MULTAL,
+          .MULTALO = r.MULTALO, .MULTAL3 = r.MULTAL3, .MASSMG = r.MASSMG, .MASSSIO = r.MASSSIO,
+          .MASSFE = r.MASSFE, .MASSNA = r.MASSNA, .MASSCA = r.MASSCA, .MASSAL = r.MASSAL,
+          .MASSALO = r.MASSALO, .MASSAL3 = r.MASSAL3};
 }
 
 void BM_Floor(benchmark::State& state) {

@@ -5,12 +5,40 @@
 namespace dk {
 
 void evaluate_model(RunRecord& rec, Console* console, TotalInto total) {
-  const ShrinkInputs in{rec.RADIUS,  rec.WTMGO,   rec.WTSIO2,  rec.WTFEO,    rec.WTNA2O,
-                        rec.WTCAO,   rec.WTAL2O3, rec.TEMP,    rec.PTOTAL,   rec.PH2,
-                        rec.MASSGAS, rec.GAMMAMG, rec.GAMMASIO, rec.GAMMACA, rec.GAMMAAL,
-                        rec.ACTMGO,  rec.ALPHAMG, rec.ALPHASI, rec.MULTCA,   rec.MULTAL,
-                        rec.MULTALO, rec.MULTAL3, rec.MASSMG,  rec.MASSSIO,  rec.MASSFE,
-                        rec.MASSNA,  rec.MASSCA,  rec.MASSAL,  rec.MASSALO,  rec.MASSAL3};
+  // Every argument is the run-record quantity of the same name, except MULTMG and MULTSI:
+  // the record has no such quantities and passes ALPHAMG and ALPHASI in their place, which
+  // is how the heavy evaluation of the Mg and Si pairs sets its rate multiplier.
+  const ShrinkInputs in{
+      .RADIUS = rec.RADIUS,
+      .WTMGO = rec.WTMGO,
+      .WTSIO2 = rec.WTSIO2,
+      .WTFEO = rec.WTFEO,
+      .WTNA2O = rec.WTNA2O,
+      .WTCAO = rec.WTCAO,
+      .WTAL2O3 = rec.WTAL2O3,
+      .TEMP = rec.TEMP,
+      .PTOTAL = rec.PTOTAL,
+      .PH2 = rec.PH2,
+      .MASSGAS = rec.MASSGAS,
+      .GAMMAMG = rec.GAMMAMG,
+      .GAMMASIO = rec.GAMMASIO,
+      .GAMMACA = rec.GAMMACA,
+      .GAMMAAL = rec.GAMMAAL,
+      .ACTMGO = rec.ACTMGO,
+      .MULTMG = rec.ALPHAMG,
+      .MULTSI = rec.ALPHASI,
+      .MULTCA = rec.MULTCA,
+      .MULTAL = rec.MULTAL,
+      .MULTALO = rec.MULTALO,
+      .MULTAL3 = rec.MULTAL3,
+      .MASSMG = rec.MASSMG,
+      .MASSSIO = rec.MASSSIO,
+      .MASSFE = rec.MASSFE,
+      .MASSNA = rec.MASSNA,
+      .MASSCA = rec.MASSCA,
+      .MASSAL = rec.MASSAL,
+      .MASSALO = rec.MASSALO,
+      .MASSAL3 = rec.MASSAL3};
   ShrinkOutputs out;
   SHRINKO2(in, out, console);
 

@@ -89,110 +89,119 @@ void fractionate(RunRecord& rec, const ElementBinding& el, Console* console) {
 
 void scale_iron_flux(RunRecord& rec) { rec.JFE56 = rec.ALPHAACTFE * rec.JFE54; }
 
+// ALPHAMG and ALPHASI are what the model receives as MULTMG and MULTSI (evaluate_model), so
+// the preparations below set the Mg and Si rate multipliers through them.
+
 const ElementBinding kMagnesium = {
-    "Calling SHRINKO2 for 24Mg",
-    "Calling SHRINKO2 for 25Mg to get factor",
-    "24Mg",
-    "25Mg",
-    "Equilibrium melt/gas 25Mg/24Mg alpha = ",
-    "Condensation 25Mg/24Mg alpha = ",
-    "Pure evaporative 25Mg/24Mg alpha = ",
-    "Actual 25Mg/24Mg evaporative alpha = ",
-    "D25Mg/D24Mg in gas = ",
-    [](RunRecord& r) { r.MASSMG = kMass24Mg; },  // multipliers are 1 since the preparation
-    [](RunRecord& r) { r.ALPHAMG = r.ALPHAFREEMG; },
-    [](RunRecord& r, Console* c) {
-      r.TOTFLUX = r.JTOTAL;
-      r.JMG24 = r.JMG;
-      r.JCA24 = r.JCA;
-      r.JAL24 = r.JAL;
-      if (!c) return;
-      c->line({"ACTIVITY COEFF FEO =", r.ACTFEO});
-      c->line({"ACTIVITY COEFF MGO =", r.ACTMGO});
-      c->line({" "});
-      c->line({"r = ", r.RADIUS, " cm"});
-      c->line({"dr/dt = ", r.DRDT, " cm/s"});
-      c->line({"total gas flux = ", r.TOTFLUX, " moles/(cm^2 s)"});
-      const double per_second = ((r.RADIUS * r.RADIUS) * (PI * 4.0)) * r.TOTFLUX;
-      c->line({"moles gas/second = ", per_second});
-      c->line({"moles gas/year = ", per_second * 3600 * 24 * 365});  // a 365-day year
-      c->line({" "});
-    },
-    TotalInto::JTOTAL,
-    equilibrium_alpha_mg,
-    &RunRecord::FACTORMG,
-    &RunRecord::DMGGAS,
-    &RunRecord::FACTORMG24,
-    &RunRecord::DMGGAS24,
-    &RunRecord::ALPHAFREEMG,
-    &RunRecord::ALPHAEQMG,
-    &RunRecord::ALPHACONDMG,
-    &RunRecord::FACTORMG25,
-    &RunRecord::ALPHAACTMG,
-    nullptr,
+    .light_call = "Calling SHRINKO2 for 24Mg",
+    .heavy_call = "Calling SHRINKO2 for 25Mg to get factor",
+    .light_name = "24Mg",
+    .heavy_name = "25Mg",
+    .eq_label = "Equilibrium melt/gas 25Mg/24Mg alpha = ",
+    .cond_label = "Condensation 25Mg/24Mg alpha = ",
+    .free_label = "Pure evaporative 25Mg/24Mg alpha = ",
+    .act_label = "Actual 25Mg/24Mg evaporative alpha = ",
+    .dratio_label = "D25Mg/D24Mg in gas = ",
+    // MULTMG, MULTSI and the Ca and Al multipliers are 1 since the preparation.
+    .prepare_light = [](RunRecord& r) { r.MASSMG = kMass24Mg; },
+    .prepare_heavy = [](RunRecord& r) { r.ALPHAMG = r.ALPHAFREEMG; },  // MULTMG <- ALPHAFREEMG
+    .after_light =
+        [](RunRecord& r, Console* c) {
+          r.TOTFLUX = r.JTOTAL;
+          r.JMG24 = r.JMG;
+          r.JCA24 = r.JCA;
+          r.JAL24 = r.JAL;
+          if (!c) return;
+          c->line({"ACTIVITY COEFF FEO =", r.ACTFEO});
+          c->line({"ACTIVITY COEFF MGO =", r.ACTMGO});
+          c->line({" "});
+          c->line({"r = ", r.RADIUS, " cm"});
+          c->line({"dr/dt = ", r.DRDT, " cm/s"});
+          c->line({"total gas flux = ", r.TOTFLUX, " moles/(cm^2 s)"});
+          const double per_second = ((r.RADIUS * r.RADIUS) * (PI * 4.0)) * r.TOTFLUX;
+          c->line({"moles gas/second = ", per_second});
+          c->line({"moles gas/year = ", per_second * 3600 * 24 * 365});  // a 365-day year
+          c->line({" "});
+        },
+    .light_total = TotalInto::JTOTAL,
+    .equilibrium = equilibrium_alpha_mg,
+    .factor = &RunRecord::FACTORMG,
+    .gas_D = &RunRecord::DMGGAS,
+    .F_L = &RunRecord::FACTORMG24,
+    .D_L = &RunRecord::DMGGAS24,
+    .a_free = &RunRecord::ALPHAFREEMG,
+    .a_eq = &RunRecord::ALPHAEQMG,
+    .a_cond = &RunRecord::ALPHACONDMG,
+    .F_H = &RunRecord::FACTORMG25,
+    .a_act = &RunRecord::ALPHAACTMG,
+    .dratio = nullptr,
 };
 
 const ElementBinding kSilicon = {
-    "Calling SHRINKO2 for 28SiO to get factor",
-    "Calling SHRINKO2 for 29SiO to get factor",
-    "",
-    "",
-    "Equilibrium melt/gas 29Si/28Si alpha = ",
-    "Condensation 29SiO/28SiO alpha = ",
-    "Pure evaporative 29Si/28Si alpha = ",
-    "Actual 29SiO/28SiO evaporative alpha = ",
-    "D29SIO/D28SIO in gas = ",
-    [](RunRecord& r) {
-      r.ALPHASI = 1;
-      r.MASSSIO = kMass28SiO;
-    },
-    [](RunRecord& r) { r.ALPHASI = r.ALPHAFREESI; },
-    [](RunRecord& r, Console*) { r.JSI28 = r.JSI; },
-    TotalInto::JTOTAL,
-    equilibrium_alpha_si,
-    &RunRecord::FACTORSIO,
-    &RunRecord::DSIOGAS,
-    &RunRecord::FACTORSI28,
-    &RunRecord::DSIOGAS28,
-    &RunRecord::ALPHAFREESI,
-    &RunRecord::ALPHAEQSI,
-    &RunRecord::ALPHACONDSI,
-    &RunRecord::FACTORSI29,
-    &RunRecord::ALPHAACTSI,
-    &RunRecord::DRATIOSI,
+    .light_call = "Calling SHRINKO2 for 28SiO to get factor",
+    .heavy_call = "Calling SHRINKO2 for 29SiO to get factor",
+    .light_name = "",
+    .heavy_name = "",
+    .eq_label = "Equilibrium melt/gas 29Si/28Si alpha = ",
+    .cond_label = "Condensation 29SiO/28SiO alpha = ",
+    .free_label = "Pure evaporative 29Si/28Si alpha = ",
+    .act_label = "Actual 29SiO/28SiO evaporative alpha = ",
+    .dratio_label = "D29SIO/D28SIO in gas = ",
+    // MULTMG (ALPHAMG) and the Ca and Al multipliers keep the second reading's values.
+    .prepare_light =
+        [](RunRecord& r) {
+          r.ALPHASI = 1;  // MULTSI <- 1
+          r.MASSSIO = kMass28SiO;
+        },
+    .prepare_heavy = [](RunRecord& r) { r.ALPHASI = r.ALPHAFREESI; },  // MULTSI <- ALPHAFREESI
+    .after_light = [](RunRecord& r, Console*) { r.JSI28 = r.JSI; },
+    .light_total = TotalInto::JTOTAL,
+    .equilibrium = equilibrium_alpha_si,
+    .factor = &RunRecord::FACTORSIO,
+    .gas_D = &RunRecord::DSIOGAS,
+    .F_L = &RunRecord::FACTORSI28,
+    .D_L = &RunRecord::DSIOGAS28,
+    .a_free = &RunRecord::ALPHAFREESI,
+    .a_eq = &RunRecord::ALPHAEQSI,
+    .a_cond = &RunRecord::ALPHACONDSI,
+    .F_H = &RunRecord::FACTORSI29,
+    .a_act = &RunRecord::ALPHAACTSI,
+    .dratio = &RunRecord::DRATIOSI,
 };
 
 const ElementBinding kIron = {
-    "Calling SHRINKO2 for 54Fe to get factor",
-    "Calling SHRINKO2 for 56Fe to get factor",
-    "54Fe",
-    "",
-    "Equilibrium melt/gas 56Fe/54Fe alpha = ",
-    "Condensation 56Fe/54Fe alpha = ",
-    "Pure evaporative 56Fe/54Fe alpha = ",
-    "Actual 56Fe/54Fe evaporative alpha = ",
-    "D56Fe/D54Fe in gas = ",
-    [](RunRecord& r) {
-      r.ALPHAMG = 1;
-      r.ALPHASI = 1;
-      r.MASSMG = kMass24Mg;
-      r.MASSSIO = kMass28SiO;
-      r.MASSFE = kMass54Fe;
-    },
-    [](RunRecord&) {},  // the model has no Fe multiplier: 56Fe repeats 54Fe
-    [](RunRecord& r, Console*) { r.JFE54 = r.JFE; },
-    TotalInto::TOTFLUX,
-    equilibrium_alpha_fe,
-    &RunRecord::FACTORFE,
-    &RunRecord::DFEGAS,
-    &RunRecord::FACTORFE54,
-    &RunRecord::DFEGAS54,
-    &RunRecord::ALPHAFREEFE,
-    &RunRecord::ALPHAEQFE,
-    &RunRecord::ALPHACONDFE,
-    &RunRecord::FACTORFE56,
-    &RunRecord::ALPHAACTFE,
-    nullptr,
+    .light_call = "Calling SHRINKO2 for 54Fe to get factor",
+    .heavy_call = "Calling SHRINKO2 for 56Fe to get factor",
+    .light_name = "54Fe",
+    .heavy_name = "",
+    .eq_label = "Equilibrium melt/gas 56Fe/54Fe alpha = ",
+    .cond_label = "Condensation 56Fe/54Fe alpha = ",
+    .free_label = "Pure evaporative 56Fe/54Fe alpha = ",
+    .act_label = "Actual 56Fe/54Fe evaporative alpha = ",
+    .dratio_label = "D56Fe/D54Fe in gas = ",
+    // The Ca and Al multipliers keep the second reading's values.
+    .prepare_light =
+        [](RunRecord& r) {
+          r.ALPHAMG = 1;  // MULTMG <- 1
+          r.ALPHASI = 1;  // MULTSI <- 1
+          r.MASSMG = kMass24Mg;
+          r.MASSSIO = kMass28SiO;
+          r.MASSFE = kMass54Fe;
+        },
+    .prepare_heavy = [](RunRecord&) {},  // the model has no Fe multiplier: 56Fe repeats 54Fe
+    .after_light = [](RunRecord& r, Console*) { r.JFE54 = r.JFE; },
+    .light_total = TotalInto::TOTFLUX,  // the 54Fe total flux replaces the 24Mg one
+    .equilibrium = equilibrium_alpha_fe,
+    .factor = &RunRecord::FACTORFE,
+    .gas_D = &RunRecord::DFEGAS,
+    .F_L = &RunRecord::FACTORFE54,
+    .D_L = &RunRecord::DFEGAS54,
+    .a_free = &RunRecord::ALPHAFREEFE,
+    .a_eq = &RunRecord::ALPHAEQFE,
+    .a_cond = &RunRecord::ALPHACONDFE,
+    .F_H = &RunRecord::FACTORFE56,
+    .a_act = &RunRecord::ALPHAACTFE,
+    .dratio = nullptr,
 };
 
 }  // namespace dk

@@ -25,15 +25,24 @@ void SHRINKO2(const ShrinkInputs& in, ShrinkOutputs& out, Console* console) {
 
   const Activities act = activities(XMELT, in.TEMP, in.ACTMGO);
 
-  const GasDiffusion gas = gas_diffusion({in.TEMP, in.PTOTAL, in.RADIUS, in.MASSGAS, in.MASSMG,
-                                          in.MASSSIO, in.MASSFE, in.MASSNA, in.MASSCA, in.MASSAL,
-                                          in.MASSALO, in.MASSAL3, in.GAMMAMG, in.GAMMASIO,
-                                          in.GAMMACA, in.GAMMAAL});
+  const GasDiffusion gas = gas_diffusion({
+      .TEMP = in.TEMP, .PTOTAL = in.PTOTAL, .RADIUS = in.RADIUS, .MASSGAS = in.MASSGAS,
+      .MASSMG = in.MASSMG, .MASSSIO = in.MASSSIO, .MASSFE = in.MASSFE, .MASSNA = in.MASSNA,
+      .MASSCA = in.MASSCA, .MASSAL = in.MASSAL, .MASSALO = in.MASSALO, .MASSAL3 = in.MASSAL3,
+      .GAMMAMG = in.GAMMAMG, .GAMMASIO = in.GAMMASIO, .GAMMACA = in.GAMMACA,
+      .GAMMAAL = in.GAMMAAL,
+  });
 
-  const Fluxes j = fluxes({&XMELT, PO2, in.RADIUS, in.TEMP, in.MULTMG, in.MULTSI, in.MULTCA,
-                           in.MULTAL, in.MULTALO, in.MULTAL3, in.MASSMG, in.MASSFE, in.MASSNA,
-                           in.MASSCA, in.MASSAL, in.MASSALO, in.MASSAL3, in.GAMMACA, in.GAMMAAL},
-                          th, act, gas);
+  const Fluxes j = fluxes(
+      {
+          .XMELT = &XMELT, .PO2 = PO2, .RADIUS = in.RADIUS, .TEMP = in.TEMP,
+          .MULTMG = in.MULTMG, .MULTSI = in.MULTSI, .MULTCA = in.MULTCA, .MULTAL = in.MULTAL,
+          .MULTALO = in.MULTALO, .MULTAL3 = in.MULTAL3,
+          .MASSMG = in.MASSMG, .MASSFE = in.MASSFE, .MASSNA = in.MASSNA, .MASSCA = in.MASSCA,
+          .MASSAL = in.MASSAL, .MASSALO = in.MASSALO, .MASSAL3 = in.MASSAL3,
+          .GAMMACA = in.GAMMACA, .GAMMAAL = in.GAMMAAL,
+      },
+      th, act, gas);
 
   const OxideArray VOXIDE = partial_molar_volumes(in.TEMP);
   const double VMELT = molar_volume(XMELT, VOXIDE);
