@@ -20,11 +20,12 @@ struct DecimalDigits {
   int f = 0;
 };
 
-// Steps 1 to 5: the 17-digit truncated expansion of |x| and its decimal exponent f.
+// The 17-digit truncated expansion of |x| and its decimal exponent f: the scaling into
+// [1, 10) and the exact expansion of the scaled double described above.
 // Zero and subnormal values give twenty zeros and f = 0. x must be finite.
 DecimalDigits decimal_digits(double x);
 
-// Step 6: round to n kept digits in place (ties away from zero, deciding digit never
+// Rounds the expansion to n kept digits in place (ties away from zero, deciding digit never
 // beyond digit 17, which is cleared when it decided). A carry out of d1 raises f by 1.
 void round_digits(DecimalDigits& g, int n);
 

@@ -1,5 +1,7 @@
 // The one failure of a run: an input/output operation that did not succeed. It carries
-// what the three-line report on standard error needs and is caught once, in main.
+// what the three-line report on standard error needs. It is caught where a run ends: in
+// the program's run (app/program.cpp), which flushes the console and prints the report,
+// and in the sweep, which turns a base file it cannot read into a message of its own.
 #pragma once
 
 #include <stdexcept>

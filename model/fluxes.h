@@ -1,14 +1,16 @@
 // Evaporation fluxes, partial molar volumes, molar volume and shrink rate.
 //
-// Arrhenius terms A1773 = exp(-(1/T - 1/1773) 650000/R), A2000 likewise with 1/2000;
-// oxygen terms P12 = sqrt(2e-12/PO2), P8 = sqrt(1e-8/PO2). Free fluxes, mol/(cm^2 s):
-//   Mg   (X(MgO)/0.2605) MULTMG 4.12e-08 A1773 P12
-//   SiO  MULTSI 2.7e-08 exp(-(728000.0000000001/R)(1/T - 1/1773)) P12 exp(8 (X(SiO2)/0.3628 - 1))
+// Arrhenius terms A1773 = exp(-(1/T - 1/1773) EACT/R), A2000 likewise with 1/2000;
+// oxygen terms P12 = sqrt(PO2REF_1773/PO2), P8 = sqrt(PO2REF_2000/PO2). Free fluxes,
+// mol/(cm^2 s), with the reference constants below:
+//   Mg   (X(MgO)/XREF_MGO) MULTMG JREF_MG A1773 P12
+//   SiO  MULTSI JREF_SIO exp(-(EACT_SIO/R)(1/T - 1/1773)) P12 exp(8 (X(SiO2)/XREF_SIO2 - 1))
 //   Fe   sqrt(MASSMG/MASSFE) (a(FeO)/a(MgO)) K(Fe)/K(Mg) Jf(Mg)
 //   Na   sqrt(MASSMG/MASSNA) (a(NaO0.5)/a(MgO)) K(Na)/K(Mg) PO2^0.25 Jf(Mg)
-//   Ca   Hertz-Knudsen at 2000 K from 0.002 Pa, times X(CaO)/0.452, MULTCA, A2000, P8
-//   Al, AlO, third species: Hertz-Knudsen from 3e-05, 2e-05, 9e-05 Pa, each divided by
-//        1 + sqrt(R T/((M/1000) 2 PI)) 100 GAMMAAL RADIUS / D (RADIUS in cm, times 100)
+//   Ca   Hertz-Knudsen at 2000 K from PREF_CA, times X(CaO)/XREF_CAO, MULTCA, A2000, P8
+//   Al, AlO, third species: Hertz-Knudsen at 2000 K from PREF_AL, PREF_ALO, PREF_AL3,
+//        each divided by 1 + sqrt(R T/((M/1000) 2 PI)) 100 GAMMAAL RADIUS / D (RADIUS in
+//        cm, times 100)
 // Each free flux is multiplied by its diffusion-limitation factor.
 //   JTOTAL = JMG + JSI + JFE + JNA + JCA + 0.5 JAL (Na with weight 1, Al with 0.5)
 //   VOXIDE(i) = VREF(i) + DVDT(i) (T - 1873), VMELT = sum X(i) VOXIDE(i), DRDT = VMELT JTOTAL.
@@ -22,6 +24,27 @@
 #include "model/thermochemistry.h"
 
 namespace dk::model {
+
+// Reference free fluxes at 1773 K and PO2 = PO2REF_1773, mol/(cm^2 s): Mg from a melt of
+// MgO mole fraction XREF_MGO, SiO from one of SiO2 mole fraction XREF_SIO2.
+inline constexpr double JREF_MG = 4.12e-08;
+inline constexpr double JREF_SIO = 2.7e-08;
+inline constexpr double XREF_MGO = 0.2605;
+inline constexpr double XREF_SIO2 = 0.3628;
+inline constexpr double PO2REF_1773 = 2e-12;  // bar
+
+// Reference partial pressures of the Hertz-Knudsen fluxes at 2000 K and PO2 = PO2REF_2000,
+// Pa: Ca over a melt of CaO mole fraction XREF_CAO, and the three Al-bearing species.
+inline constexpr double PREF_CA = 0.002;
+inline constexpr double PREF_AL = 3e-05;
+inline constexpr double PREF_ALO = 2e-05;
+inline constexpr double PREF_AL3 = 9e-05;
+inline constexpr double XREF_CAO = 0.452;
+inline constexpr double PO2REF_2000 = 1e-8;  // bar
+
+// Activation energies, J/mol: one for Mg, Ca and the Al species, one for SiO.
+inline constexpr double EACT = 650000;
+inline constexpr double EACT_SIO = 728000.0000000001;
 
 // Partial molar volumes at 1873 K (cm^3/mol) and their temperature coefficients
 // (cm^3/(mol K)), oxide order; SiO2 does not change with temperature.

@@ -45,14 +45,15 @@ GasDiffusion gas_diffusion(const GasDiffusionInputs& in) {
   const double KAl = velocity_term(in.GAMMAAL, T, muAl);
 
   GasDiffusion g;
-  g.Mg = species(muMg, 3e-19, velocity_term(in.GAMMAMG, T, muMg));
-  g.SiO = species(muSiO, 5e-19, velocity_term(in.GAMMASIO, T, muSiO));
-  g.Fe = species(muFe, 4.3e-19, velocity_term(1, T, muFe));
-  g.Na = species(muNa, 4e-19, velocity_term(1, T, muNa));
-  g.Ca = species(muCa, 5e-19, velocity_term(in.GAMMACA, T, muCa));
-  g.Al = species(muAl, 5e-19, KAl);
-  g.AlO = species(reduced_mass(in.MASSGAS, in.MASSALO), 5e-19, KAl);
-  g.Al3 = species(reduced_mass(in.MASSGAS, in.MASSAL3), 5e-19, KAl);
+  // Fe and Na have no evaporation coefficient of their own: theirs is 1.
+  g.Mg = species(muMg, SIGMA_MG, velocity_term(in.GAMMAMG, T, muMg));
+  g.SiO = species(muSiO, SIGMA_SIO, velocity_term(in.GAMMASIO, T, muSiO));
+  g.Fe = species(muFe, SIGMA_FE, velocity_term(1, T, muFe));
+  g.Na = species(muNa, SIGMA_NA, velocity_term(1, T, muNa));
+  g.Ca = species(muCa, SIGMA_CA, velocity_term(in.GAMMACA, T, muCa));
+  g.Al = species(muAl, SIGMA_AL, KAl);
+  g.AlO = species(reduced_mass(in.MASSGAS, in.MASSALO), SIGMA_ALO, KAl);
+  g.Al3 = species(reduced_mass(in.MASSGAS, in.MASSAL3), SIGMA_AL3, KAl);
   return g;
 }
 

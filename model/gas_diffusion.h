@@ -3,7 +3,7 @@
 // For a species of molar mass M (g/mol) in the ambient gas of molar mass MASSGAS:
 //   reduced mass  mu = MASSGAS M / (MASSGAS + M)                    g/mol
 //   diffusivity   D  = sqrt((KB T)^3 / (mu NUCLEONMASS PI)) (2/3) / (P sigma)   m^2/s
-//                 with P = PTOTAL * 100000 Pa and the cross-section sigma in m^2;
+//                 with P = PTOTAL * 100000 Pa and the collision cross-section sigma in m^2;
 //   approach term tau = D * 100000 / r^2 with r = RADIUS/100 m,
 //                 Q = exp(-(1.09500814703333 sqrt(tau) + 0.75651138383854 tau)) ~ erfc(sqrt tau),
 //                 g = 1 - e^tau Q for tau <= 100, g = 1 above (e^tau not evaluated there);
@@ -14,6 +14,16 @@
 #pragma once
 
 namespace dk::model {
+
+// Collision cross-sections of the evaporating species in the ambient gas, m^2.
+inline constexpr double SIGMA_MG = 3e-19;
+inline constexpr double SIGMA_SIO = 5e-19;
+inline constexpr double SIGMA_FE = 4.3e-19;
+inline constexpr double SIGMA_NA = 4e-19;
+inline constexpr double SIGMA_CA = 5e-19;
+inline constexpr double SIGMA_AL = 5e-19;
+inline constexpr double SIGMA_ALO = 5e-19;
+inline constexpr double SIGMA_AL3 = 5e-19;  // the third Al-bearing species
 
 struct Species {
   double D;  // m^2/s

@@ -18,7 +18,8 @@
 
 namespace dk {
 
-// The characters of one field, written to out (w chars); they are also returned.
+// The characters of one field: written to out (exactly w chars, no terminator) by the
+// first three, returned as a string of w chars by the other three.
 void edit_f(double x, int w, int d, char* out);
 void edit_e(double x, int w, int d, int scale, char* out);
 void edit_i(long long v, int w, char* out);
