@@ -20,6 +20,7 @@
 
 #include "input/input_fields.h"
 #include "core/io_failure.h"
+#include "tests/test_support.h"
 
 namespace {
 
@@ -116,30 +117,12 @@ TEST(ParseInputNumber, AnyOtherCharacterIsIllegal) {
 // The field table
 
 TEST(InputFields, ThirtySevenLinesInFileOrder) {
-  struct Want {
-    const char* name;
-    double dk::RunRecord::*member;
-  };
-  using R = dk::RunRecord;
-  const Want want[] = {
-      {"RADIUS", &R::RADIUS},     {"WTMGO", &R::WTMGO},       {"WTSIO2", &R::WTSIO2},
-      {"WTFEO", &R::WTFEO},       {"WTNA2O", &R::WTNA2O},     {"WTCAO", &R::WTCAO},
-      {"WTAL2O3", &R::WTAL2O3},   {"TEMP", &R::TEMP},         {"PTOTAL", &R::PTOTAL},
-      {"PH2", &R::PH2},           {"GAMMAMG", &R::GAMMAMG},   {"GAMMASIO", &R::GAMMASIO},
-      {"GAMMACA", &R::GAMMACA},   {"GAMMAAL", &R::GAMMAAL},   {"ACTMGO", &R::ACTMGO},
-      {"ALPHAMG", &R::ALPHAMG},   {"ALPHASI", &R::ALPHASI},   {"ALPHAFE", &R::ALPHAFE},
-      {"MULTCA", &R::MULTCA},     {"MULTAL", &R::MULTAL},     {"MULTALO", &R::MULTALO},
-      {"MULTAL3", &R::MULTAL3},   {"BETAMG", &R::BETAMG},     {"BETASI", &R::BETASI},
-      {"BETAFE", &R::BETAFE},     {"", nullptr},              {"MASSMG", &R::MASSMG},
-      {"MASSSIO", &R::MASSSIO},   {"MASSFE", &R::MASSFE},     {"MASSNA", &R::MASSNA},
-      {"MASSCA", &R::MASSCA},     {"MASSAL", &R::MASSAL},     {"MASSALO", &R::MASSALO},
-      {"MASSAL3", &R::MASSAL3},   {"MASSGAS", &R::MASSGAS},   {"", nullptr},
-      {"NUSSELTMULT", &R::NUSSELTMULT},
-  };
+  const auto& want = dk::test::kFileFields;
   ASSERT_EQ(dk::kInputFields.size(), 37u);
   for (int k = 0; k < 37; ++k) {
     const dk::InputField& f = dk::kInputFields[k];
     EXPECT_EQ(f.line, k + 1);
+    EXPECT_EQ(want[k].line, k + 1);
     EXPECT_EQ(f.name, want[k].name) << "line " << k + 1;
     EXPECT_TRUE(f.member == want[k].member) << "line " << k + 1 << " fills the wrong field";
     if (want[k].member != nullptr) {
@@ -422,18 +405,10 @@ TEST(ReadInputFields, FirstReadingPrintsItsThreeLinesAfterTheirFields) {
 
 // The reference runs: their input files read to the console lines of their reports.
 TEST(ReadInputFields, ReferenceInputsGiveTheReferenceConsoleLines) {
-  const std::filesystem::path golden = std::filesystem::path(DK_SHARED_DIR) / "golden";
-  if (!std::filesystem::is_directory(golden)) GTEST_SKIP() << "no reference runs at " << golden;
-  for (const char* run : {"reference-h2", "dry-multipliers"}) {
+  for (const char* run : dk::test::kReferenceRuns) {
     SCOPED_TRACE(run);
-    auto slurp = [](const std::filesystem::path& p) {
-      std::ifstream in(p, std::ios::binary);
-      std::ostringstream s;
-      s << in.rdbuf();
-      return s.str();
-    };
-    const std::string input = slurp(golden / run / "evap_input.dat");
-    const std::string stdout_text = slurp(golden / run / "stdout.txt");
+    const std::string input = dk::test::reference(run, "evap_input.dat");
+    const std::string stdout_text = dk::test::reference(run, "stdout.txt");
     ASSERT_FALSE(input.empty());
     // Lines 11 to 13 of the report follow the 10-line banner.
     std::istringstream report(stdout_text);

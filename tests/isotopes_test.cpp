@@ -29,7 +29,7 @@
 namespace {
 
 using dk::test::BytesSecondReading;
-using dk::test::golden;
+using dk::test::reference;
 
 using dk::RunRecord;
 
@@ -404,18 +404,11 @@ struct GoldenRun {
   RunRecord first;  // the record as the first reading left it
 };
 
-std::optional<GoldenRun> first_reading(const std::string& run, dk::Console* console) {
-  std::optional<std::string> input = golden(run, "evap_input.dat");
-  if (!input) return std::nullopt;
-  GoldenRun g{*input, RunRecord{}};
+GoldenRun first_reading(const std::string& run, dk::Console* console) {
+  GoldenRun g{reference(run, "evap_input.dat"), RunRecord{}};
   dk::read_input_fields(g.input, g.first, console);
   return g;
 }
-
-#define LOAD_FIRST_READING(var, run, console)                                          \
-  std::optional<GoldenRun> var = first_reading(run, console);                          \
-  if (!var) GTEST_SKIP() << "reference run " << run                                     \
-                         << "/evap_input.dat not found under the shared directory";
 
 // What each evaluation is passed (the arguments of the call table).
 struct Arguments {
@@ -439,12 +432,12 @@ void expect_arguments(const RunRecord& at, const Arguments& a) {
 TEST(IsotopeRun, EvaluationsGetTheirArgumentsAroundTheSecondReading) {
   // The dry-multipliers input: ALPHAMG 0.97984, ALPHASI 0.98883, ALPHAFE 0.98198,
   // multipliers 2, 1.5, 0.5, 3, masses 24.305, 44.08, 55.845 (natural abundances).
-  LOAD_FIRST_READING(g, "dry-multipliers", nullptr);
-  RunRecord rec = g->first;
+  const GoldenRun g = first_reading("dry-multipliers", nullptr);
+  RunRecord rec = g.first;
   ASSERT_EQ(rec.ALPHAMG, 0.97984);
   ASSERT_EQ(rec.MASSMG, 24.305);
   WatchingConsole console(rec);
-  RestoringSecondReading second(g->first);
+  RestoringSecondReading second(g.first);
   ASSERT_TRUE(dk::compute_run(rec, &console, second));
 
   // What the second reading was handed: fields 16 to 22 and 27 as the magnesium pair
@@ -483,13 +476,13 @@ TEST(IsotopeRun, SecondReadingDoesNotRefreshTheCopies) {
   // A second reading that finds other values in fields 16 to 18 and 24: the 28SiO
   // evaluation takes the new ALPHAMG, but the copies keep the first reading's values, so
   // 29SiO still runs with the first ALPHASI and 18O keeps the first BETASI.
-  LOAD_FIRST_READING(g, "dry-multipliers", nullptr);
-  RunRecord changed = g->first;
+  const GoldenRun g = first_reading("dry-multipliers", nullptr);
+  RunRecord changed = g.first;
   changed.ALPHAMG = 0.9;
   changed.ALPHASI = 0.95;
   changed.ALPHAFE = 0.97;
   changed.BETASI = 0.3;
-  RunRecord rec = g->first;
+  RunRecord rec = g.first;
   WatchingConsole console(rec);
   RestoringSecondReading second(changed);
   ASSERT_TRUE(dk::compute_run(rec, &console, second));
@@ -509,13 +502,13 @@ TEST(IsotopeRun, SecondReadingDoesNotRefreshTheCopies) {
 TEST(IsotopeRun, ReaderRestoresInputFieldsOnly) {
   // The program's second reading is the reader on the same bytes, without a console:
   // it refills fields 16 to 22 and 27 and leaves every non-input quantity alone.
-  LOAD_FIRST_READING(g, "dry-multipliers", nullptr);
-  RunRecord rec = g->first;
+  const GoldenRun g = first_reading("dry-multipliers", nullptr);
+  RunRecord rec = g.first;
   dk::prepare_isotopes(rec);
   rec.MASSMG = 23.98504;
   rec.ALPHAFREEMG = rec.ALPHAFREESI = rec.ALPHAFREEFE = rec.BETAO = 0.5;
   rec.JMG24 = 7.0;
-  dk::read_input_fields(g->input, rec, nullptr);
+  dk::read_input_fields(g.input, rec, nullptr);
   EXPECT_EQ(rec.ALPHAMG, 0.97984);
   EXPECT_EQ(rec.ALPHASI, 0.98883);
   EXPECT_EQ(rec.ALPHAFE, 0.98198);
@@ -533,10 +526,10 @@ TEST(IsotopeRun, ConsoleShows24MgWhileRecordEndsWith56Fe) {
   // Natural-abundance masses and multipliers other than 1 make the 24Mg evaluation and
   // the iron evaluations differ. Each is re-evaluated here from the arguments it was
   // given, independently of the copies the run keeps.
-  LOAD_FIRST_READING(g, "dry-multipliers", nullptr);
-  RunRecord rec = g->first;
+  const GoldenRun g = first_reading("dry-multipliers", nullptr);
+  RunRecord rec = g.first;
   WatchingConsole console(rec);
-  BytesSecondReading second(g->input);
+  BytesSecondReading second(g.input);
   ASSERT_TRUE(dk::compute_run(rec, &console, second));
   ASSERT_EQ(console.entries.size(), 6u);
   RunRecord mg24 = console.entries[0], fe54 = console.entries[4], fe56 = console.entries[5];
@@ -574,10 +567,9 @@ TEST(IsotopeRun, HeavyEvaluationRepeatsLightFactor) {
   // multipliers: F_H' = F_L, D_H = D_L, so DRATIOSI is 1 and F_H follows from F_L.
   for (const char* run : {"reference-h2", "dry-multipliers"}) {
     SCOPED_TRACE(run);
-    std::optional<GoldenRun> g = first_reading(run, nullptr);
-    if (!g) GTEST_SKIP() << "reference run " << run << " not found under the shared directory";
-    RunRecord rec = g->first;
-    BytesSecondReading second(g->input);
+    const GoldenRun g = first_reading(run, nullptr);
+    RunRecord rec = g.first;
+    BytesSecondReading second(g.input);
     ASSERT_TRUE(dk::compute_run(rec, nullptr, second));
     EXPECT_EQ(rec.DRATIOSI, 1.0);
     EXPECT_EQ(rec.FACTORMG25, dk::heavy_factor(rec.FACTORMG24, rec.ALPHACONDMG));
@@ -600,8 +592,8 @@ TEST(IsotopeRun, MissingFileAtSecondReadingStopsTheRun) {
    public:
     bool reread(RunRecord&) override { return false; }
   };
-  LOAD_FIRST_READING(g, "reference-h2", nullptr);
-  RunRecord rec = g->first;
+  const GoldenRun g = first_reading("reference-h2", nullptr);
+  RunRecord rec = g.first;
   dk::StringConsole console;
   Missing second;
   EXPECT_FALSE(dk::compute_run(rec, &console, second));
@@ -614,23 +606,22 @@ TEST(IsotopeRun, MissingFileAtSecondReadingStopsTheRun) {
 // first reading, then the magnesium, silicon, iron and oxygen sections, then the four
 // closing lines.
 void expect_console_matches(const std::string& run) {
-  const std::optional<std::string> expected = golden(run, "stdout.txt");
+  const std::string expected = reference(run, "stdout.txt");
   dk::StringConsole head;
   dk::print_banner(head);
-  std::optional<GoldenRun> g = first_reading(run, &head);
-  if (!expected || !g) GTEST_SKIP() << "reference run " << run << " not found";
+  const GoldenRun g = first_reading(run, &head);
 
-  RunRecord rec = g->first;
+  RunRecord rec = g.first;
   dk::StringConsole sections;
-  BytesSecondReading second(g->input);
+  BytesSecondReading second(g.input);
   ASSERT_TRUE(dk::compute_run(rec, &sections, second));
 
   const std::string closing = "  \n  \n Flux calculations complete.\n  \n";
-  ASSERT_GE(expected->size(), head.text.size() + closing.size());
-  ASSERT_EQ(expected->substr(0, head.text.size()), head.text);
-  ASSERT_EQ(expected->substr(expected->size() - closing.size()), closing);
+  ASSERT_GE(expected.size(), head.text.size() + closing.size());
+  ASSERT_EQ(expected.substr(0, head.text.size()), head.text);
+  ASSERT_EQ(expected.substr(expected.size() - closing.size()), closing);
   const std::string want =
-      expected->substr(head.text.size(), expected->size() - head.text.size() - closing.size());
+      expected.substr(head.text.size(), expected.size() - head.text.size() - closing.size());
 
   // Section by section (each starts at the separator line) for a readable failure.
   const std::string sep = " +----------------------------------------------------+\n";
@@ -653,16 +644,18 @@ void expect_console_matches(const std::string& run) {
   EXPECT_EQ(sections.text, want);
 }
 
-TEST(IsotopeRun, ConsoleSectionsMatchReferenceH2) { expect_console_matches("reference-h2"); }
-TEST(IsotopeRun, ConsoleSectionsMatchDryMultipliers) {
-  expect_console_matches("dry-multipliers");
+TEST(IsotopeRun, ConsoleSectionsMatchTheReferenceRuns) {
+  for (const char* run : dk::test::kReferenceRuns) {
+    SCOPED_TRACE(run);
+    expect_console_matches(run);
+  }
 }
 
 TEST(IsotopeRun, SilentRunGivesTheSameRecord) {
   // A bulk caller passes no console; the numbers must not depend on it.
-  LOAD_FIRST_READING(g, "dry-multipliers", nullptr);
-  RunRecord a = g->first, b = g->first;
-  BytesSecondReading s1(g->input), s2(g->input);
+  const GoldenRun g = first_reading("dry-multipliers", nullptr);
+  RunRecord a = g.first, b = g.first;
+  BytesSecondReading s1(g.input), s2(g.input);
   dk::StringConsole console;
   ASSERT_TRUE(dk::compute_run(a, &console, s1));
   ASSERT_TRUE(dk::compute_run(b, nullptr, s2));

@@ -3,7 +3,7 @@
 //
 // Expected values come from the model's worked examples (quoted to the digits they are
 // known to), from hand derivations noted beside them, and from the two reference runs in
-// DK_SHARED_DIR/golden (the console prints 15 or 16 significant digits).
+// tests/reference (the console prints 15 or 16 significant digits).
 #include "model/shrinko2.h"
 
 #include <gtest/gtest.h>
@@ -691,13 +691,9 @@ TEST(ConsoleLines, OneEvaluationPrintsTheLinesOfTheReferenceRuns) {
                         {"dry-multipliers", dry_inputs(), 7}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.folder);
-    const std::string path = std::string(DK_SHARED_DIR) + "/golden/" + c.folder + "/stdout.txt";
-    std::ifstream file(path, std::ios::binary);
-    if (!file) GTEST_SKIP() << "reference run not found: " << path;
-    std::ostringstream report;
-    report << file.rdbuf();
     // All six evaluations of a run share TEMP, PTOTAL and PH2, so each prints the same lines.
-    const std::vector<std::string> blocks = model_blocks(report.str());
+    const std::vector<std::string> blocks =
+        model_blocks(dk::test::reference(c.folder, "stdout.txt"));
     ASSERT_EQ(blocks.size(), 6u);
     const std::string text = console_text(c.in);
     EXPECT_EQ(split_lines(text).size(), c.lines);

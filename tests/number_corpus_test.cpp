@@ -7,29 +7,23 @@
 
 #include <bit>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "core/io_failure.h"
+#include "tests/test_support.h"
 
 namespace {
 
 TEST(NumberCorpus, EveryStringReadsToItsNearestDouble) {
-  const std::filesystem::path dir =
-      std::filesystem::path(DK_SHARED_DIR) / "testdata" / "parse-number-fxx";
-  if (!std::filesystem::is_directory(dir))
-    GTEST_SKIP() << "number corpus not found at " << dir;
 
   const char* files[] = {"exhaustive-float16.txt", "freetype-2-7.txt", "google-wuffs.txt",
                          "lemire-fast-float.txt",  "more-test-cases.txt", "tencent-rapidjson.txt"};
   long total = 0, mismatches = 0;
   std::ostringstream examples;
   for (const char* name : files) {
-    std::ifstream in(dir / name);
-    ASSERT_TRUE(in) << "cannot open " << (dir / name);
+    std::istringstream in(dk::test::source_file("tests/data/parse-number-fxx/" + std::string(name)));
     long lines = 0;
     std::string line;
     while (std::getline(in, line)) {

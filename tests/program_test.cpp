@@ -1,25 +1,18 @@
 // End-to-end tests: the built program run as a child process in a fresh working directory,
 // with its standard output, standard error and exit status captured, and every file it
 // leaves behind examined.
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iomanip>
-#include <iterator>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,111 +25,50 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using dk::test::entries;
+using dk::test::example_input;
+using dk::test::Launch;
+using dk::test::Outcome;
 using dk::test::read_bytes;
-using dk::test::write_bytes;
+using dk::test::reference;
 using dk::test::split_lines;
+using dk::test::TempDir;
+using dk::test::with_fields;
+using dk::test::write_bytes;
 
 // ---------------------------------------------------------------------------------------
 // Fixture helpers
 
-std::set<std::string> entries(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
-
-// A fresh directory under the system's temporary directory, removed with its contents
-// afterwards (permissions are restored first, for the read-only case).
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "dk-program-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (const auto& e : fs::recursive_directory_iterator(path_, ec))
-      fs::permissions(e.path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-struct Outcome {
-  int status = -1;  // exit status, or -signal when the child was killed
-  std::string out;  // standard output
-  std::string err;  // standard error
-};
-
-struct Launch {
-  mode_t umask = 022;
-  const char* stdout_device = nullptr;  // e.g. /dev/full; standard output is not captured
-  long long file_size_limit = -1;       // RLIMIT_FSIZE in bytes, -1 for none
-};
-
-// Runs the program with working directory `work`; its standard output and error go to
-// files in `capture`, a directory apart from `work`, so that `work` holds only what the
-// program itself leaves there.
-Outcome run_program(const fs::path& work, const fs::path& capture, Launch launch = {}) {
-  const std::string out_path = (capture / "stdout").string();
-  const std::string err_path = (capture / "stderr").string();
-  const std::string work_dir = work.string();
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    umask(launch.umask);
-    if (launch.file_size_limit >= 0) {
-      // Beyond the limit write(2) fails with EFBIG: the program ignores SIGXFSZ itself,
-      // so the signal's default action (killing it) is left in place here.
-      signal(SIGXFSZ, SIG_DFL);
-      const rlimit limit{static_cast<rlim_t>(launch.file_size_limit),
-                         static_cast<rlim_t>(launch.file_size_limit)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-    }
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = launch.stdout_device != nullptr
-                        ? open(launch.stdout_device, O_WRONLY)
-                        : open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-        dup2(err, 2) < 0 || chdir(work_dir.c_str()) != 0)
-      _exit(126);
-    execl(DK_PROGRAM, DK_PROGRAM, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-  }
-  Outcome o;
-  o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -WTERMSIG(wstatus);
-  if (launch.stdout_device == nullptr) o.out = read_bytes(capture / "stdout");
-  o.err = read_bytes(capture / "stderr");
-  return o;
-}
-
-// One run in its own temporary tree: work/ is the program's working directory.
+// One run in its own temporary tree: work/ is the program's working directory. An
+// unprivileged run (for the permission cases, which root would pass through) gives the tree
+// to that user and runs a copy of the program in it as that user.
 class ProgramRun {
  public:
-  ProgramRun() {
+  enum class As { Tester, Unprivileged };
+  explicit ProgramRun(As as = As::Tester) {
     fs::create_directory(root_.path() / "work");
     fs::create_directory(root_.path() / "capture");
+    if (as == As::Unprivileged) user_ = dk::test::unprivileged_user();
+    if (user_) {
+      program_ = dk::test::program_copy_for(*user_, DK_PROGRAM, root_.path()).string();
+      dk::test::give_to(root_.path(), *user_);
+    }
   }
   fs::path work() const { return root_.path() / "work"; }
   fs::path file(const std::string& name) const { return work() / name; }
-  void input(const std::string& bytes) const { write_bytes(file("evap_input.dat"), bytes); }
+  void input(const std::string& bytes) const {
+    write_bytes(file("evap_input.dat"), bytes);
+    if (user_) dk::test::give_to(file("evap_input.dat"), *user_);
+  }
   Outcome run(Launch launch = {}) const {
-    return run_program(work(), root_.path() / "capture", launch);
+    launch.user = user_;
+    return dk::test::run_in(program_, {}, work(), root_.path() / "capture", launch);
   }
 
  private:
   TempDir root_;
+  std::optional<dk::test::User> user_;
+  std::string program_ = DK_PROGRAM;
 };
 
 // ---------------------------------------------------------------------------------------
@@ -183,27 +115,6 @@ std::string failure_report(const std::string& header, const std::string& message
   return header + "? " + message + "\n? " + statement + ",...\n";
 }
 
-fs::path shared_dir() { return fs::path(DK_SHARED_DIR); }
-fs::path golden_dir(const std::string& name) { return shared_dir() / "golden" / name; }
-
-#define SKIP_WITHOUT_GOLDEN(name)                                                        \
-  if (!fs::exists(golden_dir(name) / "evap_input.dat"))                                  \
-  GTEST_SKIP() << "reference run " << golden_dir(name) << " is absent"
-
-std::string example_input() {
-  return read_bytes(fs::path(DK_SOURCE_DIR) / "examples/evap_input.dat");
-}
-
-// The input with line k (1-based) replaced by `value`; the shipped example holds one value
-// per line, so line k is field k.
-std::string with_fields(std::string bytes, const std::vector<std::pair<int, std::string>>& edits) {
-  std::vector<std::string> lines = split_lines(bytes);
-  for (const auto& [k, value] : edits) lines.at(static_cast<std::size_t>(k - 1)) = value;
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
-
 // The first n lines of the input (each with its line feed).
 std::string first_lines(const std::string& bytes, std::size_t n) {
   std::string out;
@@ -239,16 +150,15 @@ class GoldenRun : public ::testing::TestWithParam<const char*> {};
 // status 0, and nothing else left in the directory.
 TEST_P(GoldenRun, ReproducesEveryByte) {
   const std::string name = GetParam();
-  SKIP_WITHOUT_GOLDEN(name);
   ProgramRun run;
-  run.input(read_bytes(golden_dir(name) / "evap_input.dat"));
+  run.input(reference(name, "evap_input.dat"));
   const Outcome o = run.run();
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.err, "");
-  EXPECT_EQ(o.out, read_bytes(golden_dir(name) / "stdout.txt"));
+  EXPECT_EQ(o.out, reference(name, "stdout.txt"));
   for (const char* file : kResultFiles) {
     SCOPED_TRACE(file);
-    EXPECT_EQ(read_bytes(run.file(file)), read_bytes(golden_dir(name) / file));
+    EXPECT_EQ(read_bytes(run.file(file)), reference(name, file));
   }
   expect_result_file_shapes(run);
   std::set<std::string> expected = only_input();
@@ -257,7 +167,7 @@ TEST_P(GoldenRun, ReproducesEveryByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Reference, GoldenRun,
-                         ::testing::Values("reference-h2", "dry-multipliers"),
+                         ::testing::ValuesIn(dk::test::kReferenceRuns),
                          [](const auto& info) {
                            std::string n = info.param;
                            std::replace(n.begin(), n.end(), '-', '_');
@@ -282,9 +192,8 @@ TEST(Program, ShippedExampleRunsToCompletion) {
 // Replacing, not extending: files longer than the new contents are cut to the new length.
 // The reference run gives the exact bytes expected afterwards.
 TEST(Program, ReplacesLongerResultFiles) {
-  SKIP_WITHOUT_GOLDEN("reference-h2");
   ProgramRun run;
-  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  run.input(reference("reference-h2", "evap_input.dat"));
   const std::string old_contents(10000, 'x');
   write_bytes(run.file("evap_output.dat"), old_contents);
   write_bytes(run.file("ablateinputSi.dat"), old_contents);
@@ -292,7 +201,7 @@ TEST(Program, ReplacesLongerResultFiles) {
   ASSERT_EQ(o.status, 0) << o.err;
   for (const char* file : {"evap_output.dat", "ablateinputSi.dat"}) {
     SCOPED_TRACE(file);
-    EXPECT_EQ(read_bytes(run.file(file)), read_bytes(golden_dir("reference-h2") / file));
+    EXPECT_EQ(read_bytes(run.file(file)), reference("reference-h2", file));
   }
 }
 
@@ -453,14 +362,13 @@ INSTANTIATE_TEST_SUITE_P(DevFull, ConsoleFailureCase,
 // The reference run's console without its closing lines: everything up to the writing of
 // the result files.
 std::string golden_console_before_files(const std::string& name) {
-  const std::string all = read_bytes(golden_dir(name) / "stdout.txt");
+  const std::string all = reference(name, "stdout.txt");
   return all.substr(0, all.size() - kClosing.size());
 }
 
 TEST(Program, DirectoryInPlaceOfTheReportFailsTheOpenOfUnit12) {
-  SKIP_WITHOUT_GOLDEN("reference-h2");
   ProgramRun run;
-  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  run.input(reference("reference-h2", "evap_input.dat"));
   fs::create_directory(run.file("evap_output.dat"));
   const Outcome o = run.run();
   EXPECT_EQ(o.status, 255);
@@ -475,10 +383,9 @@ TEST(Program, DirectoryInPlaceOfTheReportFailsTheOpenOfUnit12) {
 class AblateDirectory : public ::testing::TestWithParam<std::size_t> {};
 
 TEST_P(AblateDirectory, FailsTheOpenOfUnit13AndKeepsEarlierFiles) {
-  SKIP_WITHOUT_GOLDEN("reference-h2");
   const std::size_t blocked = GetParam();  // index into kResultFiles, 1 to 11
   ProgramRun run;
-  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  run.input(reference("reference-h2", "evap_input.dat"));
   fs::create_directory(run.file(kResultFiles[blocked]));
   const Outcome o = run.run();
   EXPECT_EQ(o.status, 255);
@@ -488,7 +395,7 @@ TEST_P(AblateDirectory, FailsTheOpenOfUnit13AndKeepsEarlierFiles) {
     SCOPED_TRACE(kResultFiles[i]);
     if (i < blocked)
       EXPECT_EQ(read_bytes(run.file(kResultFiles[i])),
-                read_bytes(golden_dir("reference-h2") / kResultFiles[i]));
+                reference("reference-h2", kResultFiles[i]));
     else if (i == blocked)
       EXPECT_TRUE(fs::is_directory(run.file(kResultFiles[i])) &&
                   fs::is_empty(run.file(kResultFiles[i])));
@@ -507,9 +414,8 @@ INSTANTIATE_TEST_SUITE_P(EachName, AblateDirectory, ::testing::Range<std::size_t
 // report's write fails with EFBIG. The first 1000 bytes stay, exactly as written, and no
 // diffusion-model file is opened. (Standard output goes to /dev/null, which has no size.)
 TEST(Program, ReportThatCannotBeWrittenFailsTheWriteOfUnit12) {
-  SKIP_WITHOUT_GOLDEN("reference-h2");
   ProgramRun run;
-  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  run.input(reference("reference-h2", "evap_input.dat"));
   Launch launch;
   launch.stdout_device = "/dev/null";
   launch.file_size_limit = 1000;
@@ -517,16 +423,14 @@ TEST(Program, ReportThatCannotBeWrittenFailsTheWriteOfUnit12) {
   EXPECT_EQ(o.status, 255);
   EXPECT_EQ(o.err, failure_report(kSystemHeader, std::strerror(EFBIG), "WRITE(UNIT=12"));
   EXPECT_EQ(read_bytes(run.file("evap_output.dat")),
-            read_bytes(golden_dir("reference-h2") / "evap_output.dat").substr(0, 1000));
+            reference("reference-h2", "evap_output.dat").substr(0, 1000));
   EXPECT_EQ(entries(run.work()), (std::set<std::string>{"evap_input.dat", "evap_output.dat"}));
 }
 
-// Permissions: root ignores them, so these run only for an ordinary user.
+// Permissions: root ignores them, so these run as an unprivileged user.
 TEST(Program, ReadOnlyWorkingDirectoryFailsTheOpenOfUnit12) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root, which ignores directory permissions";
-  SKIP_WITHOUT_GOLDEN("reference-h2");
-  ProgramRun run;
-  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  ProgramRun run(ProgramRun::As::Unprivileged);
+  run.input(reference("reference-h2", "evap_input.dat"));
   fs::permissions(run.work(), fs::perms(0555));
   const Outcome o = run.run();
   fs::permissions(run.work(), fs::perms(0755));
@@ -538,8 +442,7 @@ TEST(Program, ReadOnlyWorkingDirectoryFailsTheOpenOfUnit12) {
 
 // An input file that cannot be opened for reading counts as missing.
 TEST(Program, UnreadableInputIsTheMissingFileEnding) {
-  if (geteuid() == 0) GTEST_SKIP() << "running as root, which ignores file permissions";
-  ProgramRun run;
+  ProgramRun run(ProgramRun::As::Unprivileged);
   run.input(example_input());
   fs::permissions(run.file("evap_input.dat"), fs::perms::none);
   const Outcome o = run.run();
@@ -550,15 +453,14 @@ TEST(Program, UnreadableInputIsTheMissingFileEnding) {
 
 // An input file without write permission reads the same.
 TEST(Program, ReadOnlyInputReadsTheSame) {
-  SKIP_WITHOUT_GOLDEN("reference-h2");
   ProgramRun run;
-  run.input(read_bytes(golden_dir("reference-h2") / "evap_input.dat"));
+  run.input(reference("reference-h2", "evap_input.dat"));
   fs::permissions(run.file("evap_input.dat"), fs::perms(0444));
   const Outcome o = run.run();
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, read_bytes(golden_dir("reference-h2") / "stdout.txt"));
+  EXPECT_EQ(o.out, reference("reference-h2", "stdout.txt"));
   EXPECT_EQ(read_bytes(run.file("evap_output.dat")),
-            read_bytes(golden_dir("reference-h2") / "evap_output.dat"));
+            reference("reference-h2", "evap_output.dat"));
 }
 
 // ---------------------------------------------------------------------------------------

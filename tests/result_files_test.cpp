@@ -28,8 +28,7 @@
 
 namespace {
 
-using dk::test::BytesSecondReading;
-using dk::test::golden;
+using dk::test::reference;
 
 using dk::RunRecord;
 
@@ -52,20 +51,9 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 // The record of a reference run, computed as the program does: first reading, the
 // sections, the second reading from the same bytes.
-std::optional<RunRecord> golden_record(const std::string& run) {
-  const std::optional<std::string> input = golden(run, "evap_input.dat");
-  if (!input) return std::nullopt;
-  RunRecord rec;
-  dk::read_input_fields(*input, rec, nullptr);
-  BytesSecondReading second(*input);
-  if (!dk::compute_run(rec, nullptr, second)) return std::nullopt;
-  return rec;
+RunRecord golden_record(const std::string& run) {
+  return dk::test::program_record(reference(run, "evap_input.dat"));
 }
-
-#define SKIP_WITHOUT(opt, what) \
-  if (!(opt)) GTEST_SKIP() << what << " not found under the shared reference directory";
-
-const char* const kRuns[] = {"reference-h2", "dry-multipliers"};
 
 void set_quantity(RunRecord& r, const dk::Quantity& q, double v) {
   if (q.scalar) r.*q.scalar = v;
@@ -84,18 +72,16 @@ RunRecord record_of(double v) {
 // evap_output.dat
 
 TEST(ResultReport, MatchesReferenceRuns) {
-  for (const char* run : kRuns) {
+  for (const char* run : dk::test::kReferenceRuns) {
     SCOPED_TRACE(run);
-    const std::optional<std::string> want = golden(run, "evap_output.dat");
-    const std::optional<RunRecord> rec = golden_record(run);
-    SKIP_WITHOUT(want && rec, std::string("reference run ") + run);
-    const std::string got = dk::result_report(*rec);
+    const std::string want = reference(run, "evap_output.dat");
+    const std::string got = dk::result_report(golden_record(run));
     EXPECT_EQ(got.size(), 3404u);
     // Line by line first, for a readable failure, then the whole file.
-    const std::vector<std::string> g = lines_of(got), w = lines_of(*want);
+    const std::vector<std::string> g = lines_of(got), w = lines_of(want);
     ASSERT_EQ(g.size(), w.size());
     for (std::size_t k = 0; k < g.size(); ++k) EXPECT_EQ(g[k], w[k]) << "line " << k + 1;
-    EXPECT_EQ(got, *want);
+    EXPECT_EQ(got, want);
   }
 }
 
@@ -110,9 +96,7 @@ TEST(ResultReport, LabelsMatchReferenceAndStatedLengths) {
     if (line >= 30 && line <= 87) return 25;
     return 21;
   };
-  const std::optional<std::string> want = golden("reference-h2", "evap_output.dat");
-  SKIP_WITHOUT(want, "reference-h2/evap_output.dat");
-  const std::vector<std::string> w = lines_of(*want);
+  const std::vector<std::string> w = lines_of(reference("reference-h2", "evap_output.dat"));
   ASSERT_EQ(w.size(), 102u);
   for (int k = 0; k < dk::kReportLines; ++k) {
     const dk::ReportLine& line = dk::kReportLayout[k];
@@ -381,19 +365,16 @@ TEST(AblateFiles, TableOfFiles) {
 }
 
 TEST(AblateFiles, MatchReferenceRuns) {
-  for (const char* run : kRuns) {
+  for (const char* run : dk::test::kReferenceRuns) {
     SCOPED_TRACE(run);
-    const std::optional<RunRecord> rec = golden_record(run);
-    SKIP_WITHOUT(rec, std::string("reference run ") + run);
-    const dk::AblateCommon c = dk::ablate_common(*rec);
-    const auto steps = dk::ablate_time_steps(*rec, c);
+    const RunRecord rec = golden_record(run);
+    const dk::AblateCommon c = dk::ablate_common(rec);
+    const auto steps = dk::ablate_time_steps(rec, c);
     std::string line1, line3, line4;
     for (int k = 0; k < dk::kAblateFileCount; ++k) {
       const dk::AblateFile& f = dk::kAblateFiles[k];
-      const std::optional<std::string> want = golden(run, f.name);
-      SKIP_WITHOUT(want, std::string(run) + "/" + f.name);
-      const std::string got = dk::ablate_file(*rec, c, f, steps[k]);
-      EXPECT_EQ(got, *want) << f.name;
+      const std::string got = dk::ablate_file(rec, c, f, steps[k]);
+      EXPECT_EQ(got, reference(run, f.name)) << f.name;
       expect_ablate_structure(got);
       // Lines 1, 3, 4 and 7 are the same in all eleven files.
       const std::vector<std::string> l = lines_of(got);
@@ -466,9 +447,7 @@ TEST(AblateFiles, TimeStepsChainFromTheirParents) {
 TEST(AblateFiles, ChainedSi29StepOfDryMultipliersRun) {
   // The same in a reference run: DTAUSI29 = DTAUSI * DMELTSI29 / DMELTSI, with DTAUSI
   // chained from DTAUMG; the direct form differs in its last bit for this run.
-  const std::optional<RunRecord> rec = golden_record("dry-multipliers");
-  SKIP_WITHOUT(rec, "reference run dry-multipliers");
-  const RunRecord& r = *rec;
+  const RunRecord r = golden_record("dry-multipliers");
   const dk::AblateCommon c = dk::ablate_common(r);
   const auto steps = dk::ablate_time_steps(r, c);
   const double FINISHSEC = (r.RADIUS * 0.01) / r.DRDT;

@@ -32,34 +32,26 @@ namespace {
 using dk::test::read_bytes;
 using dk::test::split_lines;
 
-fs::path golden_dir(const std::string& name) { return fs::path(DK_SHARED_DIR) / "golden" / name; }
-
-#define SKIP_WITHOUT_GOLDEN(name)                                                        \
-  if (!fs::exists(golden_dir(name) / "evap_input.dat"))                                  \
-  GTEST_SKIP() << "reference run " << golden_dir(name) << " is absent"
+using dk::test::example_input;
+using dk::test::reference;
+using dk::test::with_fields;
 
 // Enters a fresh temporary directory and returns to the previous one afterwards.
 class InTempDir {
  public:
-  InTempDir() : previous_(fs::current_path()) {
-    std::string tmpl = (fs::temp_directory_path() / "dk-run-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    dir_ = tmpl;
-    fs::current_path(dir_);
-  }
+  InTempDir() : previous_(fs::current_path()) { fs::current_path(dir_.path()); }
   ~InTempDir() {
     std::error_code ec;
     fs::current_path(previous_, ec);
-    fs::remove_all(dir_, ec);
   }
   InTempDir(const InTempDir&) = delete;
   InTempDir& operator=(const InTempDir&) = delete;
-  const fs::path& path() const { return dir_; }
-  bool empty() const { return fs::is_empty(dir_); }
+  const fs::path& path() const { return dir_.path(); }
+  bool empty() const { return fs::is_empty(dir_.path()); }
 
  private:
   fs::path previous_;
-  fs::path dir_;
+  dk::test::TempDir dir_;
 };
 
 // The k-th load returns loads[k] (the last entry repeats); nullopt is a file that cannot
@@ -104,7 +96,7 @@ const std::string kSeparator = " +----------------------------------------------
 // silicon section's separator, i.e. the banner, the first reading's lines and the whole
 // magnesium section.
 std::string golden_console_before_reading(const std::string& name, int reading) {
-  const std::string all = read_bytes(golden_dir(name) / "stdout.txt");
+  const std::string all = reference(name, "stdout.txt");
   std::size_t end = 0;
   if (reading == 1) {
     for (int i = 0; i < 10; ++i) end = all.find('\n', end) + 1;
@@ -128,8 +120,7 @@ class MissingInput : public ::testing::TestWithParam<MissingCase> {};
 
 TEST_P(MissingInput, EndsWithStatusOneAndNoResultFile) {
   const MissingCase c = GetParam();
-  SKIP_WITHOUT_GOLDEN(c.golden);
-  const std::string input = read_bytes(golden_dir(c.golden) / "evap_input.dat");
+  const std::string input = reference(c.golden, "evap_input.dat");
   InTempDir dir;
   ScriptedSource source(c.missing_at == 1
                             ? std::vector<std::optional<std::string>>{std::nullopt}
@@ -246,38 +237,6 @@ class RecordingSecondReading final : public dk::SecondReading {
   dk::InputSource& source_;
 };
 
-// Every input field of the record, with its name and field number.
-struct InputField {
-  const char* name;
-  int number;
-  double dk::RunRecord::*member;
-};
-#define DK_FIELD(n, NAME) InputField{#NAME, n, &dk::RunRecord::NAME}
-const InputField kInputFields[] = {
-    DK_FIELD(1, RADIUS),    DK_FIELD(2, WTMGO),     DK_FIELD(3, WTSIO2),   DK_FIELD(4, WTFEO),
-    DK_FIELD(5, WTNA2O),    DK_FIELD(6, WTCAO),     DK_FIELD(7, WTAL2O3),  DK_FIELD(8, TEMP),
-    DK_FIELD(9, PTOTAL),    DK_FIELD(10, PH2),      DK_FIELD(11, GAMMAMG), DK_FIELD(12, GAMMASIO),
-    DK_FIELD(13, GAMMACA),  DK_FIELD(14, GAMMAAL),  DK_FIELD(15, ACTMGO),  DK_FIELD(16, ALPHAMG),
-    DK_FIELD(17, ALPHASI),  DK_FIELD(18, ALPHAFE),  DK_FIELD(19, MULTCA),  DK_FIELD(20, MULTAL),
-    DK_FIELD(21, MULTALO),  DK_FIELD(22, MULTAL3),  DK_FIELD(23, BETAMG),  DK_FIELD(24, BETASI),
-    DK_FIELD(25, BETAFE),   DK_FIELD(27, MASSMG),   DK_FIELD(28, MASSSIO), DK_FIELD(29, MASSFE),
-    DK_FIELD(30, MASSNA),   DK_FIELD(31, MASSCA),   DK_FIELD(32, MASSAL),  DK_FIELD(33, MASSALO),
-    DK_FIELD(34, MASSAL3),  DK_FIELD(35, MASSGAS),  DK_FIELD(37, NUSSELTMULT)};
-#undef DK_FIELD
-
-std::string example_input() {
-  return read_bytes(fs::path(DK_SOURCE_DIR) / "examples/evap_input.dat");
-}
-
-// The example with lines replaced (one value per line, so line k is field k).
-std::string with_fields(const std::string& bytes,
-                        const std::vector<std::pair<int, std::string>>& edits) {
-  std::vector<std::string> lines = split_lines(bytes);
-  for (const auto& [k, value] : edits) lines.at(static_cast<std::size_t>(k - 1)) = value;
-  std::string out;
-  for (const auto& l : lines) out += l + "\n";
-  return out;
-}
 
 // The magnesium section sets fields 16 to 22 to 1 and field 27 to the 24Mg mass (and field
 // 16 to ALPHAFREEMG for the 25Mg evaluation); the second
@@ -304,13 +263,14 @@ TEST(SecondReading, RestoresOverwrittenFieldsButNotTheCopies) {
   ASSERT_TRUE(dk::compute_run(rec, nullptr, reading));
   EXPECT_EQ(source.calls(), 1u);
 
-  for (const InputField& f : kInputFields) {
-    SCOPED_TRACE(std::string(f.name) + " (field " + std::to_string(f.number) + ")");
+  for (const dk::test::FileField& f : dk::test::kFileFields) {
+    if (f.member == nullptr) continue;
+    SCOPED_TRACE(std::string(f.name) + " (field " + std::to_string(f.line) + ")");
     // Fields 17 to 22 hold 1 and field 27 the 24Mg mass; field 16 (ALPHAMG, the MULTMG
     // storage) holds ALPHAFREEMG, last set for the 25Mg evaluation.
-    const bool overwritten = (f.number >= 17 && f.number <= 22) || f.number == 27;
-    const double overwrite = f.number == 27 ? kMass24Mg : 1.0;
-    if (f.number == 16)
+    const bool overwritten = (f.line >= 17 && f.line <= 22) || f.line == 27;
+    const double overwrite = f.line == 27 ? kMass24Mg : 1.0;
+    if (f.line == 16)
       EXPECT_EQ(reading.before.*f.member, first_fields.ALPHAMG);
     else
       EXPECT_EQ(reading.before.*f.member, overwritten ? overwrite : first_fields.*f.member);
@@ -357,8 +317,7 @@ TEST(SecondReading, NullValueKeepsTheOverwrite) {
 // shrink rate, evap_output.dat line 5 and the ablation rate of the diffusion-model files
 // the 56Fe one. The reference run's own bytes confirm both lines.
 TEST(ShrinkRate, ConsoleShowsThe24MgEvaluationAndFilesThe56FeEvaluation) {
-  SKIP_WITHOUT_GOLDEN("dry-multipliers");
-  const std::string input = read_bytes(golden_dir("dry-multipliers") / "evap_input.dat");
+  const std::string input = reference("dry-multipliers", "evap_input.dat");
   const dk::RunRecord fields = fields_of(input);
   const double drdt24 = evaluation_24mg(fields).DRDT;
   const double drdt56 = evaluation_fe(fields).DRDT;
@@ -372,23 +331,25 @@ TEST(ShrinkRate, ConsoleShowsThe24MgEvaluationAndFilesThe56FeEvaluation) {
   const std::string console_line = " dr/dt = " + dk::console_number(drdt24) + " cm/s\n";
   EXPECT_NE(r.console.find(console_line), std::string::npos);
   EXPECT_EQ(r.console.find(" dr/dt = " + dk::console_number(drdt56)), std::string::npos);
-  EXPECT_NE(read_bytes(golden_dir("dry-multipliers") / "stdout.txt").find(console_line),
-            std::string::npos);
+  EXPECT_NE(reference("dry-multipliers", "stdout.txt").find(console_line), std::string::npos);
 
   // Line 5: the label and E13.4 with scale 1.
   const std::string line5 = " dr/dt (cm/s)    = " + dk::edit_e(drdt56, 13, 4, 1);
   EXPECT_EQ(split_lines(read_bytes("evap_output.dat")).at(4), line5);
-  EXPECT_EQ(split_lines(read_bytes(golden_dir("dry-multipliers") / "evap_output.dat")).at(4),
-            line5);
+  EXPECT_EQ(split_lines(reference("dry-multipliers", "evap_output.dat")).at(4), line5);
 
   // Line 4 of every diffusion-model file: -DRDT in E13.5, six digits, enough to tell the two
   // evaluations apart here.
-  const std::string rate56 = " " + dk::edit_e(-drdt56, 13, 5, 1);
-  ASSERT_NE(rate56, " " + dk::edit_e(-drdt24, 13, 5, 1));
+  // (The blank is appended to: g++ 12 warns, wrongly, of an overlapping copy in
+  // " " + std::string once this is inlined.)
+  std::string rate56 = " ", rate24 = " ";
+  rate56 += dk::edit_e(-drdt56, 13, 5, 1);
+  rate24 += dk::edit_e(-drdt24, 13, 5, 1);
+  ASSERT_NE(rate56, rate24);
   for (const char* name : {"ablateinputMg.dat", "ablateinputO18.dat"}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(split_lines(read_bytes(name)).at(3), rate56);
-    EXPECT_EQ(split_lines(read_bytes(golden_dir("dry-multipliers") / name)).at(3), rate56);
+    EXPECT_EQ(split_lines(reference("dry-multipliers", name)).at(3), rate56);
   }
 }
 

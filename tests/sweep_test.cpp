@@ -40,9 +40,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using dk::test::entries;
+using dk::test::example_input;
+using dk::test::Launch;
+using dk::test::Outcome;
 using dk::test::read_bytes;
-using dk::test::write_bytes;
 using dk::test::split_lines;
+using dk::test::spawn;
+using dk::test::TempDir;
+using dk::test::wait_for;
+using dk::test::write_bytes;
 
 using dk::RunRecord;
 using namespace dk::sweep;
@@ -58,90 +65,7 @@ std::vector<std::string> split_cells(const std::string& line) {
   }
 }
 
-std::set<std::string> entries(const fs::path& dir) {
-  std::set<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
-  return names;
-}
-
 std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "dk-sweep-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
-
-struct Outcome {
-  int status = -1;  // exit status, or -signal
-  std::string out, err;
-};
-
-struct Launch {
-  long long file_size_limit = -1;  // RLIMIT_FSIZE in bytes, -1 for none
-  mode_t umask = 022;
-};
-
-pid_t spawn(const char* program, const std::vector<std::string>& args, const fs::path& cwd,
-            const fs::path& out, const fs::path& err, Launch launch) {
-  std::vector<std::string> argv_s{program};
-  argv_s.insert(argv_s.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& s : argv_s) argv.push_back(s.data());
-  argv.push_back(nullptr);
-  const pid_t pid = fork();
-  if (pid < 0) throw std::runtime_error("fork failed");
-  if (pid == 0) {
-    umask(launch.umask);
-    if (launch.file_size_limit >= 0) {
-      const rlimit limit{static_cast<rlim_t>(launch.file_size_limit),
-                         static_cast<rlim_t>(launch.file_size_limit)};
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
-    }
-    const int in = open("/dev/null", O_RDONLY);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || o < 0 || e < 0 || dup2(in, 0) < 0 || dup2(o, 1) < 0 || dup2(e, 2) < 0 ||
-        chdir(cwd.c_str()) != 0)
-      _exit(126);
-    execv(program, argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int wait_for(pid_t pid) {
-  int ws = 0;
-  while (waitpid(pid, &ws, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(ws) ? WEXITSTATUS(ws) : -WTERMSIG(ws);
-}
-
-// Runs `program` in `cwd`; standard output and error are captured in `capture`, which is
-// not `cwd`, so that `cwd` holds only what the program leaves there.
-Outcome run(const char* program, const std::vector<std::string>& args, const fs::path& cwd,
-            const fs::path& capture, Launch launch = {}) {
-  const pid_t pid = spawn(program, args, cwd, capture / "stdout", capture / "stderr", launch);
-  Outcome o;
-  o.status = wait_for(pid);
-  o.out = read_bytes(capture / "stdout");
-  o.err = read_bytes(capture / "stderr");
-  return o;
-}
 
 // A working directory and a capture directory for one run of the sweep.
 class SweepRun {
@@ -154,19 +78,13 @@ class SweepRun {
   fs::path file(const std::string& name) const { return work() / name; }
   void put(const std::string& name, const std::string& bytes) const { write_bytes(file(name), bytes); }
   Outcome sweep(const std::vector<std::string>& args, Launch launch = {}) const {
-    return run(DK_SWEEP_PROGRAM, args, work(), root_ / "capture", launch);
+    return dk::test::run_in(DK_SWEEP_PROGRAM, args, work(), root_ / "capture", launch);
   }
-  Outcome program() const { return run(DK_PROGRAM, {}, work(), root_ / "capture"); }
+  Outcome program() const { return dk::test::run_in(DK_PROGRAM, {}, work(), root_ / "capture"); }
 
  private:
   TempDir root_;
 };
-
-std::string example_input() { return read_bytes(fs::path(DK_SOURCE_DIR) / "examples/evap_input.dat"); }
-
-fs::path golden_input(const std::string& name) {
-  return fs::path(DK_SHARED_DIR) / "golden" / name / "evap_input.dat";
-}
 
 std::string shortest(double x) {
   char buf[32];
@@ -193,24 +111,6 @@ std::string with_values(const std::string& base, const std::vector<std::pair<std
   std::string out;
   for (const std::string& l : lines) out += l + "\n";
   return out;
-}
-
-// The program's own computation on a file's bytes: the first reading, then compute_run
-// with a second reading that reads the same bytes again.
-RunRecord classic_run(const std::string& bytes) {
-  struct Reread final : dk::SecondReading {
-    explicit Reread(const std::string& b) : bytes(b) {}
-    bool reread(RunRecord& rec) override {
-      dk::read_input_fields(bytes, rec, nullptr);
-      return true;
-    }
-    const std::string& bytes;
-  };
-  RunRecord rec;
-  dk::read_input_fields(bytes, rec, nullptr);
-  Reread second(bytes);
-  dk::compute_run(rec, nullptr, second);
-  return rec;
 }
 
 std::vector<const dk::InputField*> fields_of(const std::vector<std::pair<std::string, double>>& values) {
@@ -364,17 +264,16 @@ std::vector<ProgramCase> program_cases() {
       // Zero radius and zero Na: infinities and NaNs travel into the row.
       {"example, degenerate", example_input(), {{"RADIUS", 0.0}, {"WTNA2O", 0.0}}},
   };
-  if (fs::exists(golden_input("dry-multipliers")))
-    cases.push_back({"dry-multipliers (CR LF, comments, a blank line)",
-                     read_bytes(golden_input("dry-multipliers")),
-                     {{"TEMP", 1900.0}, {"MULTAL", 0.75}, {"MASSSIO", 44.0}}});
+  cases.push_back({"dry-multipliers (CR LF, comments, a blank line)",
+                   dk::test::reference("dry-multipliers", "evap_input.dat"),
+                   {{"TEMP", 1900.0}, {"MULTAL", 0.75}, {"MASSSIO", 44.0}}});
   return cases;
 }
 
 TEST(SweepRows, EqualTheProgramsComputationOnAFileHoldingTheCase) {
   for (const ProgramCase& c : program_cases()) {
     SCOPED_TRACE(c.what);
-    const RunRecord expected = classic_run(with_values(c.base, c.values));
+    const RunRecord expected = dk::test::program_record(with_values(c.base, c.values));
     const RunRecord got = sweep_run(c.base, c.values);
     for (const Column& col : result_columns())
       EXPECT_EQ(bits(col.quantity.get(got)), bits(col.quantity.get(expected))) << col.name;
@@ -613,7 +512,9 @@ TEST(SweepOutput, WritesTheWholeTableUnderItsNameAndNothingElse) {
   const Outcome to_stdout = r.sweep(kGrid);
   std::vector<std::string> args = kGrid;
   args.insert(args.end(), {"--output", "table.csv"});
-  const Outcome o = r.sweep(args, Launch{-1, 022});
+  Launch launch;
+  launch.umask = 022;
+  const Outcome o = r.sweep(args, launch);
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.out, "");
   EXPECT_TRUE(read_bytes(r.file("table.csv")) == to_stdout.out);
@@ -630,7 +531,9 @@ TEST(SweepOutput, AFailedWriteLeavesNoPartialFile) {
   std::vector<std::string> args = kGrid;
   args.insert(args.end(), {"--output", "table.csv"});
   // The table is about 4 MB; the file-size limit stops it at 64 KiB.
-  const Outcome o = r.sweep(args, Launch{65536, 022});
+  Launch launch;
+  launch.file_size_limit = 65536;
+  const Outcome o = r.sweep(args, launch);
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("cannot write"), std::string::npos) << o.err;
   EXPECT_EQ(entries(r.work()), (std::set<std::string>{"evap_input.dat", "table.csv"}));
