@@ -329,31 +329,40 @@ TEST(Program, InputThatIsADirectoryFailsTheRead) {
 
 // ---------------------------------------------------------------------------------------
 // Standard output that cannot be written: a WRITE on unit 6, detected before any result
-// file is opened.
+// file is opened. /dev/full refuses every write with ENOSPC; a pipe whose read end was
+// closed before the program started fails its first write with EPIPE (and raises SIGPIPE,
+// which must not kill the program), however little it writes.
 
 struct ConsoleFailure {
   const char* name;
   bool with_input;
+  bool closed_pipe;  // else /dev/full
 };
 void PrintTo(const ConsoleFailure& c, std::ostream* os) { *os << c.name; }
 
 class ConsoleFailureCase : public ::testing::TestWithParam<ConsoleFailure> {};
 
 TEST_P(ConsoleFailureCase, ReportsWriteOnUnit6) {
+  const ConsoleFailure& c = GetParam();
   ProgramRun run;
-  if (GetParam().with_input) run.input(example_input());
+  if (c.with_input) run.input(example_input());
   Launch launch;
-  launch.stdout_device = "/dev/full";
+  if (c.closed_pipe)
+    launch.stdout_closed_pipe = true;
+  else
+    launch.stdout_device = "/dev/full";
   const Outcome o = run.run(launch);
   EXPECT_EQ(o.status, 255);
-  // /dev/full refuses every write with ENOSPC.
-  EXPECT_EQ(o.err, failure_report(kSystemHeader, std::strerror(ENOSPC), "WRITE(UNIT=6"));
-  EXPECT_EQ(entries(run.work()), GetParam().with_input ? only_input() : std::set<std::string>{});
+  EXPECT_EQ(o.err, failure_report(kSystemHeader, std::strerror(c.closed_pipe ? EPIPE : ENOSPC),
+                                  "WRITE(UNIT=6"));
+  EXPECT_EQ(entries(run.work()), c.with_input ? only_input() : std::set<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(DevFull, ConsoleFailureCase,
-                         ::testing::Values(ConsoleFailure{"CompleteRun", true},
-                                           ConsoleFailure{"MissingInput", false}),
+INSTANTIATE_TEST_SUITE_P(Console, ConsoleFailureCase,
+                         ::testing::Values(ConsoleFailure{"DevFullCompleteRun", true, false},
+                                           ConsoleFailure{"DevFullMissingInput", false, false},
+                                           ConsoleFailure{"ClosedPipeCompleteRun", true, true},
+                                           ConsoleFailure{"ClosedPipeMissingInput", false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------------------
