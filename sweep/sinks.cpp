@@ -62,8 +62,16 @@ AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
   // mkstemp gives 0600; the table is an ordinary result file, 0664 before the umask.
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  if (::fchmod(fd_, 0664 & ~mask) != 0)
-    throw SweepIoError(io_text("set the mode of", temp_, errno));
+  if (::fchmod(fd_, 0664 & ~mask) != 0) {
+    // No sink, so no destructor: the file and its descriptor go here, and the interrupt
+    // handler forgets the name.
+    const int err = errno;
+    ::close(fd_);
+    fd_ = -1;
+    ::unlink(temp_.c_str());
+    g_temp_set = 0;
+    throw SweepIoError(io_text("set the mode of", temp_, err));
+  }
 }
 
 AtomicFileSink::~AtomicFileSink() {
