@@ -33,7 +33,7 @@ bool same_bits(const RunRecord& a, const RunRecord& b) {
 std::string console_sections(const std::string& stdout_text) {
   std::size_t start = 0;
   for (int i = 0; i < 13; ++i) start = stdout_text.find('\n', start) + 1;
-  const std::string closing = "  \n  \n Flux calculations complete.\n  \n";
+  const std::string_view closing = dk::test::kClosingLines;
   EXPECT_TRUE(stdout_text.ends_with(closing));
   return stdout_text.substr(start, stdout_text.size() - closing.size() - start);
 }

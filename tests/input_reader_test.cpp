@@ -24,7 +24,7 @@
 
 namespace {
 
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+using dk::test::bits;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

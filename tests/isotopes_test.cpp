@@ -616,7 +616,7 @@ void expect_console_matches(const std::string& run) {
   BytesSecondReading second(g.input);
   ASSERT_TRUE(dk::compute_run(rec, &sections, second));
 
-  const std::string closing = "  \n  \n Flux calculations complete.\n  \n";
+  const std::string_view closing = dk::test::kClosingLines;
   ASSERT_GE(expected.size(), head.text.size() + closing.size());
   ASSERT_EQ(expected.substr(0, head.text.size()), head.text);
   ASSERT_EQ(expected.substr(expected.size() - closing.size()), closing);

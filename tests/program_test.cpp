@@ -98,8 +98,7 @@ const std::string kBanner =
     "      +-----------------------------------+\n"
     "  \n";
 const std::string kMissingLine = " Could not find data file...quite.\n";
-// The closing lines: " ", " ", "Flux calculations complete.", " ".
-const std::string kClosing = "  \n  \n Flux calculations complete.\n  \n";
+const std::string kClosing(dk::test::kClosingLines);
 // The example's first-reading lines: PTOTAL = 1 and PH2 = 1e-4 in the console number form
 // ("  1.00000000000000" and "  1.000000000000000E-004").
 const std::string kPtotalLine = " P total =  1.00000000000000 bar\n";

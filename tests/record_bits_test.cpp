@@ -65,17 +65,6 @@ std::map<std::string, Quantity> computed_quantities() {
 // without a column here shows as a size mismatch.
 static_assert(sizeof(RunRecord) == (35 + 114) * sizeof(double));
 
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', start);
-    out.push_back(line.substr(start, comma - start));
-    if (comma == std::string::npos) return out;
-    start = comma + 1;
-  }
-}
-
 // An input cell (shortest decimal text), and a result cell (the 16 hexadecimal digits of
 // the double's bits).
 double decimal_cell(const std::string& s) {
@@ -107,7 +96,7 @@ TEST(RecordBits, EveryQuantityOfEveryStateHasTheListedBits) {
   const std::vector<std::string> lines =
       dk::test::split_lines(dk::test::source_file("tests/reference/record-bits.csv"));
   ASSERT_EQ(lines.size(), 401u);  // the header and 400 states
-  const std::vector<std::string> header = cells(lines[0]);
+  const std::vector<std::string> header = dk::test::split_cells(lines[0]);
   ASSERT_EQ(header.size(), 152u);
 
   // The columns: the 35 input fields in file order, then the results; three of those are
@@ -126,14 +115,14 @@ TEST(RecordBits, EveryQuantityOfEveryStateHasTheListedBits) {
 
   std::map<std::string, std::pair<int, std::string>> differ;  // count, first example
   for (std::size_t s = 1; s < lines.size(); ++s) {
-    const std::vector<std::string> row = cells(lines[s]);
+    const std::vector<std::string> row = dk::test::split_cells(lines[s]);
     ASSERT_EQ(row.size(), header.size()) << "state " << s;
     dk::Inputs inputs;
     for (std::size_t c = 0; c < 35; ++c) ASSERT_TRUE(inputs.set(header[c], decimal_cell(row[c])));
     const RunRecord rec = dk::evaluate(inputs);
     for (const auto& [c, quantity] : columns) {
       const double got = quantity.get(rec);
-      if (std::bit_cast<std::uint64_t>(got) == hex_cell(row[c])) continue;
+      if (dk::test::bits(got) == hex_cell(row[c])) continue;
       auto& [count, example] = differ[header[c]];
       if (count++ == 0)
         example = "state " + std::to_string(s) + " (TEMP " + row[7] + "): got " + hex(got) +

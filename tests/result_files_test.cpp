@@ -29,6 +29,7 @@
 namespace {
 
 using dk::test::reference;
+using dk::test::set_quantity;
 
 using dk::RunRecord;
 
@@ -53,11 +54,6 @@ std::vector<std::string> lines_of(const std::string& text) {
 // sections, the second reading from the same bytes.
 RunRecord golden_record(const std::string& run) {
   return dk::test::program_record(reference(run, "evap_input.dat"));
-}
-
-void set_quantity(RunRecord& r, const dk::Quantity& q, double v) {
-  if (q.scalar) r.*q.scalar = v;
-  else (r.*q.array)[q.index] = v;
 }
 
 // A record with every reported quantity set to v.

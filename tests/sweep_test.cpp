@@ -57,13 +57,16 @@ extern "C" int fchmod(int fd, mode_t mode) noexcept {
 
 namespace {
 
+using dk::test::bits;
 using dk::test::entries;
 using dk::test::example_input;
 using dk::test::Launch;
 using dk::test::Outcome;
 using dk::test::read_bytes;
 using dk::test::split_lines;
+using dk::test::set_quantity;
 using dk::test::spawn;
+using dk::test::split_cells;
 using dk::test::TempDir;
 using dk::test::wait_for;
 using dk::test::write_bytes;
@@ -71,18 +74,6 @@ using dk::test::write_bytes;
 using dk::RunRecord;
 using namespace dk::sweep;
 
-std::vector<std::string> split_cells(const std::string& line) {
-  std::vector<std::string> cells;
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t comma = line.find(',', start);
-    cells.push_back(line.substr(start, comma - start));
-    if (comma == std::string::npos) return cells;
-    start = comma + 1;
-  }
-}
-
-std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
 
 // A working directory and a capture directory for one run of the sweep.
 class SweepRun {
@@ -155,12 +146,6 @@ std::string example_with_nulls() {
   std::string out;
   for (const std::string& l : lines) out += l + "\n";
   return out;
-}
-
-// Sets a result column's quantity in a record (the inverse of Quantity::get).
-void set_quantity(RunRecord& rec, const dk::Quantity& q, double x) {
-  if (q.scalar) rec.*q.scalar = x;
-  else (rec.*q.array)[q.index] = x;
 }
 
 double parse_cell(const std::string& cell) {

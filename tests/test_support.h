@@ -7,13 +7,17 @@
 #include <sys/types.h>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
+#include "core/quantity.h"
 #include "core/run_record.h"
 #include "input/input_reader.h"
 #include "run/compute.h"
@@ -29,8 +33,22 @@ void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 // The lines of a text without their line feeds (a last line without one included).
 std::vector<std::string> split_lines(const std::string& text);
 
+// The comma-separated cells of a line of a table.
+std::vector<std::string> split_cells(const std::string& line);
+
 // The names in a directory.
 std::set<std::string> entries(const std::filesystem::path& dir);
+
+// The bits of a double, for comparisons that tell -0 from 0 and NaNs apart.
+inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Sets a quantity of the record (the inverse of Quantity::get).
+inline void set_quantity(RunRecord& rec, const Quantity& q, double x) {
+  if (q.scalar)
+    rec.*q.scalar = x;
+  else
+    (rec.*q.array)[q.index] = x;
+}
 
 // ---------------------------------------------------------------------------------------
 // The 37 lines of an input file as the tests know them, written out here apart from the
@@ -60,6 +78,10 @@ std::string source_file(const std::string& relative);
 std::string reference(const std::string& run, const std::string& file);
 // The shipped example input, examples/evap_input.dat.
 std::string example_input();
+
+// The four closing lines of a complete run's console: " ", " ",
+// "Flux calculations complete.", " " (each console line starts with a blank).
+inline constexpr std::string_view kClosingLines = "  \n  \n Flux calculations complete.\n  \n";
 
 // The input with line k (1-based) replaced by the given text; an input with one value per
 // line (the example) thus has field k replaced.
