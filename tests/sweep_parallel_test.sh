@@ -30,9 +30,9 @@ options="--base evap_input.dat --set TEMP=lin:1500:2500:7 --set PH2=log:1e-6:1e-
 export SWEEP_HOSTS=4/: SWEEP_SHARDS=4 SWEEP_OPTIONS="$options"
 
 echo "== 4 shards on 4 local slots equal the one-process sweep"
-start=$(date +%s.%N)
+start=$(date +%s%N)
 SWEEP_PROGRAM="$program" timeout 300 "$src/examples/sweep-parallel.sh" || fail "sweep-parallel.sh failed"
-echo "4 shards in $(echo "$(date +%s.%N) - $start" | bc) s"
+echo "4 shards in $(( ($(date +%s%N) - start) / 1000000 )) ms"
 cmp table.csv expected.csv || fail "the table differs from the one-process sweep"
 
 echo "== a failed shard leaves no table"
