@@ -40,6 +40,7 @@ class LineScanner {
     }
     pos_ = nl == std::string_view::npos ? bytes_.size() : nl + 1;
     col_ = 0;
+    ++line_no_;
     return true;
   }
 
@@ -63,6 +64,8 @@ class LineScanner {
   // Moves the scan to just after the first `n` characters of the last value.
   void rewind_to(std::size_t value_start, std::size_t n) { col_ = value_start + n; }
   std::size_t column() const { return col_; }
+  int line_number() const { return line_no_; }
+  std::string_view line() const { return line_; }
 
  private:
   std::string_view bytes_;
@@ -70,17 +73,47 @@ class LineScanner {
   std::string_view line_;
   std::string stripped_;  // the current line without its carriage returns, when it had any
   std::size_t col_ = 0;
+  int line_no_ = 0;  // of the current line, from 1
 };
 
+// Notes where the read of a field is, for a reader that lists them (diagnostics only).
+void note(FieldPosition* at, const LineScanner& scan, std::size_t begin, std::size_t end,
+          bool null) {
+  if (at == nullptr) return;
+  at->line = scan.line_number();
+  at->text.assign(scan.line());
+  at->begin = begin;
+  at->end = end;
+  at->null = null;
+}
+
+void note_end(FieldPosition* at, const LineScanner& scan) {
+  if (at == nullptr) return;
+  at->line = scan.line_number() + 1;
+  at->text.clear();
+  at->begin = at->end = 0;
+  at->null = false;
+  at->past_end = true;
+}
+
 // Reads one field: returns the value, or nullopt for a null value.
-std::optional<double> read_one(LineScanner& scan, bool at_line_start) {
-  if (!at_line_start && !scan.next_line())
+std::optional<double> read_one(LineScanner& scan, bool at_line_start, FieldPosition* at) {
+  if (!at_line_start && !scan.next_line()) {
+    note_end(at, scan);
     throw IoFailure("READ", kUnitInput, kReadPastEnd, false);
+  }
   for (;;) {
-    if (!scan.skip_to_value()) throw IoFailure("READ", kUnitInput, kReadPastEnd, false);
-    if (scan.peek() == ',' || scan.peek() == '/') return std::nullopt;
+    if (!scan.skip_to_value()) {
+      note_end(at, scan);
+      throw IoFailure("READ", kUnitInput, kReadPastEnd, false);
+    }
+    if (scan.peek() == ',' || scan.peek() == '/') {
+      note(at, scan, scan.column(), scan.column(), true);
+      return std::nullopt;
+    }
     const std::size_t start = scan.column();
     const std::string_view value = scan.take_value();
+    note(at, scan, start, scan.column(), false);
     std::size_t k = 0;
     while (k < value.size() && is_digit(value[k])) ++k;
     if (k > 0 && k < value.size() && value[k] == '*') {
@@ -157,13 +190,23 @@ double parse_input_number(std::string_view v) {
 }
 
 void read_input_fields(std::string_view bytes, RunRecord& rec, Console* console) {
+  read_input_fields(bytes, rec, console, nullptr);
+}
+
+void read_input_fields(std::string_view bytes, RunRecord& rec, Console* console,
+                       std::vector<FieldPosition>* positions) {
   LineScanner scan(bytes);
   bool first = true;
   for (const InputField& field : kInputFields) {
+    FieldPosition* at = nullptr;
+    if (positions != nullptr) at = &positions->emplace_back();
     // The first read starts at the first line; every later one at the line after.
     const bool at_start = first && scan.next_line();
-    if (first && !at_start) throw IoFailure("READ", kUnitInput, kReadPastEnd, false);
-    const std::optional<double> value = read_one(scan, at_start);
+    if (first && !at_start) {
+      note_end(at, scan);
+      throw IoFailure("READ", kUnitInput, kReadPastEnd, false);
+    }
+    const std::optional<double> value = read_one(scan, at_start, at);
     first = false;
     if (value && field.member != nullptr) rec.*field.member = *value;
     if (console) {

@@ -20,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/console.h"
 #include "core/run_record.h"
@@ -36,6 +37,21 @@ double parse_input_number(std::string_view value);
 // prints the "P total =", "PH2 =" and "Nusselt multiplier = " lines right after fields
 // 9, 10 and 37 are read; without one (the second reading) prints nothing.
 void read_input_fields(std::string_view bytes, RunRecord& rec, Console* console);
+
+// Where the reader found a field's value (for the input check, input/input_check.h).
+struct FieldPosition {
+  int line = 0;            // the line, from 1; the line count + 1 when the file ended first
+  std::string text;        // that line without its line end and carriage returns
+  std::size_t begin = 0;   // the value is text[begin, end) (after any repeat prefix); a
+  std::size_t end = 0;     //   null value has begin == end at its comma or slash
+  bool null = false;
+  bool past_end = false;   // the file ended before this field
+};
+
+// The same reading, also appending one position per field read to `positions`; when the
+// reader fails, the last position is that of the field it failed on.
+void read_input_fields(std::string_view bytes, RunRecord& rec, Console* console,
+                       std::vector<FieldPosition>* positions);
 
 // Where the bytes of evap_input.dat come from: the file itself for the program; tests
 // substitute their own (for example one that disappears between the two readings).
