@@ -23,17 +23,21 @@ double velocity_term(double gamma, double TEMP, double m) {
   return gamma * R * TEMP / std::sqrt(m * 2 * PI * R * TEMP);
 }
 
+double approach_tau(double D, double RADIUS) {
+  const double r = RADIUS / 100;  // m
+  return D * 100000 / pow2(r);
+}
+
 double limitation_factor(double K, double D, double RADIUS) {
   const double r = RADIUS / 100;  // m
-  const double tau = D * 100000 / pow2(r);
-  return 1 / (1 + K * (r / D) * approach_term(tau));
+  return 1 / (1 + K * (r / D) * approach_term(approach_tau(D, RADIUS)));
 }
 
 GasDiffusion gas_diffusion(const GasDiffusionInputs& in) {
   const double T = in.TEMP;
   auto species = [&](double mu, double sigma, double K) {
     const double D = gas_diffusivity(T, in.PTOTAL, mu, sigma);
-    return Species{D, limitation_factor(K, D, in.RADIUS)};
+    return Species{D, limitation_factor(K, D, in.RADIUS), approach_tau(D, in.RADIUS)};
   };
   const double muMg = reduced_mass(in.MASSGAS, in.MASSMG);
   const double muSiO = reduced_mass(in.MASSGAS, in.MASSSIO);

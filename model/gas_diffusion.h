@@ -26,8 +26,9 @@ inline constexpr double SIGMA_ALO = 5e-19;
 inline constexpr double SIGMA_AL3 = 5e-19;  // the third Al-bearing species
 
 struct Species {
-  double D;  // m^2/s
-  double f;  // diffusion-limitation factor
+  double D;    // m^2/s
+  double f;    // diffusion-limitation factor
+  double tau;  // the approach term's argument
 };
 
 // Reduced mass, g/mol.
@@ -36,6 +37,8 @@ double reduced_mass(double MASSGAS, double M);
 double gas_diffusivity(double TEMP, double PTOTAL, double mu, double sigma);
 // The approach term g(tau).
 double approach_term(double tau);
+// Its argument tau for the diffusivity D (m^2/s) and the radius RADIUS (cm).
+double approach_tau(double D, double RADIUS);
 // Velocity term K for evaporation coefficient gamma and mass m (g/mol).
 double velocity_term(double gamma, double TEMP, double m);
 // Factor from K, the diffusivity D and the radius RADIUS (cm).

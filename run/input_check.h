@@ -1,0 +1,24 @@
+// The input check: the file read as the program reads it (input/input_check.h), and the
+// values that the model cannot use, though the run would go on with them to the end and
+// report infinities, NaNs or numbers without meaning:
+//   - RADIUS, TEMP, PTOTAL, WTMGO, ACTMGO or a molar mass (fields 27 to 35) not positive;
+//   - a negative PH2 or weight percentage, PH2 above PTOTAL, weight percentages that sum
+//     to zero;
+//   - any other field the model uses that is not a finite number;
+//   - a state in which the gas-diffusion approach term of some species is negative
+//     (20.2245 < tau <= 100), so that its diffusion-limitation factor is infinite,
+//     negative or above 1. Tau is that of the model for the file's fields (its masses
+//     included), as the first evaluation would see them.
+#pragma once
+
+#include <string_view>
+
+#include "input/input_check.h"
+
+namespace dk {
+
+// The listing of list_input() with the warnings about values added, all in line order.
+// Throws InputError.
+InputListing check_input(std::string_view bytes);
+
+}  // namespace dk
