@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "input/input_reader.h"
+#include "sweep/rows.h"
 
 namespace dk::sweep {
 namespace {
@@ -121,10 +122,46 @@ std::string valid_field_names() {
   return names;
 }
 
+namespace {
+
+// The Levenshtein distance of two words, letters compared in upper case.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      const std::size_t change = diagonal + (upper(a[i - 1]) == upper(b[j - 1]) ? 0 : 1);
+      row[j] = std::min({above + 1, row[j - 1] + 1, change});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+}  // namespace
+
+const InputField& nearest_field(std::string_view name) {
+  const InputField* best = nullptr;
+  std::size_t best_distance = 0;
+  for (const InputField& f : kInputFields) {
+    if (f.member == nullptr) continue;
+    const std::size_t d = edit_distance(name, f.name);
+    if (best == nullptr || d < best_distance) {
+      best = &f;
+      best_distance = d;
+    }
+  }
+  return *best;
+}
+
 const InputField& field_by_name(std::string_view name, std::string_view context) {
   if (const InputField* f = find_input_field(name)) return *f;
   throw BadInput("unknown input field " + quoted(name) + " in " + std::string(context) +
-                 "; valid names: " + valid_field_names());
+                 "; did you mean " + std::string(nearest_field(name).name) +
+                 "? Valid names: " + valid_field_names());
 }
 
 Axis Axis::parse(std::string_view option) {
@@ -175,16 +212,26 @@ Axis Axis::parse(std::string_view option) {
   if (*n < 1)
     throw BadInput("the count N of " + quoted(values) + " in " + context +
                    " must be at least 1, not " + std::string(parts[2]));
-  if (log && !((*a > 0 && *b > 0) || (*a < 0 && *b < 0)))
+  if (log && !(*a > 0 && *b > 0)) {
+    // Most often the ends were written as exponents, as numpy's logspace takes them.
+    std::string form = "log:1e-9:1e-1:9";
+    auto whole = [](std::string_view t) {
+      if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+      return !t.empty() && t.size() <= 3 && std::all_of(t.begin(), t.end(), is_digit);
+    };
+    if (whole(parts[0]) && whole(parts[1]))
+      form = "log:1e" + std::string(parts[0]) + ":1e" + std::string(parts[1]) + ":" +
+             std::string(parts[2]);
     throw BadInput("the log range " + quoted(values) + " in " + context +
-                   " reaches or crosses zero: both ends must be nonzero and of the same sign");
+                   " has an end that is not positive: A and B are the first and last values "
+                   "themselves, not powers of ten (for example " + form + ")");
+  }
   axis.a_ = *a;
   axis.b_ = *b;
   axis.n_ = static_cast<std::uint64_t>(*n);
   if (log) {
-    axis.sign_ = *a < 0 ? -1.0 : 1.0;
-    axis.log_a_ = std::log10(std::fabs(*a));
-    axis.log_b_ = std::log10(std::fabs(*b));
+    axis.log_a_ = std::log10(*a);
+    axis.log_b_ = std::log10(*b);
   }
   return axis;
 }
@@ -199,7 +246,7 @@ double Axis::value(std::uint64_t i) const {
   const double t = static_cast<double>(i);
   const double steps = static_cast<double>(n_ - 1);
   if (kind_ == Kind::Lin) return a_ + ((b_ - a_) * t) / steps;
-  return sign_ * std::pow(10.0, log_a_ + ((log_b_ - log_a_) * t) / steps);
+  return std::pow(10.0, log_a_ + ((log_b_ - log_a_) * t) / steps);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -273,10 +320,23 @@ std::ifstream open_table(const std::string& path) {
   return in;
 }
 
+constexpr int kIgnored = -1;     // a result column of a sweep's own table
+constexpr int kCaseNumber = -2;  // its CASE column
+
+// A CASE cell: a whole number from 1.
+std::optional<std::uint64_t> parse_case_number(std::string_view s) {
+  if (s.empty() || !std::all_of(s.begin(), s.end(), is_digit)) return std::nullopt;
+  std::uint64_t n = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec != std::errc() || end != s.data() + s.size() || n == 0) return std::nullopt;
+  return n;
+}
+
 class TableCursor final : public CaseCursor {
  public:
-  TableCursor(const std::string& path, std::size_t columns, std::uint64_t first)
-      : path_(path), columns_(columns) {
+  TableCursor(const std::string& path, const std::vector<int>& roles, std::size_t fields,
+              bool numbered, std::uint64_t first)
+      : path_(path), roles_(roles), fields_(fields), numbered_(numbered) {
     in_.open(path, std::ios::binary);
     if (!in_.is_open()) fail();
     if (!next_content_line(in_, line_, line_no_)) fail();  // the header
@@ -295,7 +355,8 @@ class TableCursor final : public CaseCursor {
   }
 
   void decode(CaseBatch& batch) const override {
-    batch.values.resize(batch.count * columns_);
+    batch.values.resize(batch.count * fields_);
+    batch.numbers.resize(numbered_ ? batch.count : 0);
     double* v = batch.values.data();
     std::vector<std::string_view> cells;
     std::string_view text = batch.text;
@@ -303,12 +364,20 @@ class TableCursor final : public CaseCursor {
       const std::size_t nl = text.find('\n');
       split_cells(text.substr(0, nl), cells);
       text.remove_prefix(nl + 1);
-      if (cells.size() != columns_) fail();
-      for (std::string_view c : cells) {
-        const std::optional<double> x = parse_number(c);
+      if (cells.size() != roles_.size()) fail();
+      for (std::size_t c = 0; c < cells.size(); ++c) {
+        if (roles_[c] == kIgnored) continue;
+        if (roles_[c] == kCaseNumber) {
+          const std::optional<std::uint64_t> n = parse_case_number(cells[c]);
+          if (!n) fail();
+          batch.numbers[i] = *n;
+          continue;
+        }
+        const std::optional<double> x = parse_number(cells[c]);
         if (!x) fail();
-        *v++ = *x;
+        v[roles_[c]] = *x;
       }
+      v += fields_;
     }
   }
 
@@ -320,7 +389,9 @@ class TableCursor final : public CaseCursor {
   }
 
   std::string path_;
-  std::size_t columns_;
+  const std::vector<int>& roles_;
+  std::size_t fields_;
+  bool numbered_;
   std::ifstream in_;
   std::string line_;
   std::uint64_t line_no_ = 0;
@@ -340,30 +411,48 @@ TableCases::TableCases(std::string path) : path_(std::move(path)) {
   }
   split_cells(line, cells);
   const std::string header_context = where + " line " + std::to_string(line_no) + " (header)";
+  std::vector<std::string> names;
   for (std::string_view name : cells) {
     if (name.empty()) throw BadInput(header_context + ": an empty column name");
-    const InputField& f = field_by_name(name, header_context);
-    for (const InputField* g : fields_)
-      if (g == &f) throw BadInput(header_context + ": column " + quoted(name) + " appears twice");
-    fields_.push_back(&f);
+    for (const std::string& seen : names)
+      if (seen == name)
+        throw BadInput(header_context + ": column " + quoted(name) + " appears twice");
+    names.emplace_back(name);
+    if (name == "CASE") {
+      roles_.push_back(kCaseNumber);
+      numbered_ = true;
+    } else if (find_input_field(name) == nullptr && is_result_column(name)) {
+      roles_.push_back(kIgnored);
+    } else {
+      roles_.push_back(static_cast<int>(fields_.size()));
+      fields_.push_back(&field_by_name(name, header_context));
+    }
   }
   while (next_content_line(in, line, line_no)) {
     split_cells(line, cells);
     const std::string at = where + " line " + std::to_string(line_no);
-    if (cells.size() != fields_.size())
+    if (cells.size() != roles_.size())
       throw BadInput(at + ": " + std::to_string(cells.size()) + " cells, but the header names " +
-                     std::to_string(fields_.size()) + " fields");
-    for (std::size_t j = 0; j < cells.size(); ++j)
+                     std::to_string(roles_.size()) + " columns");
+    for (std::size_t j = 0; j < cells.size(); ++j) {
+      if (roles_[j] == kIgnored) continue;
+      if (roles_[j] == kCaseNumber) {
+        if (!parse_case_number(cells[j]))
+          throw BadInput(at + ", column CASE: " + quoted(cells[j]) +
+                         " is not a case number (a whole number from 1)");
+        continue;
+      }
       if (!parse_number(cells[j]))
-        throw BadInput(at + ", column " + std::string(fields_[j]->name) + ": " +
+        throw BadInput(at + ", column " + std::string(fields_[roles_[j]]->name) + ": " +
                        quoted(cells[j]) + " is not a number");
+    }
     ++rows_;
   }
   if (in.bad()) throw BadInput("cannot read " + where);
 }
 
 std::unique_ptr<CaseCursor> TableCases::open(std::uint64_t first) const {
-  return std::make_unique<TableCursor>(path_, fields_.size(), first);
+  return std::make_unique<TableCursor>(path_, roles_, fields_.size(), numbered_, first);
 }
 
 Block shard_block(std::uint64_t total, std::uint64_t k, std::uint64_t n) {

@@ -5,12 +5,18 @@
 // Two ways to give the cases:
 //   --set NAME=VALUES (repeatable): NAME an input field (TEMP, PH2, RADIUS, WTFEO ...);
 //     VALUES is a list "v1,v2,...", "lin:A:B:N" (N evenly spaced values from A to B)
-//     or "log:A:B:N" (N values evenly spaced in log10, A and B nonzero and of one sign).
+//     or "log:A:B:N" (N values evenly spaced in log10 from A to B, both positive: the
+//     values themselves, not their exponents).
 //     Both ends of a range are produced exactly; N = 1 gives A alone. Several --set
 //     options form their Cartesian product, the last one varying fastest.
 //   --cases FILE.csv: the header names input fields, every further line is one case.
 //     Cells are separated by commas; blanks around a cell and a pair of double quotes
-//     around it are dropped; lines holding only blanks are skipped.
+//     around it are dropped; lines holding only blanks are skipped. So that a sweep's own
+//     table can be fed back, a CASE column gives the case numbers, and the names of the
+//     result columns that are not input fields are ignored with their cells.
+//
+// Field names are matched exactly (upper case); an unknown one is refused with the
+// nearest name, found without regard to case.
 //
 // Numbers (list values, range ends, CSV cells): an optional sign, digits with at most one
 // decimal point (at least one digit), an optional exponent of E or D and a signed
@@ -50,7 +56,11 @@ std::optional<double> parse_number(std::string_view text);
 // The input fields that can be varied, "RADIUS, WTMGO, ..., NUSSELTMULT".
 std::string valid_field_names();
 
-// The field of that name; throws BadInput naming `context` and listing the valid names.
+// The input field nearest to `name` (edit distance, letters compared in upper case).
+const InputField& nearest_field(std::string_view name);
+
+// The field of that name; throws BadInput naming `context`, the nearest name and the
+// valid names.
 const InputField& field_by_name(std::string_view name, std::string_view context);
 
 // One varied field of a --set option.
@@ -71,8 +81,7 @@ class Axis {
   Kind kind_ = Kind::List;
   std::vector<double> list_;
   double a_ = 0, b_ = 0;          // range ends
-  double log_a_ = 0, log_b_ = 0;  // log10 of |a|, |b|
-  double sign_ = 1;
+  double log_a_ = 0, log_b_ = 0;  // log10 of a, b
   std::uint64_t n_ = 0;
 };
 
@@ -80,6 +89,7 @@ class Axis {
 struct CaseBatch {
   std::uint64_t count = 0;
   std::vector<double> values;  // count rows of one value per varied field, after decode()
+  std::vector<std::uint64_t> numbers;  // the case numbers, when the cases carry their own
   std::string text;            // a table's lines, between take() and decode()
 };
 
@@ -124,6 +134,7 @@ class GridCases final : public CaseSet {
 
 // The rows of a CSV file. Construction reads the whole file once, checking every line
 // and counting the cases (nothing is kept); the cursors read it again as the sweep goes.
+// A CASE column's cells are whole numbers from 1, which the rows then carry.
 class TableCases final : public CaseSet {
  public:
   explicit TableCases(std::string path);  // throws BadInput
@@ -134,6 +145,8 @@ class TableCases final : public CaseSet {
  private:
   std::string path_;
   std::vector<const InputField*> fields_;
+  std::vector<int> roles_;  // per column: the index in fields_, or -1 ignored, -2 CASE
+  bool numbered_ = false;
   std::uint64_t rows_ = 0;
 };
 

@@ -2,8 +2,9 @@
 //
 // Each case is an input file in the evap_input.dat format (the base file) with some fields
 // replaced; its row holds what dravenkoltar computes and reports for that file. Exit
-// status: 0 done; 1 an input/output failure while the sweep ran (no partial --output
-// file is left); 2 a bad command line, case file or base file, found before any case runs.
+// status: 0 done; 1 an input/output failure (no partial --output file is left; an
+// --output that cannot be created fails before the first case); 2 a bad command line,
+// case file or base file, found before any case runs.
 #include <charconv>
 #include <csignal>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "core/fpu_precision.h"
+#include "core/quantity_info.h"
+#include "input/input_check.h"
 #include "input/input_reader.h"
 #include "core/io_failure.h"
 #include "core/output_file.h"
@@ -31,21 +34,28 @@ constexpr int kExitDone = 0;
 constexpr int kExitIoFailure = 1;
 constexpr int kExitBadInput = 2;
 constexpr unsigned kMaxJobs = 4096;
+// Above this estimated size a sweep says how large it will be before it starts.
+constexpr double kLargeOutput = 1e9;
+// The mean length of a value and its comma in the table, measured over sweeps of the
+// example's temperature and hydrogen pressure (a row of 96 columns takes about 1730 bytes).
+constexpr double kBytesPerValue = 18;
 
 constexpr const char* kUsage =
     "Usage: dravenkoltar-sweep [--base FILE] [--set NAME=VALUES]... [--cases FILE.csv]\n"
     "                          [--output FILE] [--jobs N] [--shard K/N] [--header]\n"
     "\n"
     "Runs the evaporation model of dravenkoltar for every case and writes one CSV table:\n"
-    "CASE, the varied input fields, every quantity of evap_output.dat, then ALPHAACTO,\n"
-    "FACTORMG24, FACTORSI28 and FACTORFE54.\n"
+    "CASE, the varied input fields that are not among the results, every quantity of\n"
+    "evap_output.dat, then ALPHAACTO, FACTORMG24, FACTORSI28 and FACTORFE54 (--columns).\n"
     "\n"
     "  --base FILE          input file giving every field (default ./evap_input.dat)\n"
     "  --set NAME=VALUES    vary an input field (TEMP, PH2, RADIUS, WTFEO, ...); VALUES\n"
     "                       is v1,v2,...  or  lin:A:B:N  or  log:A:B:N  (N values, both\n"
-    "                       ends included); several --set options form their Cartesian\n"
-    "                       product, the last one varying fastest\n"
-    "  --cases FILE         CSV file: a header naming input fields, one case per line\n"
+    "                       ends included; log ends positive: log:1e-9:1e-1:9); several\n"
+    "                       --set options form their Cartesian product, the last one\n"
+    "                       varying fastest\n"
+    "  --cases FILE         CSV file: a header naming input fields, one case per line; a\n"
+    "                       CASE column numbers the cases, result columns are ignored\n"
     "  --output FILE        write the table to FILE (complete or not at all) instead of\n"
     "                       standard output\n"
     "  --jobs N             worker threads (default: the hardware threads); the table is\n"
@@ -53,6 +63,7 @@ constexpr const char* kUsage =
     "  --shard K/N          only the K-th of N contiguous blocks of the cases; the header\n"
     "                       line only in block 1, unless --header\n"
     "  --header             write the header line in every block\n"
+    "  --columns            list every column with its unit and meaning\n"
     "  --help               this text\n"
     "\n"
     "Exit status: 0 done, 1 input/output failure, 2 bad input.\n";
@@ -71,6 +82,7 @@ struct CommandLine {
   std::uint64_t shard_k = 1, shard_n = 1;
   bool header = false;
   bool help = false;
+  bool columns = false;
 };
 
 std::optional<std::uint64_t> parse_whole(std::string_view s) {
@@ -101,6 +113,8 @@ CommandLine parse_command_line(int argc, char** argv) {
       cl.help = true;
     } else if (arg == "--header") {
       cl.header = true;
+    } else if (arg == "--columns") {
+      cl.columns = true;
     } else if (arg == "--base") {
       cl.base = value();
     } else if (arg == "--set") {
@@ -145,13 +159,75 @@ std::string load_base(const std::string& path) {
     throw BadInput("cannot read base file '" + path + "': " + f.what());
   }
   if (!bytes) throw BadInput("cannot open base file '" + path + "': " + std::strerror(errno));
+  // The program's reader, to name the line, field and text of a failure.
+  try {
+    (void)dk::list_input(*bytes);
+  } catch (const dk::InputError& e) {
+    throw BadInput("base file '" + path + "' is not a valid input file: " + e.what());
+  }
   return *bytes;
+}
+
+std::string padded(std::string_view s, std::size_t width) {
+  std::string out(s);
+  if (out.size() < width) out.append(width - out.size(), ' ');
+  return out;
+}
+
+// --columns: every column that a table can have, in table order, from the tables that
+// name and describe them.
+std::string column_list() {
+  auto line = [](std::string_view name, std::string_view unit, std::string_view meaning) {
+    std::string l = padded(name, 14) + padded(unit, 14);
+    l += meaning;
+    l += '\n';
+    return l;
+  };
+  auto info = [](std::string_view name) -> const dk::QuantityInfo& {
+    const dk::QuantityInfo* q = dk::find_quantity_info(name);
+    if (q == nullptr) throw std::logic_error("no unit for the column " + std::string(name));
+    return *q;
+  };
+  std::string out = line("COLUMN", "UNIT", "MEANING");
+  out += line("CASE", "-", "case number, from 1");
+  out += "# the varied input fields, each only when varied, in the order given:\n";
+  for (const dk::InputField& f : dk::kInputFields) {
+    if (f.member == nullptr || is_result_column(f.name)) continue;
+    const dk::QuantityInfo& q = info(f.name);
+    out += line(f.name, q.unit, std::string(q.meaning) + " (input line " + std::to_string(f.line) + ")");
+  }
+  out += "# the results, always; an input field among them holds the case's value when varied:\n";
+  for (const Column& c : result_columns()) {
+    const dk::QuantityInfo& q = info(c.name);
+    std::string meaning(q.meaning);
+    if (const dk::InputField* f = dk::find_input_field(c.name))
+      meaning += " (input line " + std::to_string(f->line) + ")";
+    out += line(c.name, q.unit, meaning);
+  }
+  return out;
+}
+
+// One line on standard error before a sweep whose table will exceed kLargeOutput.
+void warn_if_large(std::uint64_t cases, std::size_t columns) {
+  const double bytes = static_cast<double>(cases) * static_cast<double>(columns) * kBytesPerValue;
+  if (bytes <= kLargeOutput) return;
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "dravenkoltar-sweep: %llu cases, an estimated %.1f GB of output\n",
+                static_cast<unsigned long long>(cases), bytes / 1e9);
+  (void)dk::write_all(2, text, std::strlen(text));
 }
 
 int sweep(int argc, char** argv) {
   const CommandLine cl = parse_command_line(argc, argv);
   if (cl.help) {
     (void)dk::write_all(1, kUsage, std::strlen(kUsage));
+    return kExitDone;
+  }
+  if (cl.columns) {
+    const std::string list = column_list();
+    if (const int err = dk::write_all(1, list.data(), list.size()); err != 0)
+      throw SweepIoError(std::string("cannot write standard output: ") + std::strerror(err));
     return kExitDone;
   }
 
@@ -177,12 +253,15 @@ int sweep(int argc, char** argv) {
   settings.block = shard_block(cases->size(), cl.shard_k, cl.shard_n);
   settings.header = cl.shard_k == 1 || cl.header;
   settings.progress = ::isatty(2) == 1;
+  const std::size_t columns = 1 + own_columns(cases->fields()).size() + result_columns().size();
 
   if (cl.output) {
     AtomicFileSink sink(*cl.output);
+    warn_if_large(settings.block.count, columns);
     run_sweep(*cases, *evaluator, settings, sink);
     sink.commit();
   } else {
+    warn_if_large(settings.block.count, columns);
     FdSink sink(1, "standard output");
     run_sweep(*cases, *evaluator, settings, sink);
   }

@@ -69,6 +69,7 @@ constexpr std::size_t kBlocksPerJob = 8;
 void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
                const SweepSettings& settings, TableSink& sink) {
   const std::size_t k = cases.fields().size();
+  const std::vector<std::size_t> own_fields = own_columns(cases.fields());
   const std::uint64_t count = settings.block.count;
   std::string header;
   if (settings.header) append_header(header, cases.fields());
@@ -117,6 +118,7 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
   auto worker = [&] {
     try {
       RunRecord rec;
+      std::vector<double> own(own_fields.size());  // a row's values with their own columns
       std::string spare;  // the buffer given back to a slot whose text this worker writes
       for (;;) {
         Slot* slot;
@@ -142,7 +144,14 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
         for (std::uint64_t i = 0; i < slot->count; ++i) {
           const double* values = slot->cases.values.data() + i * k;
           evaluator.evaluate(values, rec);
-          append_row(slot->text, slot->first + i + 1, values, k, rec);
+          const std::uint64_t number =
+              slot->cases.numbers.empty() ? slot->first + i + 1 : slot->cases.numbers[i];
+          if (own.size() == k) {
+            append_row(slot->text, number, values, k, rec);
+          } else {
+            for (std::size_t j = 0; j < own.size(); ++j) own[j] = values[own_fields[j]];
+            append_row(slot->text, number, own.data(), own.size(), rec);
+          }
         }
 
         std::unique_lock lk(m);

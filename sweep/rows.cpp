@@ -20,11 +20,24 @@ const std::vector<Column>& result_columns() {
   return columns;
 }
 
+bool is_result_column(std::string_view name) {
+  for (const Column& c : result_columns())
+    if (c.name == name) return true;
+  return false;
+}
+
+std::vector<std::size_t> own_columns(const std::vector<const InputField*>& fields) {
+  std::vector<std::size_t> own;
+  for (std::size_t j = 0; j < fields.size(); ++j)
+    if (!is_result_column(fields[j]->name)) own.push_back(j);
+  return own;
+}
+
 void append_header(std::string& out, const std::vector<const InputField*>& fields) {
   out += "CASE";
-  for (const InputField* f : fields) {
+  for (const std::size_t j : own_columns(fields)) {
     out += ',';
-    out += f->name;
+    out += fields[j]->name;
   }
   for (const Column& c : result_columns()) {
     out += ',';

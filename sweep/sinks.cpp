@@ -48,6 +48,12 @@ std::string io_text(const std::string& what, const std::string& path, int err) {
 }  // namespace
 
 AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
+  // A directory cannot take the table's name at the end; say so before the first case.
+  struct stat st {};
+  if (path_.empty()) throw SweepIoError("cannot write the table to '': no file name");
+  if (path_.back() == '/' || (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
+    throw SweepIoError("cannot write the table to '" + path_ +
+                       "': it names a directory, not a file");
   // Beside the final name, so that the rename stays within one file system.
   temp_ = path_ + ".tmp-XXXXXX";
   if (temp_.size() >= sizeof g_temp_path) throw SweepIoError("output path too long: " + path_);

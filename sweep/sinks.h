@@ -29,7 +29,9 @@ class FdSink final : public TableSink {
 // interrupted by SIGINT, SIGTERM or SIGHUP, the temporary file is removed.
 class AtomicFileSink final : public TableSink {
  public:
-  explicit AtomicFileSink(std::string path);  // throws SweepIoError
+  // Creates the temporary file; throws SweepIoError when it cannot be created or FILE
+  // names a directory.
+  explicit AtomicFileSink(std::string path);
   ~AtomicFileSink() override;                 // removes the temporary file unless committed
   AtomicFileSink(const AtomicFileSink&) = delete;
   AtomicFileSink& operator=(const AtomicFileSink&) = delete;

@@ -23,6 +23,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <set>
 #include <string>
 #include <thread>
@@ -180,7 +181,7 @@ TEST(SweepAxis, ListsAndRangesGiveTheirValues) {
       {"RADIUS=lin:0.5:0.7:1", {0.5}},
       // Evenly spaced in log10: the decades themselves.
       {"PH2=log:1e-6:1e-2:5", {1e-6, 1e-5, 1e-4, 1e-3, 1e-2}},
-      {"PTOTAL=log:-1:-100:3", {-1, -10, -100}},
+      {"PTOTAL=log:100:1:3", {100, 10, 1}},
   };
   for (const AxisCase& c : cases) {
     const std::string opt = c.option;
@@ -305,7 +306,9 @@ TEST(SweepRows, ProgramsReportEqualsTheReportOfTheSweepsRecordAndRow) {
     const std::vector<std::string> lines = split_lines(o.out);
     ASSERT_EQ(lines.size(), 2u);
     const std::vector<std::string> row = split_cells(lines[1]);
-    const std::size_t k = c.values.size();
+    // The varied fields that are not result columns have a column of their own.
+    std::size_t k = 0;
+    for (const auto& [name, v] : c.values) k += is_result_column(name) ? 0 : 1;
     ASSERT_EQ(row.size(), 1 + k + result_columns().size());
     EXPECT_EQ(row[0], "1");
     RunRecord from_row;
@@ -321,18 +324,19 @@ TEST(SweepRows, ProgramsReportEqualsTheReportOfTheSweepsRecordAndRow) {
 // ---------------------------------------------------------------------------------------
 // The table
 
-TEST(SweepTable, HeaderNamesEveryColumnInOrder) {
+TEST(SweepTable, HeaderNamesEveryColumnOnceInOrder) {
   SweepRun r;
   r.put("evap_input.dat", example_input());
-  const Outcome o = r.sweep({"--set", "PH2=1e-4", "--set", "TEMP=2000"});
+  const Outcome o = r.sweep({"--set", "PH2=1e-4", "--set", "WTFEO=12", "--set", "TEMP=2000"});
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");  // standard error is not a terminal: no progress display
   const std::vector<std::string> header = split_cells(split_lines(o.out).at(0));
-  // CASE, the two varied fields, the 91 quantities of the report's 102 lines (11 are
-  // empty), and the four further columns.
-  ASSERT_EQ(header.size(), 1u + 2 + 91 + 4);
-  const std::vector<std::string> start = {"CASE", "PH2", "TEMP", "TEMP", "PTOTAL", "PH2", "RADIUS", "DRDT"};
-  EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 8), start);
+  // CASE, WTFEO (PH2 and TEMP are report quantities and keep only their report columns),
+  // the 91 quantities of the report's 102 lines (11 are empty), the four further columns.
+  ASSERT_EQ(header.size(), 1u + 1 + 91 + 4);
+  EXPECT_EQ(std::set<std::string>(header.begin(), header.end()).size(), header.size());
+  const std::vector<std::string> start = {"CASE", "WTFEO", "TEMP", "PTOTAL", "PH2", "RADIUS", "DRDT"};
+  EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 7), start);
   const std::vector<std::string> end = {"VOXIDE_AL2O3", "VMELT",     "DMGGAS",     "DSIOGAS",
                                         "DFEGAS",       "DNAGAS",    "DALGAS",     "DALOGAS",
                                         "ALPHAACTO",    "FACTORMG24", "FACTORSI28", "FACTORFE54"};
@@ -341,8 +345,9 @@ TEST(SweepTable, HeaderNamesEveryColumnInOrder) {
   // The row: the case's values as given, shortest form.
   const std::vector<std::string> row = split_cells(split_lines(o.out).at(1));
   EXPECT_EQ(row[0], "1");
-  EXPECT_EQ(row[1], "1e-04");
+  EXPECT_EQ(row[1], "12");
   EXPECT_EQ(row[2], "2000");
+  EXPECT_EQ(row[4], "1e-04");
 }
 
 // Two axes and 2100 cases: 33 blocks, more than the window of one job.
@@ -364,10 +369,11 @@ TEST(SweepTable, SameBytesForOneAndEightJobs) {
   ASSERT_EQ(lines.size(), 2101u);
   for (std::size_t i = 1; i < lines.size(); ++i)
     ASSERT_EQ(lines[i].substr(0, lines[i].find(',')), std::to_string(i)) << "rows out of order";
-  // Case 4 is TEMP's second value with PH2's first: 1600 + 800/699, 1e-7.
+  // Case 4 is TEMP's second value with PH2's first: 1600 + 800/699, 1e-7 (in the report
+  // columns TEMP and PH2, the first and third after CASE).
   const std::vector<std::string> row4 = split_cells(lines[4]);
   EXPECT_EQ(parse_cell(row4[1]), 1600.0 + 800.0 / 699.0);
-  EXPECT_EQ(row4[2], "1e-07");
+  EXPECT_EQ(row4[3], "1e-07");
 }
 
 TEST(SweepTable, ShardsConcatenateToTheWholeTable) {
@@ -454,7 +460,12 @@ struct BadCase {
 TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
   const BadCase cases[] = {
       {"unknown field", {"--set", "TEMPP=1500"},
-       {"unknown input field 'TEMPP'", "valid names: RADIUS, WTMGO,", "NUSSELTMULT"}},
+       {"unknown input field 'TEMPP' in --set 'TEMPP=1500'; did you mean TEMP? Valid names: "
+        "RADIUS, WTMGO,", "NUSSELTMULT\n"}},
+      // Names are matched as written; the suggestion is found without regard to case.
+      {"lower-case field", {"--set", "temp=1500"},
+       {"unknown input field 'temp' in --set 'temp=1500'; did you mean TEMP? Valid names: "}},
+      {"misspelt field", {"--set", "Wtfe0=1"}, {"'Wtfe0' in --set 'Wtfe0=1'; did you mean WTFEO?"}},
       {"no '='", {"--set", "TEMP"}, {"'TEMP'", "NAME=VALUES"}},
       {"range without N", {"--set", "TEMP=lin:1500:2500"}, {"malformed values 'lin:1500:2500'"}},
       {"empty list element", {"--set", "TEMP=1500,,1600"}, {"malformed values '1500,,1600'"}},
@@ -462,16 +473,41 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
       {"N not whole", {"--set", "TEMP=lin:1500:2500:2.5"}, {"malformed values 'lin:1500:2500:2.5'"}},
       {"N zero", {"--set", "TEMP=lin:1500:2500:0"}, {"'lin:1500:2500:0'", "at least 1"}},
       {"N negative", {"--set", "PH2=log:1e-6:1e-2:-3"}, {"'log:1e-6:1e-2:-3'", "at least 1"}},
-      {"log through zero", {"--set", "PH2=log:-1e-6:1e-2:5"}, {"'log:-1e-6:1e-2:5'", "zero"}},
-      {"log from zero", {"--set", "PH2=log:0:1e-2:5"}, {"'log:0:1e-2:5'", "zero"}},
+      // Exponents where the values belong (numpy's logspace takes exponents).
+      {"log of exponents", {"--set", "PH2=log:-9:-1:3"},
+       {"dravenkoltar-sweep: the log range 'log:-9:-1:3' in --set 'PH2=log:-9:-1:3' has an "
+        "end that is not positive: A and B are the first and last values themselves, not "
+        "powers of ten (for example log:1e-9:1e-1:3)\n"}},
+      {"log through zero", {"--set", "PH2=log:-1e-6:1e-2:5"},
+       {"the log range 'log:-1e-6:1e-2:5' in --set 'PH2=log:-1e-6:1e-2:5' has an end that is "
+        "not positive: A and B are the first and last values themselves, not powers of ten "
+        "(for example log:1e-9:1e-1:9)\n"}},
+      {"log from zero", {"--set", "PH2=log:0:1e-2:5"}, {"'log:0:1e-2:5'", "(for example log:1e-9:1e-1:9)"}},
+      {"log of negative values", {"--set", "PTOTAL=log:-1:-100:3"}, {"'log:-1:-100:3'", "not positive"}},
       {"field twice", {"--set", "TEMP=1", "--set", "TEMP=2"}, {"'TEMP'", "more than one --set"}},
-      {"wrong cell count", {"--cases", "short.csv"}, {"short.csv", "line 3", "1 cells", "2 fields"}},
+      {"wrong cell count", {"--cases", "short.csv"}, {"cases file 'short.csv' line 3: 1 cells, but the header names 2 columns\n"}},
       {"cell not a number", {"--cases", "word.csv"}, {"word.csv", "line 2", "PH2", "'abc'"}},
-      {"unknown header", {"--cases", "header.csv"}, {"unknown input field 'TEMPERATURE'", "line 1"}},
+      {"unknown header", {"--cases", "header.csv"},
+       {"unknown input field 'TEMPERATURE' in cases file 'header.csv' line 1 (header); did you "
+        "mean TEMP? Valid names: "}},
+      // A sweep's own table: CASE and the result columns are known, a typo is not.
+      {"typo in a fed-back table", {"--cases", "typo.csv"},
+       {"unknown input field 'DRDTT' in cases file 'typo.csv' line 1 (header); did you mean "}},
+      {"CASE not a number", {"--cases", "case.csv"},
+       {"cases file 'case.csv' line 3, column CASE: '2.5' is not a case number (a whole "
+        "number from 1)\n"}},
+      {"CASE zero", {"--cases", "case0.csv"}, {"line 2, column CASE: '0' is not a case number"}},
+      {"column twice", {"--cases", "twice.csv"}, {"column 'CASE' appears twice"}},
       {"missing cases file", {"--cases", "none.csv"}, {"cannot open cases file 'none.csv'"}},
       {"missing base file", {"--base", "none.dat"}, {"cannot open base file 'none.dat'"}},
-      {"malformed base file", {"--base", "bad.dat"}, {"'bad.dat'", "Illegal character in numeric input"}},
-      {"short base file", {"--base", "short.dat"}, {"'short.dat'", "Attempt to read past end of file"}},
+      {"malformed base file", {"--base", "bad.dat"},
+       {"dravenkoltar-sweep: base file 'bad.dat' is not a valid input file: line 8, field "
+        "TEMP: 'T=2000      TEMP: temperature of melt and gas, K': the value 'T=2000' is not "
+        "a number: 'T' at its character 1 (Illegal character in numeric input)\n"}},
+      {"short base file", {"--base", "short.dat"},
+       {"dravenkoltar-sweep: base file 'short.dat' is not a valid input file: line 3, field "
+        "WTSIO2: the file ends after 2 lines, before field 3 (WTSIO2) (Attempt to read past "
+        "end of file)\n"}},
       {"bad --jobs", {"--jobs", "0"}, {"--jobs", "'0'"}},
       {"bad --shard", {"--shard", "4/3"}, {"--shard", "'4/3'"}},
       {"unknown option", {"--sett", "TEMP=1"}, {"unknown argument '--sett'"}},
@@ -482,6 +518,10 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
   r.put("short.csv", "TEMP,PH2\n1800,1e-4\n1900\n");
   r.put("word.csv", "TEMP,PH2\n1800,abc\n");
   r.put("header.csv", "TEMPERATURE\n1800\n");
+  r.put("typo.csv", "CASE,TEMP,DRDTT\n1,1800,0\n");
+  r.put("case.csv", "CASE,TEMP,DRDT\n1,1800,0\n2.5,1900,0\n");
+  r.put("case0.csv", "CASE,TEMP\n0,1800\n");
+  r.put("twice.csv", "CASE,TEMP,CASE\n1,1800,1\n");
   std::string bad = example_input();
   bad.replace(bad.find("2000.0"), 6, "T=2000");
   r.put("bad.dat", bad);
@@ -677,3 +717,158 @@ TEST(SweepProgress, ATerminalGetsOneRefreshedLineAtMostTenTimesASecond) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------
+// A sweep's own table fed back with --cases
+
+std::string with_line(const std::string& bytes, std::size_t index, const std::string& text) {
+  std::vector<std::string> lines = split_lines(bytes);
+  lines.at(index) = text;
+  std::string out;
+  for (const std::string& l : lines) out += l + "\n";
+  return out;
+}
+
+TEST(SweepCases, ASweepsOwnTableFedBackReproducesItselfBitForBit) {
+  struct RoundTrip {
+    const char* what;
+    std::string base;
+    std::vector<std::string> args;
+  };
+  const RoundTrip trips[] = {
+      // TEMP and PH2 are report quantities (in their report columns only), WTFEO is not.
+      {"report and input columns", example_input(),
+       {"--set", "TEMP=1800,2000", "--set", "WTFEO=5,10", "--set", "PH2=1e-4,1e-3"}},
+      // Null lines in the base file, and NaNs and infinities in the results.
+      {"null lines", example_with_nulls(), {"--set", "MULTCA=1,3", "--set", "RADIUS=0,0.1"}},
+      // The base's TEMP line is null: the report's TEMP, 0, fed back as a value.
+      {"null TEMP", with_line(example_input(), 7, ", TEMP null"), {"--set", "WTNA2O=0,5"}},
+      // Nothing varied: one case, the base file itself.
+      {"nothing varied", example_input(), {}},
+  };
+  for (const RoundTrip& t : trips) {
+    SCOPED_TRACE(t.what);
+    SweepRun r;
+    r.put("evap_input.dat", t.base);
+    const Outcome first = r.sweep(t.args);
+    ASSERT_EQ(first.status, 0) << first.err;
+    r.put("table.csv", first.out);
+    const Outcome again = r.sweep({"--cases", "table.csv"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(again.out == first.out) << again.out.substr(0, 400);
+  }
+}
+
+TEST(SweepCases, TheCaseColumnGivesTheRowNumbers) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  // A shard of a sweep carries its case numbers 3 and 4; fed back, it keeps them.
+  const Outcome shard = r.sweep({"--set", "TEMP=1800,2000", "--set", "WTFEO=5,10", "--shard", "2/2",
+                                 "--header"});
+  ASSERT_EQ(shard.status, 0) << shard.err;
+  const std::vector<std::string> lines = split_lines(shard.out);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_TRUE(lines[1].starts_with("3,5,2000,")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("4,10,2000,")) << lines[2];
+  r.put("shard.csv", shard.out);
+  const Outcome again = r.sweep({"--cases", "shard.csv"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(again.out == shard.out);
+  // The numbers are whatever the column holds, in the file's order.
+  r.put("numbered.csv", "WTFEO,CASE\n5,17\n10,2\n");
+  const Outcome numbered = r.sweep({"--cases", "numbered.csv"});
+  ASSERT_EQ(numbered.status, 0) << numbered.err;
+  const std::vector<std::string> rows = split_lines(numbered.out);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rows[0].starts_with("CASE,WTFEO,TEMP,")) << rows[0];
+  EXPECT_TRUE(rows[1].starts_with("17,5,2000,")) << rows[1];
+  EXPECT_TRUE(rows[2].starts_with("2,10,2000,")) << rows[2];
+}
+
+// ---------------------------------------------------------------------------------------
+// Before the first case: the --output check and the size of a large table
+
+// 3 000 000 cases of 96 columns (CASE, no column of their own, the 95 result columns).
+const std::vector<std::string> kLargeGrid = {"--set", "TEMP=lin:1500:2500:3000", "--set",
+                                             "PH2=log:1e-9:1e-1:1000"};
+
+TEST(SweepOutput, ADirectoryFailsBeforeTheFirstCase) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  fs::create_directory(r.file("sub"));
+  const std::set<std::string> before = entries(r.work());
+  for (const std::string& dir : {std::string("."), std::string("sub"), std::string("sub/")}) {
+    SCOPED_TRACE(dir);
+    std::vector<std::string> args = kLargeGrid;
+    args.insert(args.end(), {"--output", dir});
+    const Outcome o = r.sweep(args);
+    EXPECT_EQ(o.status, 1);
+    // Only this line: the size of the table, said just before the first case, is not.
+    EXPECT_EQ(o.err, "dravenkoltar-sweep: cannot write the table to '" + dir +
+                         "': it names a directory, not a file\n");
+    EXPECT_EQ(entries(r.work()), before);
+    EXPECT_TRUE(fs::is_empty(r.file("sub")));
+  }
+}
+
+TEST(SweepOutput, ALargeTableSaysItsCaseCountAndSizeFirst) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  std::vector<std::string> args = kLargeGrid;
+  args.insert(args.end(), {"--output", "table.csv"});
+  // 3e6 cases * 96 columns * 18 bytes = 5.184e9 bytes. The file-size limit ends the run
+  // after its first rows.
+  Launch limited;
+  limited.file_size_limit = 65536;
+  const Outcome o = r.sweep(args, limited);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_TRUE(o.err.starts_with("dravenkoltar-sweep: 3000000 cases, an estimated 5.2 GB of output\n"))
+      << o.err;
+  EXPECT_EQ(entries(r.work()), (std::set<std::string>{"evap_input.dat"}));
+  // A shard says its own count: a third of the cases, 1.7 GB.
+  args.insert(args.end(), {"--shard", "1/3"});
+  const Outcome shard = r.sweep(args, limited);
+  EXPECT_TRUE(shard.err.starts_with("dravenkoltar-sweep: 1000000 cases, an estimated 1.7 GB of output\n"))
+      << shard.err;
+  // A tenth of it stays silent: 0.5 GB.
+  const Outcome small = r.sweep({"--set", "TEMP=lin:1500:2500:300", "--set", "PH2=log:1e-9:1e-1:1000",
+                                 "--output", "table.csv"},
+                                limited);
+  EXPECT_EQ(small.err.find("estimated"), std::string::npos) << small.err;
+}
+
+// ---------------------------------------------------------------------------------------
+// --columns
+
+TEST(SweepColumns, ListsEveryColumnOnceWithItsUnitAndMeaning) {
+  SweepRun r;
+  const Outcome o = r.sweep({"--columns"});
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::vector<std::string> lines = split_lines(o.out);
+  std::map<std::string, std::string> listed;  // name -> the rest of its line
+  for (const std::string& l : lines) {
+    if (l.starts_with("#")) continue;
+    const std::string name = l.substr(0, l.find(' '));
+    EXPECT_TRUE(listed.emplace(name, l).second) << name << " listed twice";
+  }
+  EXPECT_EQ(listed.at("COLUMN"), "COLUMN        UNIT          MEANING");
+  EXPECT_EQ(listed.at("CASE"), "CASE          -             case number, from 1");
+  EXPECT_EQ(listed.at("TEMP"), "TEMP          K             temperature of melt and gas (input line 8)");
+  EXPECT_EQ(listed.at("WTFEO"), "WTFEO         wt%           FeO content of the melt (input line 4)");
+  EXPECT_EQ(listed.at("DRDT"), "DRDT          cm/s          shrink rate dr/dt (56Fe evaluation)");
+  EXPECT_EQ(listed.at("JMG24"), "JMG24         mol/(cm^2 s)  Mg flux (24Mg evaluation)");
+  EXPECT_EQ(listed.at("DMGGAS"), "DMGGAS        m^2/s         gas diffusivity of Mg");
+  // Every column of a sweep that varies every field is listed, and nothing else.
+  std::vector<std::string> all;
+  for (const dk::InputField& f : dk::kInputFields)
+    if (f.member) all.insert(all.end(), {"--set", std::string(f.name) + "=1"});
+  r.put("evap_input.dat", example_input());
+  const Outcome every = r.sweep(all);
+  ASSERT_EQ(every.status, 0) << every.err;
+  std::vector<std::string> header = split_cells(split_lines(every.out).at(0));
+  header.push_back("COLUMN");
+  EXPECT_EQ(std::set<std::string>(header.begin(), header.end()).size(), header.size());
+  std::set<std::string> names;
+  for (const auto& [name, line] : listed) names.insert(name);
+  EXPECT_EQ(std::set<std::string>(header.begin(), header.end()), names);
+}
