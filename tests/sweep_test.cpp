@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/quantity_info.h"
 #include "input/input_fields.h"
 #include "input/input_reader.h"
 #include "run/compute.h"
@@ -871,4 +872,7 @@ TEST(SweepColumns, ListsEveryColumnOnceWithItsUnitAndMeaning) {
   std::set<std::string> names;
   for (const auto& [name, line] : listed) names.insert(name);
   EXPECT_EQ(std::set<std::string>(header.begin(), header.end()), names);
+  // And the table of units holds nothing that is not a column.
+  for (const dk::QuantityInfo& q : dk::quantity_infos())
+    EXPECT_TRUE(names.count(std::string(q.name))) << q.name;
 }
