@@ -11,7 +11,9 @@
 //     prints one console line after each of fields 9, 10 and 37 that it reached.
 //   - the fields and the failure agree with a second reader written here from the
 //     reading rules, which recognises the number forms with a regular expression instead
-//     of scanning them character by character.
+//     of scanning them character by character;
+//   - the input check reads the same fields, or fails with the reader's message, and its
+//     report can be made for every input.
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -28,6 +30,8 @@
 #include "input/input_fields.h"
 #include "input/input_reader.h"
 #include "core/io_failure.h"
+#include "app/options.h"
+#include "run/input_check.h"
 #include "core/run_record.h"
 
 namespace {
@@ -209,6 +213,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (silent.ok && first.console_lines != 3) fail("complete reading without its three lines", bytes);
   if (first.console_lines > 3) fail("more than three console lines", bytes);
   compare_with_rules(bytes, silent);
+
+  try {
+    const dk::InputListing listing = dk::check_input(bytes);
+    if (!silent.ok) fail("the check reads a file that the reader refuses", bytes);
+    for (std::size_t k = 0; k < dk::kInputFieldCount; ++k) {
+      const dk::InputField& f = dk::kInputFields[k];
+      if (f.member != nullptr &&
+          std::bit_cast<std::uint64_t>(listing.record.*f.member) != silent.bits[k])
+        fail("the check reads another value", bytes);
+    }
+  } catch (const dk::InputError& e) {
+    if (silent.ok) fail("the check refuses a file that the reader reads", bytes);
+    if (e.reader_message != silent.message) fail("the check gives another message", bytes);
+  }
+  (void)dk::check_report("fuzz.dat", bytes);
 
   // Null values keep what the record held; every other field is the file's value.
   if (silent.ok) {

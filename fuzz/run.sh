@@ -11,7 +11,8 @@
 # build-fuzz). Each run starts from the seeds in fuzz/corpus/<target>/ and keeps what it
 # finds in $FUZZ_BUILD_DIR/corpus/<target>/, so the seed corpus in the repository is only
 # read; a crashing input lands in $FUZZ_BUILD_DIR/artifacts/. Exits non-zero when a
-# target finds anything. FUZZ_CXX overrides the compiler (default clang++).
+# target finds anything. FUZZ_CXX overrides the compiler (default clang++), FUZZ_JOBS the
+# number of parallel compilations (default: the processors).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -32,11 +33,13 @@ fi
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all_targets[@]}")
 
+# The version that --version prints, as the CMake project states it.
+version="$(sed -n 's/^project(dravenkoltar VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")"
 # Bit-for-bit arithmetic as in the normal build; floating-point division by zero gives
 # INF and NaN here and is not reported.
 flags=(-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I"$root"
        -fsanitize=address,undefined -fno-sanitize=float-divide-by-zero
-       -fno-sanitize-recover=all)
+       -fno-sanitize-recover=all -DDK_VERSION="\"$version\"")
 
 # The sources of the program's layers (every library the program links), without its main.
 mapfile -t sources < <(cd "$root" && ls core/*.cpp input/*.cpp model/*.cpp isotopes/*.cpp \
@@ -44,7 +47,7 @@ mapfile -t sources < <(cd "$root" && ls core/*.cpp input/*.cpp model/*.cpp isoto
 [ ${#sources[@]} -gt 0 ] || { echo "fuzz: no sources found" >&2; exit 1; }
 
 mkdir -p "$out/obj"
-jobs="$(nproc 2>/dev/null || echo 2)"
+jobs="${FUZZ_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 export DK_FUZZ_OUT="$out"
 objects=()
 for src in "${sources[@]}"; do objects+=("$out/obj/$(echo "$src" | tr / _).o"); done
