@@ -243,9 +243,8 @@ TEST(InputCheck, ListsEachFieldWithItsLineTextAndValue) {
 
 TEST(InputCheck, TheShippedExampleAndTheReferenceInputsAreClean) {
   std::vector<fs::path> files = {kSource / "examples/evap_input.dat"};
-  for (const char* name : {"cai-1476K", "dry-1733K", "dry-multipliers", "hot-2345K-tau",
-                           "nofe-nona-1912K", "reference-h2"})
-    files.push_back(kSource / "tests/data/reference-inputs" / (std::string(name) + ".dat"));
+  for (const char* name : dk::test::kReferenceRuns)
+    files.push_back(kSource / "tests/reference" / name / "evap_input.dat");
   for (const fs::path& f : files) {
     SCOPED_TRACE(f.string());
     ASSERT_TRUE(fs::exists(f));
