@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -54,6 +56,21 @@ AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
   if (path_.back() == '/' || (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
     throw SweepIoError("cannot write the table to '" + path_ +
                        "': it names a directory, not a file");
+  if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A device or a pipe (/dev/null, a FIFO that another program reads): renaming a file
+    // onto it would replace the node itself (as root, /dev/null for the whole machine).
+    // The table is written to it as it comes; there is nothing to make complete or remove.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) throw SweepIoError(io_text("open", path_, errno));
+    direct_ = true;
+    return;
+  }
+  // A symbolic link to a file: the table replaces the file it points to, and the link
+  // stays a link.
+  if (char* target = ::realpath(path_.c_str(), nullptr); target != nullptr) {
+    path_ = target;
+    std::free(target);
+  }
   // Beside the final name, so that the rename stays within one file system.
   temp_ = path_ + ".tmp-XXXXXX";
   if (temp_.size() >= sizeof g_temp_path) throw SweepIoError("output path too long: " + path_);
@@ -82,6 +99,7 @@ AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
 
 AtomicFileSink::~AtomicFileSink() {
   if (fd_ >= 0) ::close(fd_);
+  if (direct_) return;
   if (!committed_) ::unlink(temp_.c_str());
   g_temp_set = 0;
 }
@@ -92,6 +110,13 @@ void AtomicFileSink::write(std::string_view bytes) {
 }
 
 void AtomicFileSink::commit() {
+  if (direct_) {
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0) throw SweepIoError(io_text("close", path_, errno));
+    committed_ = true;
+    return;
+  }
   // On disk before it gets its name, so that a crash never shows a short table there.
   if (::fsync(fd_) != 0 && errno != EINVAL) throw SweepIoError(io_text("write", temp_, errno));
   const int fd = fd_;

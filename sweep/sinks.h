@@ -26,7 +26,10 @@ class FdSink final : public TableSink {
 
 // --output FILE: the table goes to a temporary file beside FILE that commit() renames to
 // FILE once it is complete. Until then FILE is untouched; if the sweep fails, or is
-// interrupted by SIGINT, SIGTERM or SIGHUP, the temporary file is removed.
+// interrupted by SIGINT, SIGTERM or SIGHUP, the temporary file is removed. A FILE that is
+// a symbolic link is followed: the file it points to is replaced. A FILE that exists and
+// is neither a file nor a directory (a device such as /dev/null, a FIFO) is written
+// directly, as standard output is.
 class AtomicFileSink final : public TableSink {
  public:
   // Creates the temporary file; throws SweepIoError when it cannot be created or FILE
@@ -43,6 +46,7 @@ class AtomicFileSink final : public TableSink {
   std::string path_, temp_;
   int fd_ = -1;
   bool committed_ = false;
+  bool direct_ = false;  // a device or pipe, written in place
 };
 
 }  // namespace dk::sweep

@@ -812,6 +812,55 @@ TEST(SweepOutput, ADirectoryFailsBeforeTheFirstCase) {
   }
 }
 
+// A name that is not a plain file is not replaced by one: a link keeps pointing at the
+// table, and a FIFO (like /dev/null, which a rename would destroy for the whole machine
+// when run as root) gets the table written into it.
+TEST(SweepOutput, ALinkOrAFifoIsWrittenThroughNotReplaced) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  const std::vector<std::string> grid = {"--set", "TEMP=1500,2000", "--set", "PH2=0,1e-4"};
+  const Outcome to_stdout = r.sweep(grid);
+  ASSERT_EQ(to_stdout.status, 0) << to_stdout.err;
+
+  r.put("real.csv", "old table\n");
+  fs::create_symlink("real.csv", r.file("link.csv"));
+  std::vector<std::string> args = grid;
+  args.insert(args.end(), {"--output", "link.csv"});
+  Outcome o = r.sweep(args);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::is_symlink(r.file("link.csv")));
+  EXPECT_TRUE(read_bytes(r.file("real.csv")) == to_stdout.out);
+  EXPECT_EQ(entries(r.work()), (std::set<std::string>{"evap_input.dat", "link.csv", "real.csv"}));
+  fs::remove(r.file("link.csv"));
+  fs::remove(r.file("real.csv"));
+
+  ASSERT_EQ(mkfifo(r.file("fifo").c_str(), 0600), 0);
+  // The test holds both ends, so the sweep's open does not wait and the reader sees the
+  // end of the data only when the test closes its own writing end.
+  const int rd = open(r.file("fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(rd, 0);
+  const int wr = open(r.file("fifo").c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(wr, 0);
+  ASSERT_EQ(fcntl(rd, F_SETFL, 0), 0);
+  std::string received;
+  std::thread reader([&] {
+    char buf[4096];
+    for (ssize_t n; (n = read(rd, buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+  });
+  args = grid;
+  args.insert(args.end(), {"--output", "fifo"});
+  o = r.sweep(args);
+  close(wr);
+  reader.join();
+  close(rd);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(received == to_stdout.out);
+  struct stat st;
+  ASSERT_EQ(lstat(r.file("fifo").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+  EXPECT_EQ(entries(r.work()), (std::set<std::string>{"evap_input.dat", "fifo"}));
+}
+
 TEST(SweepOutput, ALargeTableSaysItsCaseCountAndSizeFirst) {
   SweepRun r;
   r.put("evap_input.dat", example_input());
