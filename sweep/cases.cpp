@@ -236,6 +236,15 @@ Axis Axis::parse(std::string_view option) {
   return axis;
 }
 
+Axis Axis::of_values(const InputField& field, std::vector<double> values) {
+  Axis axis;
+  axis.field_ = &field;
+  axis.kind_ = Kind::List;
+  axis.list_ = std::move(values);
+  axis.n_ = axis.list_.size();
+  return axis;
+}
+
 double Axis::value(std::uint64_t i) const {
   if (kind_ == Kind::List) return list_[i];
   // The ends are the given numbers themselves, not results of the arithmetic.

@@ -70,6 +70,10 @@ class Axis {
 
   // Parses the text after "--set ": NAME=VALUES. Throws BadInput.
   static Axis parse(std::string_view option);
+  // The list of the given values, as "--set NAME=v1,v2,..." with their shortest texts
+  // would give them (callers that hold the numbers themselves, such as the Python module).
+  // `values` must not be empty.
+  static Axis of_values(const InputField& field, std::vector<double> values);
 
   const InputField& field() const { return *field_; }
   std::uint64_t size() const { return n_; }

@@ -5,6 +5,9 @@ namespace dk::sweep {
 CaseEvaluator::CaseEvaluator(std::string_view base, std::vector<const InputField*> fields)
     : fields_(std::move(fields)), base_(Inputs::from_bytes(base)) {}
 
+CaseEvaluator::CaseEvaluator(const Inputs& base, std::vector<const InputField*> fields)
+    : fields_(std::move(fields)), base_(base) {}
+
 void CaseEvaluator::evaluate(const double* values, RunRecord& rec) const {
   // The case's lines hold values, so both readings store them (a null value of the base
   // file on a varied line is replaced like any other).

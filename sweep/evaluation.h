@@ -20,6 +20,8 @@ class CaseEvaluator {
  public:
   // `base` is the base file's bytes; throws dk::IoFailure when the reader rejects them.
   CaseEvaluator(std::string_view base, std::vector<const InputField*> fields);
+  // The same with the base file already read (its fields and null lines).
+  CaseEvaluator(const Inputs& base, std::vector<const InputField*> fields);
 
   // The complete run record of the case whose varied fields hold `values`.
   void evaluate(const double* values, RunRecord& rec) const;
