@@ -1,0 +1,97 @@
+"""compute(): the complete run record, bit for bit the program's."""
+
+import csv
+import math
+
+import pytest
+
+import dravenkoltar as dk
+from conftest import (REFERENCE, assert_same_bits, bits, read_sweep_csv, run_sweep_program)
+
+# The columns of record-bits.csv that are no quantity of the run record.
+NOT_IN_RECORD = {"FIELD26", "FIELD36", "_E"}
+OXIDES = ["MGO", "SIO2", "FEO", "NA2O", "CAO", "AL2O3"]
+
+
+def record_name(column):
+    # XMELT[1] .. XMELT[6] are XMELT_MGO .. XMELT_AL2O3.
+    if column.endswith("]"):
+        array, index = column[:-1].split("[")
+        return f"{array}_{OXIDES[int(index) - 1]}"
+    return column
+
+
+def test_record_bit_table_of_400_states():
+    # Computed independently of the project: every quantity of the record, as IEEE bits.
+    with open(REFERENCE / "record-bits.csv", newline="") as f:
+        rows = list(csv.reader(f))
+    header, rows = rows[0], rows[1:]
+    assert len(rows) == 400
+    inputs = set(dk.Inputs.fields())
+    quantities = [c for c in header if c not in inputs and c not in NOT_IN_RECORD]
+    assert {record_name(c) for c in quantities} | inputs == set(dk.Record.keys(dk.compute(dk.Inputs())))
+    for row in rows:
+        values = dict(zip(header, row))
+        state = dk.Inputs().replace(**{name: float(values[name]) for name in inputs})
+        rec = dk.compute(state)
+        for c in quantities:
+            assert f"{bits(rec[record_name(c)]):016x}" == values[c].lower(), (c, values["TEMP"])
+
+
+def test_report_of_the_record_is_the_reference_evap_output(reference_run):
+    rec = dk.compute(dk.Inputs.read(reference_run / "evap_input.dat"))
+    assert rec.report() == (reference_run / "evap_output.dat").read_bytes()
+
+
+def test_record_equals_the_sweep_programs_row(reference_run):
+    # One case that varies nothing: the base file itself.
+    header, rows = run_sweep_program("--base", str(reference_run / "evap_input.dat"), "--jobs", "1")
+    rec = dk.compute(dk.Inputs.read(reference_run / "evap_input.dat"))
+    (row,) = rows
+    for name, text in zip(header[1:], row[1:]):
+        assert_same_bits(rec[name], float(text), name)
+
+
+def test_overrides_are_a_changed_input_file(tmp_path):
+    base = dk.Inputs.example()
+    changed = base.replace(TEMP=1850.5, PH2=3e-6)
+    changed.write(tmp_path / "evap_input.dat")
+    header, rows = run_sweep_program("--base", str(tmp_path / "evap_input.dat"), "--jobs", "1")
+    rec = dk.compute(base, TEMP=1850.5, PH2=3e-6)
+    for name, text in zip(header[1:], rows[0][1:]):
+        assert_same_bits(rec[name], float(text), name)
+    assert base.TEMP == 2000.0  # the original is unchanged
+
+
+def test_record_is_a_read_only_mapping():
+    rec = dk.compute(dk.Inputs.example())
+    from collections.abc import Mapping
+    assert isinstance(rec, Mapping)
+    assert len(rec) == len(list(rec)) == len(rec.keys()) == 149
+    assert list(rec)[:3] == ["RADIUS", "WTMGO", "WTSIO2"]
+    assert "XMELT_AL2O3" in rec and "VOXIDE_MGO" in rec and "XMELT" not in rec
+    assert rec.DRDT == rec["DRDT"] == rec.to_dict()["DRDT"] == dict(rec.items())["DRDT"]
+    assert rec.get("NOPE", -1.0) == -1.0
+    with pytest.raises(TypeError):
+        rec["DRDT"] = 0.0
+    with pytest.raises(AttributeError):
+        rec.DRDT = 0.0
+
+
+@pytest.mark.parametrize("name, nearest", [("DRDt", "DRDT"), ("XMELT_MG0", "XMELT_MGO"),
+                                           ("FACTORMG_24", "FACTORMG24")])
+def test_unknown_quantity_is_a_key_error_naming_the_nearest(name, nearest):
+    rec = dk.compute(dk.Inputs.example())
+    with pytest.raises(KeyError, match=f"did you mean {nearest}\\?"):
+        rec[name]
+    with pytest.raises(AttributeError, match=f"did you mean {nearest}\\?"):
+        getattr(rec, name)
+
+
+def test_unknown_override_is_a_key_error_naming_the_nearest():
+    with pytest.raises(KeyError, match="unknown input field 'TEPM'; did you mean TEMP\\?"):
+        dk.compute(dk.Inputs.example(), TEPM=1800.0)
+    with pytest.raises(KeyError, match="'ZZZZ'"):
+        dk.compute(dk.Inputs.example(), ZZZZ=1.0)
+    with pytest.raises(TypeError, match="TEMP must be a number"):
+        dk.compute(dk.Inputs.example(), TEMP="hot")

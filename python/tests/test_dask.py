@@ -1,0 +1,28 @@
+"""A sweep split over a two-worker dask.distributed cluster equals the one-process sweep."""
+
+import numpy as np
+
+import dravenkoltar as dk
+from conftest import REFERENCE, assert_same_array_bits
+
+
+def test_shards_on_a_local_cluster_gather_to_the_whole_sweep():
+    from dask.distributed import Client, LocalCluster
+
+    state = dk.Inputs.read(REFERENCE / "cai-1476K" / "evap_input.dat")
+    axes = dict(TEMP=np.linspace(1400.0, 1600.0, 9), PTOTAL=np.logspace(-5.0, -3.0, 7))
+    whole = dk.sweep(state, jobs=1, **axes)
+    shards = 5
+    # Threads, not processes: the workers share this interpreter, and the sweep releases
+    # the interpreter lock, so the two workers compute at the same time.
+    with LocalCluster(n_workers=2, threads_per_worker=1, processes=False,
+                      dashboard_address=None) as cluster, Client(cluster) as client:
+        futures = client.map(lambda k: dk.sweep(state, shard=(k, shards), jobs=1, **axes),
+                             range(1, shards + 1))
+        parts = client.gather(futures)
+    joined = dk.concat(parts)
+    assert list(joined) == list(whole)
+    assert joined["CASE"].tolist() == list(range(1, 64))
+    for name in whole:
+        if name != "CASE":
+            assert_same_array_bits(joined[name], whole[name], name)

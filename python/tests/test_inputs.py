@@ -1,0 +1,112 @@
+"""Inputs: the program's reader, write() round trips, errors."""
+
+import copy
+import math
+import pickle
+import shutil
+
+import pytest
+
+import dravenkoltar as dk
+from conftest import REFERENCE, RESULT_FILES, SOURCE_DIR, bits
+
+# Values whose text round trip is easy to get wrong: the shortest decimal of a sum,
+# negative zero, the smallest subnormal, the largest double, and the non-finite values.
+AWKWARD = {"RADIUS": 0.1 + 0.2, "WTMGO": -0.0, "WTSIO2": 5e-324, "WTFEO": 1.7976931348623157e308,
+           "TEMP": 1476.2500000000002, "PH2": 1e-300, "MULTCA": math.inf, "MULTAL": -math.inf,
+           "MULTALO": math.nan, "MULTAL3": -math.nan}
+
+
+def same_fields(a, b):
+    return all(bits(getattr(a, n)) == bits(getattr(b, n)) and a.is_null(n) == b.is_null(n)
+               for n in dk.Inputs.fields())
+
+
+def test_fields_in_file_order_as_attributes():
+    names = dk.Inputs.fields()
+    assert len(names) == 35
+    assert names[:2] == ["RADIUS", "WTMGO"] and names[-1] == "NUSSELTMULT"
+    example = dk.Inputs.example()
+    assert example == dk.Inputs.read(SOURCE_DIR / "examples" / "evap_input.dat")
+    assert (example.RADIUS, example.TEMP, example.PH2, example.ALPHAFE) == (0.25, 2000.0, 1e-4, 0.982)
+    assert list(example.to_dict()) == names
+    with pytest.raises(AttributeError):
+        example.TEMP = 1800.0
+
+
+def test_replace_makes_a_changed_copy():
+    example = dk.Inputs.example()
+    changed = example.replace(TEMP=1800, PH2=0.0)
+    assert (changed.TEMP, changed.PH2, example.TEMP) == (1800.0, 0.0, 2000.0)
+    assert changed != example and changed == example.replace(TEMP=1800.0, PH2=0.0)
+    with pytest.raises(KeyError, match="did you mean PTOTAL\\?"):
+        example.replace(PTOTL=1.0)
+    with pytest.raises(KeyError, match="did you mean NUSSELTMULT\\?"):
+        example.replace(nusseltmult=1.0)
+
+
+@pytest.mark.parametrize("run", ["reference-h2", "dry-multipliers", "hot-2345K-tau"])
+def test_written_file_reads_back_to_the_same_fields(tmp_path, run):
+    original = dk.Inputs.read(REFERENCE / run / "evap_input.dat")
+    original.write(tmp_path / "evap_input.dat")
+    again = dk.Inputs.read(tmp_path / "evap_input.dat")
+    assert same_fields(again, original) and again == original
+
+
+def test_awkward_values_and_null_lines_round_trip(tmp_path):
+    # A null value (a lone comma) stores nothing at either reading; write() keeps it null.
+    lines = (SOURCE_DIR / "examples" / "evap_input.dat").read_text().splitlines(True)
+    lines[17] = ",   ALPHAFE left null\n"
+    with_null = dk.Inputs.from_text("".join(lines))
+    assert with_null.is_null("ALPHAFE") and not with_null.is_null("ALPHASI")
+    state = with_null.replace(**AWKWARD)
+    state.write(tmp_path / "evap_input.dat")
+    again = dk.Inputs.read(tmp_path / "evap_input.dat")
+    assert same_fields(again, state)
+    assert again.is_null("ALPHAFE")
+    assert math.copysign(1.0, again.MULTAL3) == -1.0 and math.isnan(again.MULTAL3)
+    assert same_fields(pickle.loads(pickle.dumps(state)), state)
+    assert same_fields(copy.deepcopy(state), state)
+
+
+def test_program_run_on_the_written_file_is_the_run_on_the_original(tmp_path):
+    # The written file is another text for the same 37 lines: the program's twelve files
+    # and console are the same byte for byte.
+    for name, source in [("original", REFERENCE / "dry-multipliers" / "evap_input.dat"),
+                         ("written", None)]:
+        (tmp_path / name).mkdir()
+        if source is None:
+            dk.Inputs.read(tmp_path / "original" / "evap_input.dat").write(
+                tmp_path / name / "evap_input.dat")
+        else:
+            shutil.copy(source, tmp_path / name / "evap_input.dat")
+        result = dk.run(tmp_path / name)
+        assert result.status == 0, result.stderr
+        (tmp_path / name / "console.txt").write_text(result.console)
+    for f in RESULT_FILES + ["console.txt"]:
+        assert (tmp_path / "written" / f).read_bytes() == (tmp_path / "original" / f).read_bytes(), f
+
+
+@pytest.mark.parametrize("text, message", [
+    ("1.0e-4x\n", "Illegal character in numeric input"),
+    ("2000K\n", "Illegal character in numeric input"),
+    ("# a comment line\n", "Illegal character in numeric input"),
+    ("\ufeff0.25\n", "Illegal character in numeric input"),
+    ("0.25\n", "Attempt to read past end of file"),
+    ("", "Attempt to read past end of file"),
+])
+def test_reader_errors_are_input_errors(text, message):
+    with pytest.raises(dk.InputError, match=message) as caught:
+        dk.Inputs.from_text(text + "1.0\n" * 36 if message.startswith("Illegal") else text)
+    assert isinstance(caught.value, ValueError)
+    assert caught.value.message == message
+    # Where the reader does not say it, line, field and text are None.
+    assert hasattr(caught.value, "line") and hasattr(caught.value, "field")
+    assert hasattr(caught.value, "text")
+
+
+def test_missing_file_is_an_os_error(tmp_path):
+    with pytest.raises(FileNotFoundError):
+        dk.Inputs.read(tmp_path / "nothing-here.dat")
+    with pytest.raises(OSError):
+        dk.Inputs.read(tmp_path)
