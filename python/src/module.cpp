@@ -425,13 +425,18 @@ py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
   const std::uint64_t count = block.count;
   const py::ssize_t n = static_cast<py::ssize_t>(count);
   py::array_t<std::int64_t> case_numbers(n);
-  std::vector<py::array_t<double>> varied_out, result_out;
-  for (std::size_t j = 0; j < plan.fields.size(); ++j) varied_out.emplace_back(n);
-  for (std::size_t c = 0; c < results.size(); ++c) result_out.emplace_back(n);
+  // The float columns are the rows of one block, the varied fields first: one allocation,
+  // which NumPy backs with huge pages when it is large, so that filling it costs few page
+  // faults; each column handed out is a contiguous view of its row.
+  const py::ssize_t width = static_cast<py::ssize_t>(plan.fields.size() + results.size());
+  py::array_t<double> columns_block({width, n});
+  double* block_ptr = columns_block.mutable_data();
   std::int64_t* case_ptr = case_numbers.mutable_data();
   std::vector<double*> varied_ptr, result_ptr;
-  for (auto& a : varied_out) varied_ptr.push_back(a.mutable_data());
-  for (auto& a : result_out) result_ptr.push_back(a.mutable_data());
+  for (std::size_t j = 0; j < plan.fields.size(); ++j)
+    varied_ptr.push_back(block_ptr + static_cast<std::size_t>(j) * count);
+  for (std::size_t c = 0; c < results.size(); ++c)
+    result_ptr.push_back(block_ptr + (plan.fields.size() + c) * count);
   std::vector<dk::Quantity> quantities;
   for (const dk::sweep::Column* c : results) quantities.push_back(c->quantity);
 
@@ -455,15 +460,24 @@ py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
       for (std::uint64_t i = 0; i < cnt; ++i)
         for (std::size_t j = 0; j < k; ++j) batch.values[i * k + j] = plan.values[j][at + i];
     }
+    // The block's values row by row in a buffer of the thread, then column by column into
+    // the arrays: one write stream per column for the block instead of one per value.
+    thread_local std::vector<double> rows;
+    const std::size_t width = quantities.size();
+    rows.resize(cnt * width);
     dk::RunRecord rec;
     for (std::uint64_t i = 0; i < cnt; ++i) {
-      const double* v = batch.values.data() + i * k;
-      evaluator.evaluate(v, rec);
-      const std::uint64_t row = first + i;
-      case_ptr[row] = static_cast<std::int64_t>(at + i + 1);
-      for (std::size_t j = 0; j < k; ++j) varied_ptr[j][row] = v[j];
-      for (std::size_t c = 0; c < quantities.size(); ++c)
-        result_ptr[c][row] = quantities[c].get(rec);
+      evaluator.evaluate(batch.values.data() + i * k, rec);
+      double* row = rows.data() + i * width;
+      for (std::size_t c = 0; c < width; ++c) row[c] = quantities[c].get(rec);
+    }
+    for (std::uint64_t i = 0; i < cnt; ++i)
+      case_ptr[first + i] = static_cast<std::int64_t>(at + i + 1);
+    for (std::size_t j = 0; j < k; ++j)
+      for (std::uint64_t i = 0; i < cnt; ++i) varied_ptr[j][first + i] = batch.values[i * k + j];
+    for (std::size_t c = 0; c < width; ++c) {
+      double* out = result_ptr[c] + first;
+      for (std::uint64_t i = 0; i < cnt; ++i) out[i] = rows[i * width + c];
     }
   };
   const unsigned jobs = static_cast<unsigned>(
@@ -473,13 +487,14 @@ py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
   py::list out_names, out_arrays;
   out_names.append("CASE");
   out_arrays.append(case_numbers);
+  py::ssize_t row = 0;
   for (std::size_t j = 0; j < plan.fields.size(); ++j) {
     out_names.append(std::string(plan.fields[j]->name));
-    out_arrays.append(varied_out[j]);
+    out_arrays.append(columns_block[py::int_(row++)]);
   }
   for (std::size_t c = 0; c < results.size(); ++c) {
     out_names.append(std::string(results[c]->name));
-    out_arrays.append(result_out[c]);
+    out_arrays.append(columns_block[py::int_(row++)]);
   }
   return py::make_tuple(out_names, out_arrays, plan.total);
 }
