@@ -191,11 +191,15 @@ dk::Inputs read_inputs(const std::string& path) {
 }
 
 double as_double(const py::handle& value, const std::string& name) {
-  if (!py::isinstance<py::float_>(value) && !py::isinstance<py::int_>(value) &&
-      !PyNumber_Check(value.ptr()))
-    throw py::type_error("the value of " + name + " must be a number, not " +
-                         std::string(py::str(py::type::of(value).attr("__name__"))));
-  return value.cast<double>();
+  // Whatever float() of the value would give (int, float, NumPy scalars, anything with
+  // __float__); text is not a number here.
+  if (!py::isinstance<py::str>(value) && !py::isinstance<py::bytes>(value)) {
+    const double d = PyFloat_AsDouble(value.ptr());
+    if (!(d == -1.0 && PyErr_Occurred())) return d;
+    PyErr_Clear();
+  }
+  throw py::type_error("the value of " + name + " must be a number, not " +
+                       std::string(py::str(py::type::of(value).attr("__name__"))));
 }
 
 dk::Inputs with_overrides(const dk::Inputs& base, const py::kwargs& overrides) {
@@ -423,6 +427,11 @@ py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
   }
 
   const std::uint64_t count = block.count;
+  const std::uint64_t width_needed = plan.fields.size() + results.size();
+  if (count > static_cast<std::uint64_t>(std::numeric_limits<py::ssize_t>::max()) / 8 /
+                  (width_needed + 1))
+    throw py::value_error("a sweep of " + std::to_string(count) +
+                          " cases is too large to hold in memory; split it with shard=(K, N)");
   const py::ssize_t n = static_cast<py::ssize_t>(count);
   py::array_t<std::int64_t> case_numbers(n);
   // The float columns are the rows of one block, the varied fields first: one allocation,
@@ -623,7 +632,10 @@ copy. A line that holds a null value stores nothing, as in the program; is_null(
 which.)");
   inputs.def(py::init<>(), "Every field 0, as a file with 0 on each line gives.")
       .def_static(
-          "read", [](const py::object& path) { return read_inputs(py::str(py::module_::import("os").attr("fspath")(path))); },
+          "read",
+          [](const py::object& path) {
+            return read_inputs(py::module_::import("os").attr("fsdecode")(path).cast<std::string>());
+          },
           py::arg("path"), "The fields of an input file, read by the program's reader.")
       .def_static(
           "from_text",

@@ -93,5 +93,6 @@ def test_unknown_override_is_a_key_error_naming_the_nearest():
         dk.compute(dk.Inputs.example(), TEPM=1800.0)
     with pytest.raises(KeyError, match="'ZZZZ'"):
         dk.compute(dk.Inputs.example(), ZZZZ=1.0)
-    with pytest.raises(TypeError, match="TEMP must be a number"):
-        dk.compute(dk.Inputs.example(), TEMP="hot")
+    for bad in ["1800", None, 1 + 2j, [1800.0]]:
+        with pytest.raises(TypeError, match="TEMP must be a number"):
+            dk.compute(dk.Inputs.example(), TEMP=bad)

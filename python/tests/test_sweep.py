@@ -110,6 +110,8 @@ def test_columns_describe_the_table():
     ({"TEPM": [1800.0]}, {}, KeyError, "unknown input field 'TEPM'; did you mean TEMP\\?"),
     ({"ph2": [1e-4]}, {}, KeyError, "did you mean PH2\\?"),
     ({"TEMP": [1800.0]}, {"columns": ["DRTD"]}, KeyError, "did you mean DRDT\\?"),
+    ({"TEMP": np.arange(1e6), "PH2": np.arange(1e6), "RADIUS": np.arange(1e6)}, {},
+     ValueError, "too large to hold in memory"),
 ])
 def test_bad_arguments(arrays, kwargs, error, message):
     with pytest.raises(error, match=message):
