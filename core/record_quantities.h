@@ -20,10 +20,6 @@ struct NamedQuantity {
   Quantity quantity;
 };
 
-// The oxide suffixes of the array entries, in the arrays' index order.
-inline constexpr std::array<std::string_view, 6> kOxideSuffixes = {"MGO",  "SIO2", "FEO",
-                                                                   "NA2O", "CAO",  "AL2O3"};
-
 // One entry per double of the record.
 inline constexpr std::size_t kRecordQuantityCount = sizeof(RunRecord) / sizeof(double);
 extern const std::array<NamedQuantity, kRecordQuantityCount> kRecordQuantities;
