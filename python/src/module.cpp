@@ -61,7 +61,9 @@ constexpr long long kMaxJobs = 4096;
 // small enough that the last blocks spread over the threads.
 constexpr std::uint64_t kBlockCases = 64;
 
-py::object g_input_error;  // dravenkoltar.InputError, a ValueError
+// dravenkoltar.InputError, a ValueError. A plain handle that is never released: a
+// py::object with static storage would be released after the interpreter has ended.
+py::handle g_input_error;
 
 // ---------------------------------------------------------------------------------------
 // Names.
@@ -239,6 +241,7 @@ Record compute(const dk::Inputs& base, const py::kwargs& overrides) {
   Record r;
   {
     py::gil_scoped_release nogil;
+    dk::set_double_precision();  // for whichever thread calls
     dk::evaluate(in, r.rec);
   }
   return r;
@@ -317,6 +320,7 @@ void run_parallel(std::uint64_t total, unsigned jobs, Work work) {
   {
     py::gil_scoped_release nogil;
     auto worker = [&] {
+      dk::set_double_precision();  // the precision setting belongs to each thread
       try {
         while (!stop.load(std::memory_order_relaxed)) {
           const std::uint64_t first = next.fetch_add(kBlockCases);
@@ -618,11 +622,12 @@ PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled core of dravenkoltar; use the dravenkoltar package.";
   dk::set_double_precision();
 
-  g_input_error = py::reinterpret_steal<py::object>(
+  g_input_error = py::handle(
       PyErr_NewExceptionWithDoc("dravenkoltar.InputError",
                                 "An input file the program's reader rejects. Attributes: message "
                                 "(the reader's), line, field and text (where known, else None).",
                                 PyExc_ValueError, nullptr));
+  if (!g_input_error) throw py::error_already_set();
   m.attr("InputError") = g_input_error;
 
   py::class_<dk::Inputs> inputs(m, "Inputs", R"(The 37 lines of an input file, as the program's reader stores them.
