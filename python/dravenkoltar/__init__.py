@@ -53,8 +53,9 @@ def compute(inputs, **overrides):
 
 class SweepResult(dict):
     """The columns of a sweep, in the order of ``dravenkoltar-sweep``'s table: ``CASE``
-    (int64, from 1, counted over the whole sweep), the varied fields, then the result
-    columns (float64). A varied field that is also a result column appears once.
+    (int64, from 1, counted over the whole sweep), the varied fields that are not result
+    columns, then the result columns (float64); a varied field that is a result column
+    (TEMP, PH2 ...) is that column, which holds the case's values.
 
     ``cases`` is the number of cases of the whole sweep (of all its shards).
     """
@@ -78,7 +79,8 @@ def sweep(inputs, grid=True, jobs=None, shard=None, columns=None, **arrays):
     result is the same for any number. ``shard=(K, N)`` evaluates only the K-th of N
     contiguous blocks of the cases (``--shard K/N``), with ``CASE`` counted over the whole
     sweep, so that ``concat`` of all N blocks is the whole sweep. ``columns`` keeps only
-    the named result columns (the memory of the others is not spent).
+    the named result columns and the varied fields (the memory of the others is not
+    spent).
 
     Returns a SweepResult: a dict of NumPy arrays, every value equal to that of the
     sweep program's CSV table for the same cases, bit for bit.
@@ -131,22 +133,18 @@ def concat(results):
     return out
 
 
-Column = namedtuple("Column", "name unit label")
-Column.__doc__ = """A result column of a sweep: its name, its unit (None where the program's
-tables do not state one) and its label in evap_output.dat ("" for the four columns that
-the report does not show)."""
+Column = namedtuple("Column", "name unit meaning role line")
+Column.__doc__ = """A column of a sweep's table: its name, unit ("1" for a pure number, "-"
+for CASE) and one-line meaning; ``role`` is "case", "varied" (an input field that has a
+column only when it is varied) or "result" (in every table; an input field among them
+holds the case's value when it is varied); ``line`` is the input file's line of an input
+field, else 0."""
 
 
 def columns():
-    """The sweep's result columns in table order, from the tables the programs use."""
-    out = []
-    for name, label in _core._result_columns():
-        text = label.rstrip().rstrip("=").rstrip()
-        unit = None
-        if text.endswith(")") and "(" in text:
-            unit = text[text.rindex("(") + 1:-1]
-        out.append(Column(name, unit, text))
-    return out
+    """Every column that a sweep's table can have, in table order, with its unit and
+    meaning: the list that ``dravenkoltar-sweep --columns`` prints, from the same tables."""
+    return [Column(*c) for c in _core._columns()]
 
 
 RunResult = namedtuple("RunResult", "status console stderr")

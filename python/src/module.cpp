@@ -40,7 +40,9 @@
 #include "core/fpu_precision.h"
 #include "core/io_failure.h"
 #include "core/output_file.h"
+#include "core/quantity_info.h"
 #include "core/record_quantities.h"
+#include "input/input_check.h"
 #include "input/input_fields.h"
 #include "input/input_reader.h"
 #include "report/result_report.h"
@@ -113,10 +115,17 @@ std::string unknown_message(const std::string& what, const std::string& name,
   throw py::error_already_set();
 }
 
+// An unknown input field is named with the nearest field by the rule of
+// dravenkoltar-sweep (edit distance, letters compared in upper case), so that both
+// suggest the same name.
+std::string unknown_field_message(const std::string& name) {
+  return "unknown input field '" + name + "'; did you mean " +
+         std::string(dk::sweep::nearest_field(name).name) + "?";
+}
+
 const dk::InputField& input_field(const std::string& name) {
   const dk::InputField* f = dk::find_input_field(name);
-  if (f == nullptr || f->member == nullptr)
-    raise_key_error(unknown_message("input field", name, input_field_names()));
+  if (f == nullptr || f->member == nullptr) raise_key_error(unknown_field_message(name));
   return *f;
 }
 
@@ -156,14 +165,15 @@ std::string input_text(const dk::Inputs& in) {
   return text;
 }
 
-[[noreturn]] void raise_input_error(const dk::IoFailure& failure, const std::string& source) {
-  // The reader's own message. Its line, field and text are attributes of the exception;
-  // the reader does not report them yet, so they are None.
-  py::object e = g_input_error(source + ": " + failure.what());
-  e.attr("message") = py::str(failure.what());
-  e.attr("line") = py::none();
-  e.attr("field") = py::none();
-  e.attr("text") = py::none();
+// The reader's failure as the input check reports it: the line, the field and the text,
+// what in the text the reader stopped at, and the reader's own message.
+[[noreturn]] void raise_input_error(const dk::InputError& failure, const std::string& source) {
+  py::object e = py::reinterpret_borrow<py::object>(g_input_error)(source + ": " + failure.what());
+  e.attr("message") = py::str(failure.reader_message);
+  e.attr("line") = failure.line;
+  e.attr("field") = py::str(failure.field);
+  e.attr("text") = py::bytes(failure.text).attr("decode")("utf-8", "replace");
+  e.attr("detail") = py::str(dk::printable(failure.detail));
   PyErr_SetObject(g_input_error.ptr(), e.ptr());
   throw py::error_already_set();
 }
@@ -172,7 +182,14 @@ dk::Inputs inputs_from_bytes(std::string_view bytes, const std::string& source) 
   try {
     return dk::Inputs::from_bytes(bytes);
   } catch (const dk::IoFailure& f) {
-    raise_input_error(f, source);
+    // The check's reading is the same reader with the positions kept: it fails on the
+    // same field and says where.
+    try {
+      (void)dk::list_input(bytes);
+    } catch (const dk::InputError& e) {
+      raise_input_error(e, source);
+    }
+    raise_input_error(dk::InputError(0, "", "", f.what(), "the reader failed"), source);
   }
 }
 
@@ -389,8 +406,8 @@ unsigned checked_jobs(const py::object& jobs) {
 }
 
 // The sweep: (names, arrays) of its columns in table order, CASE first (int64, from 1,
-// counted over the whole sweep), the varied fields, then the sweep's result columns that
-// are not a varied field already.
+// counted over the whole sweep), the varied fields that have their own column, then the
+// sweep's result columns (sweep/rows.h).
 py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
                 const py::list& arrays, bool grid, const py::object& jobs_arg,
                 std::uint64_t shard_k, std::uint64_t shard_n,
@@ -402,36 +419,26 @@ py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
                           ", " + std::to_string(shard_n) + ")");
   const dk::sweep::Block block = dk::sweep::shard_block(plan.total, shard_k, shard_n);
 
-  // The result columns, in the sweep's order, less those already present as varied fields.
+  // The table's columns: the varied fields that have a column of their own, then the
+  // result columns (a varied field that is a result column is that column), or of these
+  // only those kept and the varied fields.
+  const std::vector<std::size_t> own = dk::sweep::own_columns(plan.fields);
   std::vector<const dk::sweep::Column*> results;
-  for (const dk::sweep::Column& c : dk::sweep::result_columns()) {
-    bool varied = false;
-    for (const dk::InputField* f : plan.fields) varied = varied || f->name == c.name;
-    if (!varied) results.push_back(&c);
-  }
+  std::vector<std::string> known;
+  for (const dk::sweep::Column& c : dk::sweep::result_columns()) known.emplace_back(c.name);
   if (keep) {
-    std::vector<std::string> known;
-    for (const dk::sweep::Column& c : dk::sweep::result_columns()) known.emplace_back(c.name);
-    std::vector<const dk::sweep::Column*> chosen;
-    for (const std::string& name : *keep) {
-      const auto it = std::find_if(dk::sweep::result_columns().begin(),
-                                   dk::sweep::result_columns().end(),
-                                   [&](const dk::sweep::Column& c) { return c.name == name; });
-      if (it == dk::sweep::result_columns().end())
+    for (const std::string& name : *keep)
+      if (!dk::sweep::is_result_column(name))
         raise_key_error(unknown_message("sweep column", name, known));
-      if (std::find(results.begin(), results.end(), &*it) != results.end() &&
-          std::find(chosen.begin(), chosen.end(), &*it) == chosen.end())
-        chosen.push_back(&*it);
-    }
-    // Kept in the table's order, whatever the order asked.
-    std::vector<const dk::sweep::Column*> ordered;
-    for (const dk::sweep::Column* c : results)
-      if (std::find(chosen.begin(), chosen.end(), c) != chosen.end()) ordered.push_back(c);
-    results = std::move(ordered);
+  }
+  for (const dk::sweep::Column& c : dk::sweep::result_columns()) {
+    bool wanted = !keep || std::find(keep->begin(), keep->end(), c.name) != keep->end();
+    for (const dk::InputField* f : plan.fields) wanted = wanted || f->name == c.name;
+    if (wanted) results.push_back(&c);
   }
 
   const std::uint64_t count = block.count;
-  const std::uint64_t width_needed = plan.fields.size() + results.size();
+  const std::uint64_t width_needed = own.size() + results.size();
   if (count > static_cast<std::uint64_t>(std::numeric_limits<py::ssize_t>::max()) / 8 /
                   (width_needed + 1))
     throw py::value_error("a sweep of " + std::to_string(count) +
@@ -441,15 +448,15 @@ py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
   // The float columns are the rows of one block, the varied fields first: one allocation,
   // which NumPy backs with huge pages when it is large, so that filling it costs few page
   // faults; each column handed out is a contiguous view of its row.
-  const py::ssize_t width = static_cast<py::ssize_t>(plan.fields.size() + results.size());
+  const py::ssize_t width = static_cast<py::ssize_t>(own.size() + results.size());
   py::array_t<double> columns_block({width, n});
   double* block_ptr = columns_block.mutable_data();
   std::int64_t* case_ptr = case_numbers.mutable_data();
   std::vector<double*> varied_ptr, result_ptr;
-  for (std::size_t j = 0; j < plan.fields.size(); ++j)
+  for (std::size_t j = 0; j < own.size(); ++j)
     varied_ptr.push_back(block_ptr + static_cast<std::size_t>(j) * count);
   for (std::size_t c = 0; c < results.size(); ++c)
-    result_ptr.push_back(block_ptr + (plan.fields.size() + c) * count);
+    result_ptr.push_back(block_ptr + (own.size() + c) * count);
   std::vector<dk::Quantity> quantities;
   for (const dk::sweep::Column* c : results) quantities.push_back(c->quantity);
 
@@ -486,8 +493,9 @@ py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
     }
     for (std::uint64_t i = 0; i < cnt; ++i)
       case_ptr[first + i] = static_cast<std::int64_t>(at + i + 1);
-    for (std::size_t j = 0; j < k; ++j)
-      for (std::uint64_t i = 0; i < cnt; ++i) varied_ptr[j][first + i] = batch.values[i * k + j];
+    for (std::size_t o = 0; o < own.size(); ++o)
+      for (std::uint64_t i = 0; i < cnt; ++i)
+        varied_ptr[o][first + i] = batch.values[i * k + own[o]];
     for (std::size_t c = 0; c < width; ++c) {
       double* out = result_ptr[c] + first;
       for (std::uint64_t i = 0; i < cnt; ++i) out[i] = rows[i * width + c];
@@ -501,7 +509,7 @@ py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
   out_names.append("CASE");
   out_arrays.append(case_numbers);
   py::ssize_t row = 0;
-  for (std::size_t j = 0; j < plan.fields.size(); ++j) {
+  for (const std::size_t j : own) {
     out_names.append(std::string(plan.fields[j]->name));
     out_arrays.append(columns_block[py::int_(row++)]);
   }
@@ -624,8 +632,9 @@ PYBIND11_MODULE(_core, m) {
 
   g_input_error = py::handle(
       PyErr_NewExceptionWithDoc("dravenkoltar.InputError",
-                                "An input file the program's reader rejects. Attributes: message "
-                                "(the reader's), line, field and text (where known, else None).",
+                                "An input file the program's reader rejects. Attributes: line, "
+                                "field and text (where the reader failed), detail (what it "
+                                "stopped at) and message (the reader's own).",
                                 PyExc_ValueError, nullptr));
   if (!g_input_error) throw py::error_already_set();
   m.attr("InputError") = g_input_error;
@@ -687,9 +696,9 @@ which.)");
       .def("__deepcopy__", [](const dk::Inputs& in, const py::object&) { return in; })
       .def("__getattr__",
            [](const dk::Inputs&, const std::string& name) -> py::object {
-             std::string m = "Inputs has no field '" + name + "'";
-             const std::string near = nearest_name(name, input_field_names());
-             if (!near.empty()) m += "; did you mean " + near + "?";
+             std::string m = "Inputs has no attribute '" + name + "'";
+             if (!name.starts_with("_"))
+               m += "; did you mean " + std::string(dk::sweep::nearest_field(name).name) + "?";
              throw py::attribute_error(m);
            })
       .def("__repr__",
@@ -778,14 +787,30 @@ VOXIDE_MGO .. VOXIDE_AL2O3); each is also an attribute (record.DRDT).)");
         py::arg("columns"));
   m.def("_evaluate_only", &evaluate_only, py::arg("inputs"), py::arg("names"), py::arg("arrays"));
   m.def("_run", &run_in, py::arg("directory"));
-  m.def("_result_columns", [] {
-    // (name, label of evap_output.dat or ""), in the sweep's table order.
+  m.def("_columns", [] {
+    // Every column that a sweep's table can have, in table order, as
+    // dravenkoltar-sweep --columns lists them: (name, unit, meaning, role, input line or 0).
+    // Role: "case"; "varied" for an input field that has a column only when it is varied;
+    // "result" for the columns of every table (an input field among them holds the
+    // case's value when it is varied).
     py::list out;
+    const auto info = [](std::string_view name) -> const dk::QuantityInfo& {
+      const dk::QuantityInfo* q = dk::find_quantity_info(name);
+      if (q == nullptr) throw std::logic_error("no unit for the column " + std::string(name));
+      return *q;
+    };
+    out.append(py::make_tuple("CASE", "-", "case number, from 1", "case", 0));
+    for (const dk::InputField& f : dk::kInputFields) {
+      if (f.member == nullptr || dk::sweep::is_result_column(f.name)) continue;
+      const dk::QuantityInfo& q = info(f.name);
+      out.append(py::make_tuple(std::string(f.name), std::string(q.unit), std::string(q.meaning),
+                                "varied", f.line));
+    }
     for (const dk::sweep::Column& c : dk::sweep::result_columns()) {
-      std::string label;
-      for (const dk::ReportLine& line : dk::kReportLayout)
-        if (line.name == c.name) label = std::string(line.label);
-      out.append(py::make_tuple(std::string(c.name), label));
+      const dk::QuantityInfo& q = info(c.name);
+      const dk::InputField* f = dk::find_input_field(c.name);
+      out.append(py::make_tuple(std::string(c.name), std::string(q.unit), std::string(q.meaning),
+                                "result", f ? f->line : 0));
     }
     return out;
   });

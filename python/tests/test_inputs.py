@@ -87,22 +87,30 @@ def test_program_run_on_the_written_file_is_the_run_on_the_original(tmp_path):
         assert (tmp_path / "written" / f).read_bytes() == (tmp_path / "original" / f).read_bytes(), f
 
 
-@pytest.mark.parametrize("text, message", [
-    ("1.0e-4x\n", "Illegal character in numeric input"),
-    ("2000K\n", "Illegal character in numeric input"),
-    ("# a comment line\n", "Illegal character in numeric input"),
-    ("\ufeff0.25\n", "Illegal character in numeric input"),
-    ("0.25\n", "Attempt to read past end of file"),
-    ("", "Attempt to read past end of file"),
+EXAMPLE_LINES = (SOURCE_DIR / "examples" / "evap_input.dat").read_text().splitlines(True)
+
+
+def with_line(number, text):
+    lines = list(EXAMPLE_LINES)
+    lines[number - 1] = text + "\n"
+    return "".join(lines)
+
+
+@pytest.mark.parametrize("text, line, field, line_text, message", [
+    (with_line(10, "1.0e-4x"), 10, "PH2", "1.0e-4x", "Illegal character in numeric input"),
+    (with_line(8, "2000K  TEMP"), 8, "TEMP", "2000K  TEMP", "Illegal character in numeric input"),
+    (with_line(1, "# radius"), 1, "RADIUS", "# radius", "Illegal character in numeric input"),
+    (with_line(1, "\ufeff0.25"), 1, "RADIUS", "\ufeff0.25", "Illegal character in numeric input"),
+    ("0.25\n", 2, "WTMGO", "", "Attempt to read past end of file"),
+    ("".join(EXAMPLE_LINES[:36]), 37, "NUSSELTMULT", "", "Attempt to read past end of file"),
 ])
-def test_reader_errors_are_input_errors(text, message):
-    with pytest.raises(dk.InputError, match=message) as caught:
-        dk.Inputs.from_text(text + "1.0\n" * 36 if message.startswith("Illegal") else text)
-    assert isinstance(caught.value, ValueError)
-    assert caught.value.message == message
-    # Where the reader does not say it, line, field and text are None.
-    assert hasattr(caught.value, "line") and hasattr(caught.value, "field")
-    assert hasattr(caught.value, "text")
+def test_reader_errors_name_line_field_and_text(text, line, field, line_text, message):
+    with pytest.raises(dk.InputError) as caught:
+        dk.Inputs.from_text(text)
+    e = caught.value
+    assert isinstance(e, ValueError)
+    assert (e.line, e.field, e.text, e.message) == (line, field, line_text, message)
+    assert f"line {line}, field {field}" in str(e) and message in str(e)
 
 
 def test_missing_file_is_an_os_error(tmp_path):

@@ -2,14 +2,15 @@
 
 import os
 import signal
+import subprocess
 import threading
 
 import numpy as np
 import pytest
 
 import dravenkoltar as dk
-from conftest import (REFERENCE, assert_same_array_bits, assert_table_equals_csv,
-                      run_sweep_program)
+from conftest import (REFERENCE, SWEEP_PROGRAM, assert_same_array_bits,
+                      assert_table_equals_csv, run_sweep_program)
 
 TEMPS = np.linspace(1500.0, 2500.0, 7)
 PH2S = np.logspace(-9.0, -1.0, 5)  # across the hydrogen threshold of 1e-8 bar
@@ -38,10 +39,9 @@ def grid_table(base_file):
 def test_grid_equals_the_sweep_program(base_file, grid_table, jobs):
     header, rows = grid_table
     result = dk.sweep(dk.Inputs.read(base_file), TEMP=TEMPS, PH2=PH2S, jobs=jobs)
-    assert list(result)[:3] == ["CASE", "TEMP", "PH2"]
-    # The table repeats TEMP and PH2 (varied, then reported); the result has each once.
-    assert [n for n in header if n not in ("TEMP", "PH2")] == \
-        [n for n in result if n not in ("TEMP", "PH2")]
+    # TEMP and PH2 are result columns: the table has no columns of their own for them.
+    assert list(result) == header
+    assert list(result)[:4] == ["CASE", "TEMP", "PTOTAL", "PH2"]
     assert_table_equals_csv(result, header, rows)
     assert result.cases == len(TEMPS) * len(PH2S)
 
@@ -54,6 +54,7 @@ def test_zipped_arrays_equal_a_cases_file(base_file, tmp_path):
     header, rows = run_sweep_program("--base", str(base_file), "--cases",
                                      str(tmp_path / "cases.csv"), "--jobs", "1")
     result = dk.sweep(dk.Inputs.read(base_file), grid=False, RADIUS=radius, WTFEO=wtfeo)
+    assert list(result) == header and header[:3] == ["CASE", "WTFEO", "TEMP"]
     assert_table_equals_csv(result, header, rows)
 
 
@@ -84,13 +85,17 @@ def test_kept_columns_and_pandas(base_file):
 
 def test_columns_describe_the_table():
     cols = dk.columns()
-    names = [c.name for c in cols]
     header, _ = run_sweep_program("--base", str(REFERENCE / "reference-h2" / "evap_input.dat"))
-    assert names == header[1:]
+    assert [c.name for c in cols if c.role != "varied"] == header
+    # The same list as the sweep program's --columns, line for line.
+    done = subprocess.run([str(SWEEP_PROGRAM), "--columns"], capture_output=True, text=True)
+    listed = [line.split()[0] for line in done.stdout.splitlines()[1:] if not line.startswith("#")]
+    assert [c.name for c in cols] == listed
     by_name = {c.name: c for c in cols}
-    assert by_name["DRDT"] == dk.Column("DRDT", "cm/s", "dr/dt (cm/s)")
-    assert by_name["TEMP"].unit == "K"
-    assert by_name["FACTORMG24"].label == ""
+    assert by_name["DRDT"][:2] == ("DRDT", "cm/s") and by_name["DRDT"].role == "result"
+    assert by_name["TEMP"][1:] == ("K", "temperature of melt and gas", "result", 8)
+    assert by_name["WTFEO"].role == "varied" and by_name["WTFEO"].line == 4
+    assert by_name["CASE"].role == "case"
 
 
 @pytest.mark.parametrize("arrays, kwargs, error, message", [
