@@ -4,11 +4,12 @@ import copy
 import math
 import pickle
 import shutil
+import subprocess
 
 import pytest
 
 import dravenkoltar as dk
-from conftest import REFERENCE, RESULT_FILES, SOURCE_DIR, bits
+from conftest import PROGRAM, REFERENCE, RESULT_FILES, SOURCE_DIR, bits
 
 # Values whose text round trip is easy to get wrong: the shortest decimal of a sum,
 # negative zero, the smallest subnormal, the largest double, and the non-finite values.
@@ -51,6 +52,14 @@ def test_written_file_reads_back_to_the_same_fields(tmp_path, run):
     original.write(tmp_path / "evap_input.dat")
     again = dk.Inputs.read(tmp_path / "evap_input.dat")
     assert same_fields(again, original) and again == original
+
+
+def test_written_example_passes_the_programs_input_check(tmp_path):
+    # The field names that write() puts after the values are comments, not lost values.
+    dk.Inputs.example().write(tmp_path / "evap_input.dat")
+    done = subprocess.run([str(PROGRAM), "--check", str(tmp_path / "evap_input.dat")],
+                          capture_output=True, text=True)
+    assert done.returncode == 0, done.stdout + done.stderr
 
 
 def test_awkward_values_and_null_lines_round_trip(tmp_path):
