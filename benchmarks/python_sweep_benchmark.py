@@ -65,8 +65,10 @@ def main():
     mn = best(lambda: dk.sweep(base, jobs=threads, TEMP=temps, PH2=ph2s))
     args = [sweep_program, "--base", base_file, "--set", "TEMP=lin:1500:2500:1000",
             "--set", "PH2=log:1e-6:1e-2:1000", "--output", "/dev/null"]
-    p1 = best(lambda: subprocess.run(args + ["--jobs", "1"], check=True), 1)
-    pn = best(lambda: subprocess.run(args + ["--jobs", str(threads)], check=True))
+    # (Its standard error only says the size of the table it would write.)
+    quiet = dict(check=True, stderr=subprocess.DEVNULL)
+    p1 = best(lambda: subprocess.run(args + ["--jobs", "1"], **quiet), 1)
+    pn = best(lambda: subprocess.run(args + ["--jobs", str(threads)], **quiet))
     print(f"1,000,000 cases: module {m1:.2f} s on 1 thread, {mn:.2f} s on {threads} "
           f"(efficiency {m1 / (threads * mn):.2f}); dravenkoltar-sweep writing CSV {p1:.2f} s "
           f"and {pn:.2f} s (efficiency {p1 / (threads * pn):.2f}); module / program "
