@@ -206,8 +206,11 @@ class Trajectory {
     for (int i = 0; i < kOxides; ++i)
       if (!present_[i]) s.dN[i] = 0.0;  // an absent oxide stays absent
     const double NO = oxygen(s.N), dNO = oxygen(s.dN);
+    // d ln N/dt stays finite as N falls to 0 (each flux is proportional to its oxide's
+    // content), but at N = 0 exactly it is 0/0: an element that is gone has no ratio left
+    // to change.
     auto dlog = [&](double alpha, double dN, double N, bool present) {
-      return present ? (alpha - 1.0) * (dN / N) : 0.0;
+      return present && N > 0 ? (alpha - 1.0) * (dN / N) : 0.0;
     };
     s.dL = {dlog(r.ALPHAACTMG, s.dN[MgO], s.N[MgO], present_[MgO]),
             dlog(r.ALPHAACTSI, s.dN[SiO2], s.N[SiO2], present_[SiO2]),
