@@ -1,0 +1,509 @@
+// The trajectory library: dk::evolve::evolve() against expectations that do not come from
+// it: the record-bits table for the first row, the Rayleigh law where the limitation
+// factors are 1, the equilibrium factor near saturation, constant oxides that cannot
+// leave, mass balance as a quadrature, and the solver's tolerances.
+#include "evolve/evolve.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "input/input_fields.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using namespace dk::evolve;
+
+int col(std::string_view name) {
+  for (int i = 0; i < kColumnCount; ++i)
+    if (kColumns[i].name == name) return i;
+  ADD_FAILURE() << "no column " << name;
+  return 0;
+}
+
+std::string data_file(const std::string& name) {
+  const std::string path = std::string(DK_SOURCE_DIR) + "/tests/evolve_data/" + name;
+  const std::string bytes = dk::test::read_bytes(path);
+  if (bytes.empty()) ADD_FAILURE() << "missing test data " << path;
+  return bytes;
+}
+
+dk::Inputs example() {
+  return dk::Inputs::from_bytes(dk::test::read_bytes(std::string(DK_SOURCE_DIR) + "/examples/evap_input.dat"));
+}
+
+// The example in free evaporation: a small droplet in almost no gas.
+dk::Inputs free_evaporation() {
+  dk::Inputs in = example();
+  in.set("RADIUS", 1e-3);
+  in.set("PTOTAL", 1e-12);
+  in.set("PH2", 0.0);
+  return in;
+}
+
+struct Traj {
+  std::vector<Row> rows;
+  Result result;
+};
+
+Traj run(const dk::Inputs& in, const Options& o) {
+  Traj r;
+  r.result = evolve(in, o, [&](const Row& row) { r.rows.push_back(row); });
+  return r;
+}
+
+Options until(Stop stop) {
+  Options o;
+  o.stops.push_back(stop);
+  return o;
+}
+
+bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+// ---------------------------------------------------------------------------------------
+// The first row is the record of the start
+
+TEST(EvolveStart, FirstRowHoldsTheRecordBitForBit) {
+  const std::vector<std::string> lines = dk::test::split_lines(data_file("record-bits-sample.csv"));
+  ASSERT_GE(lines.size(), 3u);
+  auto cells = [](const std::string& line) {
+    std::vector<std::string> c;
+    std::size_t start = 0;
+    while (true) {
+      const std::size_t comma = line.find(',', start);
+      c.push_back(line.substr(start, comma - start));
+      if (comma == std::string::npos) return c;
+      start = comma + 1;
+    }
+  };
+  const std::vector<std::string> header = cells(lines[0]);
+  // Record quantities as they appear in the trajectory's columns.
+  const std::vector<std::string> checked = {
+      "RADIUS", "TEMP", "PTOTAL", "PH2", "WTMGO", "WTSIO2", "WTFEO", "WTNA2O", "WTCAO", "WTAL2O3",
+      "DRDT", "ALPHAACTMG", "ALPHAACTSI", "ALPHAACTFE", "ALPHAACTO", "JMG", "JSI", "JFE", "JNA",
+      "JCA", "JAL", "FACTORMG24", "FACTORSI28", "FACTORFE54", "PECLETMG", "PECLETSI"};
+  for (std::size_t l = 1; l < lines.size(); ++l) {
+    SCOPED_TRACE("record-bits row " + std::to_string(l));
+    const std::vector<std::string> v = cells(lines[l]);
+    ASSERT_EQ(v.size(), header.size());
+    dk::Inputs in;
+    std::vector<std::pair<std::string, std::uint64_t>> bits;
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      if (dk::find_input_field(header[i]) != nullptr) {
+        const double value = std::stod(v[i]);
+        in.set(header[i], value);
+        // The start's fields are the row's as they were read.
+        bits.emplace_back(header[i], std::bit_cast<std::uint64_t>(value));
+      } else if (v[i].size() == 16) {
+        bits.emplace_back(header[i], std::stoull(v[i], nullptr, 16));
+      }
+    }
+    const Traj r = run(in, until({Stop::Kind::Time, Element::Mg, 1e-3}));
+    ASSERT_FALSE(r.rows.empty());
+    const Row& first = r.rows.front();
+    EXPECT_EQ(first[col("TIME")], 0.0);
+    int found = 0;
+    for (const auto& [name, pattern] : bits) {
+      if (std::find(checked.begin(), checked.end(), name) == checked.end()) continue;
+      ++found;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(first[col(name)]), pattern) << name;
+    }
+    EXPECT_EQ(found, static_cast<int>(checked.size()));
+    // The sphere's oxides fill its volume at the start's partial molar volumes (x_i V/VMELT).
+    const double r0 = first[col("RADIUS")];
+    const double V = 4.0 / 3.0 * 3.141592653 * r0 * r0 * r0;
+    double mass = 0, moles = 0;
+    const double molwt[6] = {40.3114, 60.0848, 71.844, 61.9789, 56.0774, 101.9612};
+    for (int i = 0; i < 6; ++i) {
+      mass += first[col("N_MGO") + i] * molwt[i];
+      moles += first[col("N_MGO") + i];
+    }
+    EXPECT_NEAR(first[col("MASS")], mass, 1e-14 * mass);
+    EXPECT_GT(moles, 0.0);
+    EXPECT_GT(V, 0.0);
+    for (const char* c : {"F_MG", "F_SI", "F_CA", "F_AL", "F_O"}) EXPECT_EQ(first[col(c)], 1.0) << c;
+    for (const char* c : {"D25MG", "D29SI", "D18O"}) EXPECT_EQ(first[col(c)], 0.0) << c;
+  }
+}
+
+TEST(EvolveStart, OxideMolesFillTheSphere) {
+  // V = sum N_i V_i(T) at the start is the sphere of the input's radius.
+  const Traj r = run(example(), until({Stop::Kind::Time, Element::Mg, 1.0}));
+  const Row& first = r.rows.front();
+  // Partial molar volumes at 2000 K: V_i(1873) + dV_i/dT 127, hand-computed.
+  const double v[6] = {12.46 + 0.00191429 * 127, 27.12, 13.19 + 0.00268471 * 127,
+                       29.97 + 0.00702857 * 127, 17.45 + 0.0064571 * 127, 37.37 + 0.00548571 * 127};
+  double V = 0;
+  for (int i = 0; i < 6; ++i) V += first[col("N_MGO") + i] * v[i];
+  EXPECT_NEAR(V, 4.0 / 3.0 * 3.141592653 * 0.25 * 0.25 * 0.25, 1e-13 * V);
+  // The example's masses: 0.1 g of MgO in every gram of melt, and so on.
+  const double mass = first[col("MASS")];
+  EXPECT_NEAR(first[col("N_MGO")] * 40.3114 / mass, 0.10, 1e-14);
+  EXPECT_NEAR(first[col("N_SIO2")] * 60.0848 / mass, 0.45, 1e-14);
+  EXPECT_NEAR(first[col("N_NA2O")] * 61.9789 / mass, 0.05, 1e-14);
+}
+
+// ---------------------------------------------------------------------------------------
+// Isotopes
+
+TEST(EvolveIsotopes, FreeEvaporationFollowsTheRayleighLaw) {
+  Options o = until({Stop::Kind::Fraction, Element::Mg, 0.05});
+  o.at.push_back({Element::Mg, {0.9, 0.7, 0.5, 0.3, 0.1}});
+  const Traj r = run(free_evaporation(), o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  ASSERT_EQ(r.rows.size(), 7u);
+  for (const Row& row : r.rows)
+    for (const char* f : {"FACTORMG24", "FACTORSI28", "FACTORFE54"})
+      ASSERT_NEAR(row[col(f)], 1.0, 1e-12) << f << " at t = " << row[0];
+  // delta = (f^(alpha-1) - 1) 1000 with alpha = ALPHAMG = 0.9798; and the values to the
+  // digits they are quoted with.
+  const double quoted[5] = {2.13, 7.23, 14.1, 24.6, 47.6};
+  const double digits[5] = {0.005, 0.005, 0.05, 0.05, 0.05};
+  const double f[5] = {0.9, 0.7, 0.5, 0.3, 0.1};
+  for (int k = 0; k < 5; ++k) {
+    const Row& row = r.rows[k + 1];
+    EXPECT_NEAR(row[col("F_MG")], f[k], 1e-12);
+    const double rayleigh = (std::pow(row[col("F_MG")], 0.9798 - 1.0) - 1.0) * 1000.0;
+    EXPECT_NEAR(row[col("D25MG")], rayleigh, 1e-6 * rayleigh) << "f = " << f[k];
+    EXPECT_NEAR(row[col("D25MG")], quoted[k], digits[k]) << "f = " << f[k];
+  }
+}
+
+TEST(EvolveIsotopes, NearSaturationTheLossCarriesTheEquilibriumFactor) {
+  // A 40 cm sphere in 100 bar: diffusion through the gas holds Mg back by a factor 1e-6.
+  dk::Inputs in = example();
+  in.set("RADIUS", 40.0);
+  in.set("PTOTAL", 100.0);
+  const dk::RunRecord rec = dk::evaluate(in);
+  ASSERT_LT(rec.FACTORMG24, 1e-5);
+  ASSERT_GT(rec.ALPHAEQMG, 1.0);
+  const Traj r = run(in, until({Stop::Kind::Time, Element::Mg, 1e7}));
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  const Row& end = r.rows.back();
+  const double alpha = 1.0 / rec.ALPHAEQMG;  // the melt keeps what the gas returns
+  EXPECT_NEAR(end[col("ALPHAACTMG")], alpha, 1e-3 * (1.0 - alpha));
+  const double f = end[col("F_MG")];
+  ASSERT_LT(f, 1.0);
+  const double expected = (std::pow(f, alpha - 1.0) - 1.0) * 1000.0;
+  EXPECT_GT(end[col("D25MG")], 0.0);  // light isotopes leave: the melt grows heavier
+  EXPECT_NEAR(end[col("D25MG")], expected, 1e-3 * expected);
+}
+
+// ---------------------------------------------------------------------------------------
+// Oxides and mass balance
+
+TEST(EvolveOxides, CaAndAlStayWhenTheirMultipliersAreZero) {
+  dk::Inputs in = example();
+  for (const char* m : {"MULTCA", "MULTAL", "MULTALO", "MULTAL3"}) in.set(m, 0.0);
+  Options o = until({Stop::Kind::Fraction, Element::Mg, 0.3});
+  o.every = 600;
+  const Traj r = run(in, o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  ASSERT_GT(r.rows.size(), 5u);
+  const Row& first = r.rows.front();
+  for (const Row& row : r.rows) {
+    EXPECT_TRUE(same_bits(row[col("N_CAO")], first[col("N_CAO")])) << row[0];
+    EXPECT_TRUE(same_bits(row[col("N_AL2O3")], first[col("N_AL2O3")])) << row[0];
+    EXPECT_EQ(row[col("F_CA")], 1.0);
+    EXPECT_EQ(row[col("F_AL")], 1.0);
+  }
+  EXPECT_LT(r.rows.back()[col("F_NA")], 0.5);  // while the others did leave
+}
+
+TEST(EvolveOxides, MassLostEqualsTheIntegratedMassFlux) {
+  Options o = until({Stop::Kind::Fraction, Element::Mg, 0.2});
+  o.mass_quadrature = true;
+  const Traj r = run(example(), o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  const double lost = r.rows.front()[col("MASS")] - r.rows.back()[col("MASS")];
+  EXPECT_GT(lost, 0.05);
+  EXPECT_DOUBLE_EQ(r.result.mass_lost, lost);
+  EXPECT_NEAR(r.result.mass_lost_integral, lost, 1e-6 * lost);
+}
+
+TEST(EvolveOxides, FeAndNaFreeMeltRunsWithNanInTheirColumns) {
+  const dk::Inputs in = dk::Inputs::from_bytes(data_file("nofe-nona-1912K.dat"));
+  Options o = until({Stop::Kind::Fraction, Element::Si, 0.8});
+  o.every = 1000;
+  const Traj r = run(in, o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  EXPECT_EQ(r.result.reason, "Si=0.8");
+  EXPECT_NEAR(r.rows.back()[col("F_SI")], 0.8, 1e-12);
+  for (const Row& row : r.rows) {
+    EXPECT_TRUE(std::isnan(row[col("F_FE")]));
+    EXPECT_TRUE(std::isnan(row[col("F_NA")]));
+    EXPECT_TRUE(std::isnan(row[col("D56FE")]));
+    EXPECT_EQ(row[col("N_FEO")], 0.0);
+    EXPECT_EQ(row[col("N_NA2O")], 0.0);
+    EXPECT_EQ(row[col("WTFEO")], 0.0);
+    for (const char* c : {"F_MG", "D25MG", "D29SI", "D18O", "RADIUS", "SHRINKRATE"})
+      EXPECT_TRUE(std::isfinite(row[col(c)])) << c;
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Paths
+
+TEST(EvolvePath, TwoRowsOfTheStartsConditionsAreTheIsothermalRun) {
+  Options iso = until({Stop::Kind::Fraction, Element::Mg, 0.5});
+  iso.every = 900;
+  iso.at.push_back({Element::Si, {0.9}});
+  Options path = iso;
+  path.path = parse_path("TIME,TEMP,PTOTAL,PH2\n0,2000,1,1e-4\n1e9,2000,1,1e-4\n", "test");
+  const Traj a = run(example(), iso), b = run(example(), path);
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (std::size_t k = 0; k < a.rows.size(); ++k)
+    for (int c = 0; c < kColumnCount; ++c)
+      EXPECT_TRUE(same_bits(a.rows[k][c], b.rows[k][c])) << "row " << k << " " << kColumns[c].name;
+  EXPECT_EQ(a.result.steps, b.result.steps);
+}
+
+TEST(EvolvePath, CornersAreStopsAndTheLastRowEndsTheRun) {
+  Options o = until({Stop::Kind::Fraction, Element::Mg, 0.01});
+  o.path = parse_path("TIME,TEMP\n0,2000\n1800,1900\n3600,1700\n", "test");
+  o.every = 1800;
+  const Traj r = run(example(), o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  EXPECT_EQ(r.result.reason, "the end of the path");
+  ASSERT_EQ(r.rows.size(), 3u);  // 0, 1800 and the end at 3600
+  EXPECT_EQ(r.rows[1][col("TIME")], 1800.0);
+  EXPECT_EQ(r.rows[1][col("TEMP")], 1900.0);
+  EXPECT_EQ(r.rows[2][col("TIME")], 3600.0);
+  EXPECT_EQ(r.rows[2][col("TEMP")], 1700.0);
+  // Cooling shrinks the sphere beyond what it loses: the trajectory's rate exceeds the model's.
+  EXPECT_GT(r.rows[2][col("SHRINKRATE")], r.rows[2][col("DRDT")]);
+}
+
+TEST(EvolvePath, CoolingReachesItsTemperatureStop) {
+  Options o = until({Stop::Kind::Temperature, Element::Mg, 1800});
+  o.cooling = 100;  // K per hour: 1800 K after two hours
+  const Traj r = run(example(), o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  EXPECT_NEAR(r.rows.back()[col("TIME")], 7200.0, 1e-9);
+  EXPECT_NEAR(r.rows.back()[col("TEMP")], 1800.0, 1e-9);
+}
+
+TEST(EvolvePath, HydrogenThresholdIsCrossedByAStop) {
+  // PH2 falls through 1e-8 bar at t = 1000 s: the oxygen pressure changes branch there.
+  Options o = until({Stop::Kind::Time, Element::Mg, 2000});
+  o.path = parse_path("TIME,PH2\n0,2e-8\n2000,0\n", "test");
+  const Traj r = run(example(), o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  EXPECT_EQ(r.rows.back()[col("TIME")], 2000.0);
+  EXPECT_EQ(r.rows.back()[col("PH2")], 0.0);
+  EXPECT_TRUE(std::isfinite(r.rows.back()[col("D25MG")]));
+}
+
+// ---------------------------------------------------------------------------------------
+// The solver
+
+TEST(EvolveSolver, TolerancesAreHonoured) {
+  Options loose = until({Stop::Kind::Time, Element::Mg, 3600});
+  loose.rtol = 1e-6;
+  Options tight = loose;
+  tight.rtol = 1e-10;
+  const Traj a = run(example(), loose), b = run(example(), tight);
+  ASSERT_EQ(a.result.ending, Ending::Stopped);
+  ASSERT_EQ(b.result.ending, Ending::Stopped);
+  EXPECT_LT(a.result.steps, b.result.steps);
+  const Row& x = a.rows.back();
+  const Row& y = b.rows.back();
+  const double n0 = a.rows.front()[col("N_NA2O")];
+  for (int c = 0; c < kColumnCount; ++c) {
+    // Columns below their absolute tolerance carry no relative accuracy.
+    const bool oxide = kColumns[c].name.starts_with("N_");
+    const double floor = oxide ? 1e-12 * n0 : kColumns[c].name.starts_with("D") ? 1e-9 : 0.0;
+    if (std::fabs(y[c]) <= floor || y[c] == 0) continue;
+    EXPECT_NEAR(x[c], y[c], 1e-4 * std::fabs(y[c])) << kColumns[c].name;
+  }
+}
+
+TEST(EvolveSolver, RunsAreDeterministic) {
+  Options o = until({Stop::Kind::Fraction, Element::Mg, 0.4});
+  o.points = 0;
+  o.every = 1000;
+  const Traj a = run(example(), o), b = run(example(), o);
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (std::size_t k = 0; k < a.rows.size(); ++k)
+    for (int c = 0; c < kColumnCount; ++c) EXPECT_TRUE(same_bits(a.rows[k][c], b.rows[k][c]));
+  EXPECT_EQ(a.result.model_evaluations, b.result.model_evaluations);
+}
+
+TEST(EvolveSolver, RowsComeAtTheTimesAndFractionsAskedFor) {
+  Options o = until({Stop::Kind::Time, Element::Mg, 1e4});
+  o.points = 3;  // 1e-2, 1e0, 1e2 s below 1e4 s: six decades in thirds
+  o.every = 4000;
+  o.at.push_back({Element::Na, {0.5}});
+  const Traj r = run(example(), o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped);
+  std::vector<double> t;
+  for (const Row& row : r.rows) t.push_back(row[col("TIME")]);
+  ASSERT_EQ(t.size(), 8u);
+  EXPECT_EQ(t[0], 0.0);
+  EXPECT_NEAR(t[1], 1e-2, 1e-15);
+  EXPECT_NEAR(t[2], 1.0, 1e-13);
+  EXPECT_NEAR(t[3], 100.0, 1e-11);
+  // Na is half gone after about half an hour (the flux at the start lasts ~30 min).
+  EXPECT_NEAR(r.rows[4][col("F_NA")], 0.5, 1e-12);
+  EXPECT_GT(t[4], 600.0);
+  EXPECT_LT(t[4], 4000.0);
+  EXPECT_EQ(t[5], 4000.0);
+  EXPECT_EQ(t[6], 8000.0);
+  EXPECT_EQ(t[7], 1e4);
+}
+
+TEST(EvolveSolver, EndingsAndTheirReasons) {
+  {  // MgO exhausted: the Fe and Na fluxes would have no meaning
+    const Traj r = run(free_evaporation(), until({Stop::Kind::Time, Element::Mg, 1e9}));
+    EXPECT_EQ(r.result.ending, Ending::OutOfLimits);
+    EXPECT_NE(r.result.reason.find("MgO is exhausted"), std::string::npos) << r.result.reason;
+    EXPECT_LT(r.rows.back()[col("F_MG")], 1e-11);
+  }
+  {  // the step limit
+    Options o = until({Stop::Kind::Fraction, Element::Mg, 0.1});
+    o.max_steps = 5;
+    const Traj r = run(example(), o);
+    EXPECT_EQ(r.result.ending, Ending::SolverFailed);
+    EXPECT_EQ(r.result.reason, "the step limit of 5 steps was reached");
+    EXPECT_EQ(r.result.steps, 5);
+    EXPECT_EQ(r.rows.size(), 1u);
+  }
+  {  // a radius stop
+    const Traj r = run(example(), until({Stop::Kind::Radius, Element::Mg, 0.2}));
+    EXPECT_EQ(r.result.ending, Ending::Stopped);
+    EXPECT_EQ(r.result.reason, "r=0.2");
+    EXPECT_NEAR(r.rows.back()[col("RADIUS")], 0.2, 1e-12);
+  }
+  {  // a start outside the model's limits gives no row at all
+    dk::Inputs in = example();
+    in.set("TEMP", 0.0);
+    const Traj r = run(in, until({Stop::Kind::Time, Element::Mg, 1}));
+    EXPECT_EQ(r.result.ending, Ending::OutOfLimits);
+    EXPECT_EQ(r.result.reason.rfind("at the start: ", 0), 0u) << r.result.reason;
+    EXPECT_TRUE(r.rows.empty());
+  }
+}
+
+TEST(EvolveOptions, BadOptionsAreRejectedBeforeAnyRow) {
+  struct Case {
+    const char* what;
+    void (*change)(Options&);
+    const char* message;
+  };
+  const Case cases[] = {
+      {"no stop", [](Options& o) { o.stops.clear(); }, "no stop"},
+      {"cooling and path",
+       [](Options& o) {
+         o.cooling = 10;
+         o.path = Path{{0, 1}, {2000, 1900}, {}, {}};
+       },
+       "cannot be combined"},
+      {"rtol", [](Options& o) { o.rtol = 0; }, "--rtol must lie between 0 and 1"},
+      {"T without a path", [](Options& o) { o.stops.push_back({Stop::Kind::Temperature, Element::Mg, 1500}); },
+       "needs a temperature path"},
+      {"points without t", [](Options& o) {
+         o.stops = {{Stop::Kind::Fraction, Element::Mg, 0.5}};
+         o.points = 4;
+       },
+       "--points needs a stop"},
+      {"fraction of 1", [](Options& o) { o.at.push_back({Element::Mg, {1.0}}); }, "between 0 and 1"},
+      {"negative every", [](Options& o) { o.every = -1; }, "--every"},
+      {"path from 1", [](Options& o) { o.path = Path{{1, 2}, {}, {}, {}}; }, "the first at TIME 0"},
+  };
+  for (const Case& c : cases) {
+    Options o = until({Stop::Kind::Time, Element::Mg, 10});
+    c.change(o);
+    int rows = 0;
+    try {
+      evolve(example(), o, [&](const Row&) { ++rows; });
+      ADD_FAILURE() << c.what << ": accepted";
+    } catch (const BadOptions& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+    }
+    EXPECT_EQ(rows, 0) << c.what;
+  }
+  // An absent element cannot be followed.
+  const dk::Inputs nofe = dk::Inputs::from_bytes(data_file("nofe-nona-1912K.dat"));
+  EXPECT_THROW(evolve(nofe, until({Stop::Kind::Fraction, Element::Na, 0.5}), [](const Row&) {}), BadOptions);
+}
+
+TEST(EvolveOptions, TextsOfStopsRowsAndPaths) {
+  const Stop s = parse_stop("Mg=0.1");
+  EXPECT_EQ(s.kind, Stop::Kind::Fraction);
+  EXPECT_EQ(s.element, Element::Mg);
+  EXPECT_EQ(s.value, 0.1);
+  EXPECT_EQ(parse_stop("t=3600").kind, Stop::Kind::Time);
+  EXPECT_EQ(parse_stop("r=0.1").kind, Stop::Kind::Radius);
+  EXPECT_EQ(parse_stop("T=1500").kind, Stop::Kind::Temperature);
+  for (const char* bad : {"Mg", "Mg=", "Mg=1", "Mg=0", "Xe=0.5", "t=-1", "t=inf", "t=1s", "r=0"})
+    EXPECT_THROW(parse_stop(bad), BadOptions) << bad;
+  const FractionRows at = parse_fraction_rows("O=0.9,0.7,0.5");
+  EXPECT_EQ(at.element, Element::O);
+  EXPECT_EQ(at.fractions, (std::vector<double>{0.9, 0.7, 0.5}));
+  for (const char* bad : {"O", "O=", "O=0.9,", "O=0.9,,0.5", "Q=0.5", "O=1.5"})
+    EXPECT_THROW(parse_fraction_rows(bad), BadOptions) << bad;
+
+  const Path p = parse_path("TIME, PH2 ,TEMP\r\n0,1e-4,2000\r\n60,0,1990\r\n\r\n", "p.csv");
+  EXPECT_EQ(p.time, (std::vector<double>{0, 60}));
+  EXPECT_EQ(p.ph2, (std::vector<double>{1e-4, 0}));
+  EXPECT_EQ(p.temp, (std::vector<double>{2000, 1990}));
+  EXPECT_TRUE(p.ptotal.empty());
+  struct Bad {
+    const char* text;
+    const char* message;
+  };
+  const Bad bad[] = {
+      {"", "p.csv: empty"},
+      {"TEMP,TIME\n0,0\n1,1\n", "p.csv, line 1: the first column must be TIME"},
+      {"TIME,RADIUS\n", "p.csv, line 1: column 'RADIUS' is none of TEMP, PTOTAL, PH2"},
+      {"TIME,TEMP,TEMP\n", "appears twice"},
+      {"TIME,TEMP\n0,2000\n", "p.csv: a path needs at least two rows"},
+      {"TIME,TEMP\n5,2000\n6,2000\n", "p.csv, line 2: the first row must be at TIME 0"},
+      {"TIME,TEMP\n0,2000\n0,2000\n", "p.csv, line 3: TIME must increase"},
+      {"TIME,TEMP\n0,2000\n1,x\n", "p.csv, line 3: 'x' is not a finite number"},
+      {"TIME,TEMP\n0,2000\n1\n", "p.csv, line 3: 1 values where the header has 2"},
+      {"TIME,TEMP\n0,-5\n1,1\n", "TEMP must be above 0 K"},
+      {"TIME,PH2\n0,-5\n1,1\n", "a pressure cannot be negative"},
+  };
+  for (const Bad& b : bad) {
+    try {
+      parse_path(b.text, "p.csv");
+      ADD_FAILURE() << b.text << ": accepted";
+    } catch (const BadOptions& e) {
+      EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(EvolveColumns, TheTableNamesEveryColumnInOrder) {
+  const std::string expected =
+      "TIME,TEMP,PTOTAL,PH2,RADIUS,SHRINKRATE,DRDT,MASS,N_MGO,N_SIO2,N_FEO,N_NA2O,N_CAO,N_AL2O3,"
+      "WTMGO,WTSIO2,WTFEO,WTNA2O,WTCAO,WTAL2O3,F_MG,F_SI,F_FE,F_NA,F_CA,F_AL,F_O,D25MG,D29SI,"
+      "D56FE,D18O,ALPHAACTMG,ALPHAACTSI,ALPHAACTFE,ALPHAACTO,JMG,JSI,JFE,JNA,JCA,JAL,FACTORMG24,"
+      "FACTORSI28,FACTORFE54,PECLETMG,PECLETSI\n";
+  EXPECT_EQ(header_line(), expected);
+  for (const ColumnInfo& c : kColumns) {
+    EXPECT_FALSE(c.unit.empty()) << c.name;
+    EXPECT_FALSE(c.meaning.empty()) << c.name;
+  }
+  Row row{};
+  row[0] = 0.1;
+  row[1] = 2000;
+  row[2] = -std::numeric_limits<double>::quiet_NaN();
+  row[3] = 1e-4;
+  row[45] = std::numeric_limits<double>::infinity();
+  std::string line;
+  append_row(line, row);
+  std::string zeros;
+  for (int k = 4; k < 45; ++k) zeros += ",0";
+  EXPECT_EQ(line, "0.1,2000,-nan,1e-04" + zeros + ",inf\n");
+}
+
+}  // namespace
