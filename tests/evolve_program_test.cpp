@@ -1,0 +1,240 @@
+// The program dravenkoltar-evolve: its table, its endings and their statuses, messages and
+// output files.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <charconv>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "evolve/evolve.h"
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using dk::test::read_bytes;
+using dk::test::split_lines;
+using dk::test::write_bytes;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "dk-evolve-XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+// Runs the program in `dir` with standard output to `stdout_path` (a file of the
+// directory unless given).
+Outcome run_program(const TempDir& dir, const std::vector<std::string>& args,
+                    const std::string& stdout_path = "") {
+  const std::string out = stdout_path.empty() ? (dir / ".stdout").string() : stdout_path;
+  const std::string err = (dir / ".stderr").string();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.path().c_str()) != 0) _exit(127);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (o < 0 || e < 0) _exit(127);
+    dup2(o, 1);
+    dup2(e, 2);
+    std::vector<char*> argv{const_cast<char*>(DK_EVOLVE_PROGRAM)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(DK_EVOLVE_PROGRAM, argv.data());
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  Outcome r;
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
+  if (stdout_path.empty()) r.out = read_bytes(out);
+  r.err = read_bytes(err);
+  fs::remove(dir / ".stdout");
+  fs::remove(dir / ".stderr");
+  return r;
+}
+
+std::string example() { return read_bytes(fs::path(DK_SOURCE_DIR) / "examples/evap_input.dat"); }
+
+// The example with some of its 37 lines replaced.
+std::string example_with(const std::vector<std::pair<int, std::string>>& lines) {
+  std::vector<std::string> l = split_lines(example());
+  for (const auto& [n, text] : lines) l[n - 1] = text;
+  std::string s;
+  for (const std::string& x : l) s += x + "\n";
+  return s;
+}
+
+std::string shortest(double x) {
+  char buf[32];
+  return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
+}
+
+std::vector<std::string> cells(const std::string& line) {
+  std::vector<std::string> c;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = line.find(',', start);
+    c.push_back(line.substr(start, comma - start));
+    if (comma == std::string::npos) return c;
+    start = comma + 1;
+  }
+}
+
+TEST(EvolveProgram, WritesTheTableOfTheLibrary) {
+  TempDir dir;
+  write_bytes(dir / "evap_input.dat", example());
+  const Outcome r = run_program(dir, {"--until", "Mg=0.5", "--at", "Mg=0.9", "--output", "out.csv"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  const std::string table = read_bytes(dir / "out.csv");
+  const std::vector<std::string> lines = split_lines(table);
+  ASSERT_EQ(lines.size(), 4u);  // header, t = 0, Mg = 0.9, the stop
+  EXPECT_EQ(lines[0] + "\n", dk::evolve::header_line());
+  // The first row is the record of the file.
+  const dk::RunRecord rec = dk::evaluate(dk::Inputs::from_bytes(example()));
+  const std::vector<std::string> first = cells(lines[1]);
+  ASSERT_EQ(first.size(), 46u);
+  EXPECT_EQ(first[0], "0");
+  EXPECT_EQ(first[4], "0.25");
+  EXPECT_EQ(first[6], shortest(rec.DRDT));
+  EXPECT_EQ(first[31], shortest(rec.ALPHAACTMG));
+  EXPECT_EQ(first[35], shortest(rec.JMG));
+  EXPECT_EQ(first[38], shortest(rec.JNA));
+  EXPECT_EQ(cells(lines[2])[20], "0.9");
+  // The same table on standard output, and only what the library gives.
+  dk::evolve::Options o;
+  o.stops.push_back(dk::evolve::parse_stop("Mg=0.5"));
+  o.at.push_back(dk::evolve::parse_fraction_rows("Mg=0.9"));
+  std::string expected = dk::evolve::header_line();
+  dk::evolve::evolve(dk::Inputs::from_bytes(example()), o,
+                     [&](const dk::evolve::Row& row) { dk::evolve::append_row(expected, row); });
+  EXPECT_EQ(table, expected);
+  EXPECT_EQ(run_program(dir, {"--until=Mg=0.5", "--at=Mg=0.9"}).out, expected);
+}
+
+TEST(EvolveProgram, EndingsStatusesAndMessages) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string message;  // in standard error; empty: standard error is empty
+    bool output_kept;
+  };
+  const std::vector<Case> cases = {
+      {"stop", {"--until", "t=60"}, 0, "", true},
+      {"no stop", {}, 2, "dravenkoltar-evolve: no stop: give at least one --until", false},
+      {"bad stop", {"--until", "Mg=2"}, 2, "--until 'Mg=2': a fraction remaining must lie between 0 and 1", false},
+      {"bad number", {"--until", "t=1", "--rtol", "1e-8x"}, 2, "--rtol needs a finite number, not '1e-8x'", false},
+      {"unknown", {"--until", "t=1", "--fast"}, 2, "unknown argument '--fast' (see --help)", false},
+      {"missing value", {"--until"}, 2, "option --until needs a value", false},
+      {"points", {"--until", "t=1", "--points", "0"}, 2, "--points needs a whole number from 1", false},
+      {"no input", {"--until", "t=1", "--input", "nope.dat"}, 2,
+       "cannot open input file 'nope.dat': No such file or directory", false},
+      {"bad input", {"--until", "t=1", "--input", "bad.dat"}, 2,
+       "input file 'bad.dat' is not a valid input file", false},
+      {"no path", {"--until", "t=1", "--path", "nope.csv"}, 2, "cannot open path file 'nope.csv'", false},
+      {"bad path", {"--until", "t=1", "--path", "bad.csv"}, 2,
+       "bad.csv, line 3: 'hot' is not a finite number", false},
+      {"both paths", {"--until", "t=1", "--path", "good.csv", "--cooling", "10"}, 2,
+       "--cooling and --path cannot be combined", false},
+      {"T stop", {"--until", "T=1500"}, 2, "--until T=K needs a temperature path", false},
+      {"absent element", {"--until", "Fe=0.5", "--input", "nofe.dat"}, 2,
+       "--until Fe=...: the melt holds none of that element at the start", false},
+      {"limits", {"--until", "t=1e9", "--input", "free.dat"}, 3,
+       "dravenkoltar-evolve: the model left its limits at t = ", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_bytes(dir / "evap_input.dat", example());
+    write_bytes(dir / "bad.dat", "0.25\nforty\n");
+    write_bytes(dir / "bad.csv", "TIME,TEMP\n0,2000\n60,hot\n");
+    write_bytes(dir / "good.csv", "TIME,TEMP\n0,2000\n60,1990\n");
+    write_bytes(dir / "nofe.dat", example_with({{4, "0.0"}, {5, "0.0"}}));
+    write_bytes(dir / "free.dat", example_with({{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
+    std::vector<std::string> args = {"--output", "out.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = run_program(dir, args);
+    EXPECT_EQ(r.status, c.status);
+    if (c.message.empty())
+      EXPECT_EQ(r.err, "");
+    else
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(fs::exists(dir / "out.csv"), c.output_kept);
+    // No temporary file is left behind.
+    int files = 0;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      files += e.path().filename().string().find(".tmp-") != std::string::npos;
+    EXPECT_EQ(files, 0);
+    if (c.status == 3) {
+      const std::vector<std::string> lines = split_lines(read_bytes(dir / "out.csv"));
+      EXPECT_GE(lines.size(), 3u);
+      EXPECT_NE(r.err.find("MgO is exhausted"), std::string::npos);
+      for (std::size_t k = 1; k < lines.size(); ++k) EXPECT_EQ(cells(lines[k]).size(), 46u);
+    }
+  }
+}
+
+TEST(EvolveProgram, FailedWritesLeaveNoFile) {
+  TempDir dir;
+  write_bytes(dir / "evap_input.dat", example());
+  {
+    const Outcome r = run_program(dir, {"--until", "t=60", "--output", "no/such/dir/out.csv"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot create a temporary file for 'no/such/dir/out.csv'"), std::string::npos) << r.err;
+  }
+  if (fs::exists("/dev/full")) {
+    const Outcome r = run_program(dir, {"--until", "t=60"}, "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("cannot write standard output: No space left on device"), std::string::npos) << r.err;
+  }
+}
+
+TEST(EvolveProgram, HelpVersionAndColumns) {
+  TempDir dir;
+  const Outcome help = run_program(dir, {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: dravenkoltar-evolve", 0), 0u);
+  const Outcome version = run_program(dir, {"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("dravenkoltar-evolve 1.0 (SUNDIALS 6.", 0), 0u) << version.out;
+  const Outcome columns = run_program(dir, {"--columns"});
+  EXPECT_EQ(columns.status, 0);
+  const std::vector<std::string> lines = split_lines(columns.out);
+  ASSERT_EQ(lines.size(), 46u);
+  EXPECT_EQ(lines[0].rfind("TIME        s ", 0), 0u) << lines[0];
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const dk::evolve::ColumnInfo& c = dk::evolve::kColumns[k];
+    EXPECT_EQ(lines[k].rfind(std::string(c.name) + " ", 0), 0u);
+    EXPECT_NE(lines[k].find(std::string(c.unit)), std::string::npos);
+    EXPECT_NE(lines[k].find(std::string(c.meaning)), std::string::npos);
+  }
+}
+
+}  // namespace
