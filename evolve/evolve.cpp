@@ -50,6 +50,7 @@ enum Col {
   cFACTORMG24 = 41, cFACTORSI28, cFACTORFE54, cPECLETMG, cPECLETSI
 };
 static_assert(cPECLETSI + 1 == kColumnCount);
+static_assert(kStateSize == RightHandSide::kSize);
 
 const InputField& field(std::string_view name) { return *find_input_field(name); }
 
@@ -123,6 +124,7 @@ class Trajectory {
       ++evaluations_;
     }
     path_.emplace(rec0_, o_);
+    state_ = start_;
     // N_i(0) = x_i V / VMELT with V the sphere's volume.
     const double r = rec0_.RADIUS;
     const double V = (4.0 / 3.0) * PI * model::pow3(r);
@@ -177,15 +179,20 @@ class Trajectory {
     const OxideArray v = model::partial_molar_volumes(c.TEMP);
     double V = 0.0;
     for (int i = 0; i < kOxides; ++i) V += s.N[i] * v[i];
-    Inputs in = start_;
-    static constexpr std::array<std::string_view, kOxides> kWt = {"WTMGO", "WTSIO2", "WTFEO",
-                                                                  "WTNA2O", "WTCAO", "WTAL2O3"};
-    for (int i = 0; i < kOxides; ++i) in.set(field(kWt[i]), s.N[i] * MOLWT[i] / M * 100.0);
-    in.set(field("RADIUS"), std::cbrt((3.0 * V) / (4.0 * PI)));
-    in.set(field("TEMP"), c.TEMP);
-    in.set(field("PTOTAL"), c.PTOTAL);
-    in.set(field("PH2"), c.PH2);
-    evaluate(in, s.rec);
+    // Every other field stays as the start gives it: only these ten change between states.
+    static const std::array<const InputField*, kOxides> kWt = {
+        &field("WTMGO"), &field("WTSIO2"), &field("WTFEO"),
+        &field("WTNA2O"), &field("WTCAO"), &field("WTAL2O3")};
+    static const InputField& kRadius = field("RADIUS");
+    static const InputField& kTemp = field("TEMP");
+    static const InputField& kPtotal = field("PTOTAL");
+    static const InputField& kPh2 = field("PH2");
+    for (int i = 0; i < kOxides; ++i) state_.set(*kWt[i], s.N[i] * MOLWT[i] / M * 100.0);
+    state_.set(kRadius, std::cbrt((3.0 * V) / (4.0 * PI)));
+    state_.set(kTemp, c.TEMP);
+    state_.set(kPtotal, c.PTOTAL);
+    state_.set(kPh2, c.PH2);
+    evaluate(state_, s.rec);
     ++evaluations_;
     derivatives(s, c);
   }
@@ -225,6 +232,7 @@ class Trajectory {
 
   const Options& o_;
   Inputs start_;
+  Inputs state_;  // the start with the fields of the state last evaluated
   RunRecord rec0_;
   std::optional<PathFunction> path_;
   OxideArray N0_{};
@@ -587,6 +595,9 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
   std::copy(atol.begin(), atol.end(), N_VGetArrayPointer(sv.atol));
   for (int i = 0; i < kStateSize; ++i) N_VGetArrayPointer(sv.constraints)[i] = i < kOxides ? 1.0 : 0.0;
   N_VGetArrayPointer(sv.q)[0] = 0.0;
+  // Fused vector operations: one pass over the ten components where CVODES would make
+  // several, which matters for a system this small.
+  check(N_VEnableFusedOps_Serial(sv.y, SUNTRUE), "fused vector operations");
   sv.mem = CVodeCreate(CV_BDF, sv.ctx);
   if (!sv.mem) throw std::bad_alloc();
   check(CVodeSetErrHandlerFn(sv.mem, solver_error, &in), "error handler");
@@ -789,5 +800,35 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
   }
   return result;
 }
+
+struct RightHandSide::Impl {
+  Impl(const Inputs& start, const Options& o) : options(o), tr(start, options) {
+    check_options(options, tr);
+  }
+  Options options;
+  Trajectory tr;
+  StateRates s;
+};
+
+RightHandSide::RightHandSide(const Inputs& start, const Options& o)
+    : impl_(std::make_unique<Impl>(start, o)) {}
+RightHandSide::~RightHandSide() = default;
+
+std::array<double, RightHandSide::kSize> RightHandSide::start() const {
+  std::array<double, kSize> y{};
+  std::copy(impl_->tr.N0().begin(), impl_->tr.N0().end(), y.begin());
+  return y;
+}
+
+bool RightHandSide::operator()(double t, const double* y, double* dydt) {
+  impl_->tr.rates(t, y, impl_->s);
+  for (int i = 0; i < kOxides; ++i) dydt[i] = impl_->s.dN[i];
+  for (int k = 0; k < 4; ++k) dydt[kOxides + k] = impl_->s.dL[k];
+  return out_of_limits(impl_->s, impl_->tr).empty();
+}
+
+double RightHandSide::fraction(Element e, const double* y) const { return impl_->tr.fraction(e, y); }
+
+std::int64_t RightHandSide::model_evaluations() const { return impl_->tr.evaluations(); }
 
 }  // namespace dk::evolve

@@ -17,6 +17,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -126,6 +127,28 @@ struct Result {
 // Runs the trajectory from `start`. Throws BadOptions before any row when the options
 // cannot describe a run.
 Result evolve(const Inputs& start, const Options& options, const RowSink& sink);
+
+// The system that the solver integrates, for tools that compare other integrators with
+// it (the benchmark's fixed-step loop): the state is the six oxides' moles, then
+// ln(R/R0) of Mg, Si, Fe and O.
+class RightHandSide {
+ public:
+  static constexpr int kSize = 10;
+  RightHandSide(const Inputs& start, const Options& options);  // throws BadOptions
+  ~RightHandSide();
+  RightHandSide(const RightHandSide&) = delete;
+  RightHandSide& operator=(const RightHandSide&) = delete;
+
+  std::array<double, kSize> start() const;
+  // dy/dt at (t, y); false where the model is outside its limits.
+  bool operator()(double t, const double* y, double* dydt);
+  double fraction(Element e, const double* y) const;
+  std::int64_t model_evaluations() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 // The header line and the row as the program writes them: comma separated, each value the
 // shortest text that reads back to the same double, a line feed at the end.
