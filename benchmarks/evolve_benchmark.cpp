@@ -51,7 +51,7 @@ double seconds_since(std::chrono::steady_clock::time_point t0) {
 
 double evaluation_seconds() {
   RunRecord rec;
-  const int n = 20000;
+  const int n = 2000;
   const auto t0 = std::chrono::steady_clock::now();
   for (int i = 0; i < n; ++i) {
     evaluate(example(), rec);
@@ -82,16 +82,25 @@ void BM_Evaluation(benchmark::State& state) {
 BENCHMARK(BM_Evaluation);
 
 void BM_Overhead(benchmark::State& state) {
+  // Evaluations and trajectories alternate, and the least time of each is kept, so that
+  // both see the same machine (other processes only ever add time).
   const Options o = to_mg(0.1, std::pow(10.0, -static_cast<double>(state.range(0))));
   double ratio = 0;
   for (auto _ : state) {
-    const double per_evaluation = evaluation_seconds();
-    const auto t0 = std::chrono::steady_clock::now();
-    const int n = 20;
-    Result r;
-    for (int i = 0; i < n; ++i) r = dk::evolve::evolve(example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); });
-    const double per_trajectory = seconds_since(t0) / n;
-    ratio = per_trajectory / (static_cast<double>(r.model_evaluations) * per_evaluation);
+    double per_evaluation = INFINITY, per_trajectory = INFINITY;
+    std::int64_t evaluations = 0;
+    for (int round = 0; round < 10; ++round) {
+      per_evaluation = std::min(per_evaluation, evaluation_seconds());
+      const auto t0 = std::chrono::steady_clock::now();
+      const int n = 5;
+      for (int i = 0; i < n; ++i)
+        evaluations = dk::evolve::evolve(example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); })
+                          .model_evaluations;
+      per_trajectory = std::min(per_trajectory, seconds_since(t0) / n);
+    }
+    ratio = per_trajectory / (static_cast<double>(evaluations) * per_evaluation);
+    state.counters["evaluation_us"] = per_evaluation * 1e6;
+    state.counters["trajectory_ms"] = per_trajectory * 1e3;
   }
   state.counters["ratio"] = ratio;
 }
@@ -151,7 +160,7 @@ void BM_FixedStep(benchmark::State& state) {
       const auto [euler_d, euler_evals] = euler_at_half(good);
       benchmark::DoNotOptimize(euler_d);
       // The solver at the loosest rtol (in steps of 10^(1/2)) that reaches it.
-      double rtol = 1e-3;
+      double rtol = 1e-2;
       std::int64_t evals = 0;
       for (; rtol >= 1e-10; rtol /= std::sqrt(10.0)) {
         const auto [d, n] = solver_at_half(rtol);
