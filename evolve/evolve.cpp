@@ -276,6 +276,12 @@ Row make_row(double t, const double* y, const StateRates& s, const Trajectory& t
   return row;
 }
 
+std::string number_text(double v) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v);
+  return std::string(buf, r.ptr);
+}
+
 // Why the model's answer at this state means nothing, or an empty text.
 std::string out_of_limits(const StateRates& s, const Trajectory& tr) {
   const RunRecord& r = s.rec;
@@ -291,7 +297,7 @@ std::string out_of_limits(const StateRates& s, const Trajectory& tr) {
                             {"FACTORFE54", r.FACTORFE54, fe}};
   for (const Factor& f : factors)
     if (f.applies && !(f.value > 0 && f.value <= 1))
-      return "the limitation factor " + std::string(f.name) + " = " + std::to_string(f.value) +
+      return "the limitation factor " + std::string(f.name) + " = " + number_text(f.value) +
              " is outside (0, 1]";
   const Factor values[] = {{"RADIUS", r.RADIUS, true},        {"DRDT", r.DRDT, true},
                            {"ALPHAACTMG", r.ALPHAACTMG, true}, {"ALPHAACTSI", r.ALPHAACTSI, true},
@@ -445,12 +451,6 @@ std::string flag_name(int flag) {
   return s;
 }
 
-std::string number_text(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
 void check_options(const Options& o, const Trajectory& tr) {
   if (o.stops.empty())
     throw BadOptions("no stop: give at least one of --until t=SECONDS, r=CM, T=K, ELEMENT=FRACTION");
@@ -528,7 +528,15 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
   {
     StateRates s0;
     tr.start_rates(s0);
-    if (std::string why = out_of_limits(s0, tr); !why.empty()) {
+    std::string why = out_of_limits(s0, tr);
+    // A negative content (a negative weight percentage) or radius has no sphere to follow.
+    static constexpr std::array<std::string_view, kOxides> kN = {"N_MGO", "N_SIO2", "N_FEO",
+                                                                 "N_NA2O", "N_CAO", "N_AL2O3"};
+    for (int i = 0; i < kOxides && why.empty(); ++i)
+      if (!(tr.N0()[i] >= 0 && std::isfinite(tr.N0()[i])))
+        why = std::string(kN[i]) + " = " + number_text(tr.N0()[i]) + " is not a content";
+    if (why.empty() && !(tr.N0()[MgO] > 0)) why = "the melt holds no MgO: every flux scales with the Mg flux";
+    if (!why.empty()) {
       result.ending = Ending::OutOfLimits;
       result.reason = "at the start: " + why;
       result.model_evaluations = tr.evaluations();

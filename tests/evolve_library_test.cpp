@@ -382,12 +382,22 @@ TEST(EvolveSolver, EndingsAndTheirReasons) {
     EXPECT_NEAR(r.rows.back()[col("RADIUS")], 0.2, 1e-12);
   }
   {  // a start outside the model's limits gives no row at all
-    dk::Inputs in = example();
-    in.set("TEMP", 0.0);
-    const Traj r = run(in, until({Stop::Kind::Time, Element::Mg, 1}));
-    EXPECT_EQ(r.result.ending, Ending::OutOfLimits);
-    EXPECT_EQ(r.result.reason.rfind("at the start: ", 0), 0u) << r.result.reason;
-    EXPECT_TRUE(r.rows.empty());
+    struct Start {
+      const char* field;
+      double value;
+      const char* reason;
+    };
+    const Start starts[] = {{"TEMP", 0.0, "at the start: "},
+                            {"WTSIO2", -5.0, "at the start: N_SIO2 = -"},
+                            {"WTMGO", 0.0, "at the start: the melt holds no MgO"}};
+    for (const Start& s : starts) {
+      dk::Inputs in = example();
+      in.set(s.field, s.value);
+      const Traj r = run(in, until({Stop::Kind::Time, Element::Mg, 1}));
+      EXPECT_EQ(r.result.ending, Ending::OutOfLimits) << s.field;
+      EXPECT_EQ(r.result.reason.rfind(s.reason, 0), 0u) << r.result.reason;
+      EXPECT_TRUE(r.rows.empty()) << s.field;
+    }
   }
 }
 
