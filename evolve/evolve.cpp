@@ -528,7 +528,7 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
   {
     StateRates s0;
     tr.start_rates(s0);
-    std::string why = out_of_limits(s0, tr);
+    std::string why;
     // A negative content (a negative weight percentage) or radius has no sphere to follow.
     static constexpr std::array<std::string_view, kOxides> kN = {"N_MGO", "N_SIO2", "N_FEO",
                                                                  "N_NA2O", "N_CAO", "N_AL2O3"};
@@ -536,6 +536,7 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
       if (!(tr.N0()[i] >= 0 && std::isfinite(tr.N0()[i])))
         why = std::string(kN[i]) + " = " + number_text(tr.N0()[i]) + " is not a content";
     if (why.empty() && !(tr.N0()[MgO] > 0)) why = "the melt holds no MgO: every flux scales with the Mg flux";
+    if (why.empty()) why = out_of_limits(s0, tr);
     if (!why.empty()) {
       result.ending = Ending::OutOfLimits;
       result.reason = "at the start: " + why;
