@@ -535,7 +535,7 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
     for (int i = 0; i < kOxides && why.empty(); ++i)
       if (!(tr.N0()[i] >= 0 && std::isfinite(tr.N0()[i])))
         why = std::string(kN[i]) + " = " + number_text(tr.N0()[i]) + " is not a content";
-    if (why.empty() && !(tr.N0()[MgO] > 0)) why = "the melt holds no MgO: every flux scales with the Mg flux";
+    if (why.empty() && !(tr.N0()[MgO] > 0)) why = "the melt holds no MgO: the Fe and Na fluxes scale with the Mg flux";
     if (why.empty()) why = out_of_limits(s0, tr);
     if (!why.empty()) {
       result.ending = Ending::OutOfLimits;
