@@ -26,15 +26,10 @@ int col(std::string_view name) {
   return 0;
 }
 
-std::string data_file(const std::string& name) {
-  const std::string path = std::string(DK_SOURCE_DIR) + "/tests/evolve_data/" + name;
-  const std::string bytes = dk::test::read_bytes(path);
-  if (bytes.empty()) ADD_FAILURE() << "missing test data " << path;
-  return bytes;
-}
+dk::Inputs example() { return dk::Inputs::from_bytes(dk::test::example_input()); }
 
-dk::Inputs example() {
-  return dk::Inputs::from_bytes(dk::test::read_bytes(std::string(DK_SOURCE_DIR) + "/examples/evap_input.dat"));
+dk::Inputs nofe_nona() {
+  return dk::Inputs::from_bytes(dk::test::reference("nofe-nona-1912K", "evap_input.dat"));
 }
 
 // The example in free evaporation: a small droplet in almost no gas.
@@ -71,19 +66,11 @@ bool same_bits(double a, double b) {
 // The first row is the record of the start
 
 TEST(EvolveStart, FirstRowHoldsTheRecordBitForBit) {
-  const std::vector<std::string> lines = dk::test::split_lines(data_file("record-bits-sample.csv"));
-  ASSERT_GE(lines.size(), 3u);
-  auto cells = [](const std::string& line) {
-    std::vector<std::string> c;
-    std::size_t start = 0;
-    while (true) {
-      const std::size_t comma = line.find(',', start);
-      c.push_back(line.substr(start, comma - start));
-      if (comma == std::string::npos) return c;
-      start = comma + 1;
-    }
-  };
-  const std::vector<std::string> header = cells(lines[0]);
+  // The 400 states of the record-bits table.
+  const std::vector<std::string> lines =
+      dk::test::split_lines(dk::test::source_file("tests/reference/record-bits.csv"));
+  ASSERT_EQ(lines.size(), 401u);
+  const std::vector<std::string> header = dk::test::split_cells(lines[0]);
   // Record quantities as they appear in the trajectory's columns.
   const std::vector<std::string> checked = {
       "RADIUS", "TEMP", "PTOTAL", "PH2", "WTMGO", "WTSIO2", "WTFEO", "WTNA2O", "WTCAO", "WTAL2O3",
@@ -91,7 +78,7 @@ TEST(EvolveStart, FirstRowHoldsTheRecordBitForBit) {
       "JCA", "JAL", "FACTORMG24", "FACTORSI28", "FACTORFE54", "PECLETMG", "PECLETSI"};
   for (std::size_t l = 1; l < lines.size(); ++l) {
     SCOPED_TRACE("record-bits row " + std::to_string(l));
-    const std::vector<std::string> v = cells(lines[l]);
+    const std::vector<std::string> v = dk::test::split_cells(lines[l]);
     ASSERT_EQ(v.size(), header.size());
     dk::Inputs in;
     std::vector<std::pair<std::string, std::uint64_t>> bits;
@@ -229,7 +216,7 @@ TEST(EvolveOxides, MassLostEqualsTheIntegratedMassFlux) {
 }
 
 TEST(EvolveOxides, FeAndNaFreeMeltRunsWithNanInTheirColumns) {
-  const dk::Inputs in = dk::Inputs::from_bytes(data_file("nofe-nona-1912K.dat"));
+  const dk::Inputs in = nofe_nona();
   Options o = until({Stop::Kind::Fraction, Element::Si, 0.8});
   o.every = 1000;
   const Traj r = run(in, o);
@@ -440,7 +427,7 @@ TEST(EvolveOptions, BadOptionsAreRejectedBeforeAnyRow) {
     EXPECT_EQ(rows, 0) << c.what;
   }
   // An absent element cannot be followed.
-  const dk::Inputs nofe = dk::Inputs::from_bytes(data_file("nofe-nona-1912K.dat"));
+  const dk::Inputs nofe = nofe_nona();
   EXPECT_THROW(evolve(nofe, until({Stop::Kind::Fraction, Element::Na, 0.5}), [](const Row&) {}), BadOptions);
 }
 

@@ -1,9 +1,5 @@
 // The program dravenkoltar-evolve: its table, its endings and their statuses, messages and
 // output files.
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -22,88 +18,25 @@ using dk::test::read_bytes;
 using dk::test::split_lines;
 using dk::test::write_bytes;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "dk-evolve-XXXXXX").string();
-    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  fs::path operator/(const std::string& name) const { return path_ / name; }
-  const fs::path& path() const { return path_; }
+using dk::test::Launch;
+using dk::test::Outcome;
+using dk::test::TempDir;
 
- private:
-  fs::path path_;
-};
-
-struct Outcome {
-  int status = -1;
-  std::string out, err;
-};
-
-// Runs the program in `dir` with standard output to `stdout_path` (a file of the
-// directory unless given).
+// Runs the program in `dir`; its standard output and error are captured apart from it.
 Outcome run_program(const TempDir& dir, const std::vector<std::string>& args,
-                    const std::string& stdout_path = "") {
-  const std::string out = stdout_path.empty() ? (dir / ".stdout").string() : stdout_path;
-  const std::string err = (dir / ".stderr").string();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.path().c_str()) != 0) _exit(127);
-    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (o < 0 || e < 0) _exit(127);
-    dup2(o, 1);
-    dup2(e, 2);
-    std::vector<char*> argv{const_cast<char*>(DK_EVOLVE_PROGRAM)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(DK_EVOLVE_PROGRAM, argv.data());
-    _exit(127);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  Outcome r;
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -WTERMSIG(st);
-  if (stdout_path.empty()) r.out = read_bytes(out);
-  r.err = read_bytes(err);
-  fs::remove(dir / ".stdout");
-  fs::remove(dir / ".stderr");
-  return r;
+                    const Launch& launch = {}) {
+  TempDir capture;
+  return dk::test::run_in(DK_EVOLVE_PROGRAM, args, dir.path(), capture.path(), launch);
 }
 
-std::string example() { return read_bytes(fs::path(DK_SOURCE_DIR) / "examples/evap_input.dat"); }
-
-// The example with some of its 37 lines replaced.
-std::string example_with(const std::vector<std::pair<int, std::string>>& lines) {
-  std::vector<std::string> l = split_lines(example());
-  for (const auto& [n, text] : lines) l[n - 1] = text;
-  std::string s;
-  for (const std::string& x : l) s += x + "\n";
-  return s;
-}
+std::string example() { return dk::test::example_input(); }
 
 std::string shortest(double x) {
   char buf[32];
   return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
 }
 
-std::vector<std::string> cells(const std::string& line) {
-  std::vector<std::string> c;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t comma = line.find(',', start);
-    c.push_back(line.substr(start, comma - start));
-    if (comma == std::string::npos) return c;
-    start = comma + 1;
-  }
-}
+std::vector<std::string> cells(const std::string& line) { return dk::test::split_cells(line); }
 
 TEST(EvolveProgram, WritesTheTableOfTheLibrary) {
   TempDir dir;
@@ -176,8 +109,8 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     write_bytes(dir / "bad.dat", "0.25\nforty\n");
     write_bytes(dir / "bad.csv", "TIME,TEMP\n0,2000\n60,hot\n");
     write_bytes(dir / "good.csv", "TIME,TEMP\n0,2000\n60,1990\n");
-    write_bytes(dir / "nofe.dat", example_with({{4, "0.0"}, {5, "0.0"}}));
-    write_bytes(dir / "free.dat", example_with({{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
+    write_bytes(dir / "nofe.dat", dk::test::with_fields(example(), {{4, "0.0"}, {5, "0.0"}}));
+    write_bytes(dir / "free.dat", dk::test::with_fields(example(), {{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
     std::vector<std::string> args = {"--output", "out.csv"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Outcome r = run_program(dir, args);
@@ -210,7 +143,9 @@ TEST(EvolveProgram, FailedWritesLeaveNoFile) {
     EXPECT_NE(r.err.find("cannot create a temporary file for 'no/such/dir/out.csv'"), std::string::npos) << r.err;
   }
   if (fs::exists("/dev/full")) {
-    const Outcome r = run_program(dir, {"--until", "t=60"}, "/dev/full");
+    Launch full;
+    full.stdout_device = "/dev/full";
+    const Outcome r = run_program(dir, {"--until", "t=60"}, full);
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("cannot write standard output: No space left on device"), std::string::npos) << r.err;
   }
