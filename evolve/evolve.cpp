@@ -1,3 +1,5 @@
+// The trajectory: the state, its rates through the evaluation API, the stops and limits as
+// root functions, and the CVODES loop that places the rows.
 #include "evolve/evolve.h"
 
 #include <algorithm>
@@ -346,7 +348,6 @@ struct Solver {
 
 struct Integration {
   Trajectory* tr;
-  const Options* o;
   std::vector<Root> roots;
   StateRates s;
   std::string limit;       // the last state the model could not answer for, and why
@@ -520,7 +521,6 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
   Result result;
   Integration in;
   in.tr = &tr;
-  in.o = &o;
 
   // Row at t = 0: the start's record.
   std::array<double, kStateSize> y0{};
