@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/decimal_digits.h"
 #include "core/io_failure.h"
 #include "core/output_file.h"
 #include "core/quantity_info.h"
@@ -18,12 +19,6 @@
 
 namespace dk {
 namespace {
-
-std::string shortest(double x) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, r.ptr);
-}
 
 std::string padded(std::string_view s, std::size_t width) {
   std::string out(s);
@@ -52,7 +47,7 @@ CheckReport check_report(std::string_view path, std::string_view bytes) {
     char line[8];
     std::snprintf(line, sizeof line, "%4d", r.line);
     const QuantityInfo* q = find_quantity_info(r.field->name);
-    const std::string value = r.value ? shortest(*r.value) : std::string("(null)");
+    const std::string value = r.value ? shortest_text(*r.value) : std::string("(null)");
     out += std::string(line) + "  " + padded(field_display_name(*r.field), 13) +
            padded(q != nullptr ? q->unit : "-", 7) + padded(value, 24) + printable(r.text) + "\n";
   }

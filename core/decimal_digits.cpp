@@ -1,6 +1,7 @@
 #include "core/decimal_digits.h"
 
 #include <bit>
+#include <charconv>
 #include <cstdint>
 
 namespace dk {
@@ -74,6 +75,12 @@ void round_digits(DecimalDigits& g, int n) {
     }
   }
   if (decide == 17) g.d[16] = 0;
+}
+
+std::string shortest_text(double x) {
+  char buf[32];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
 }
 
 }  // namespace dk

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 
 namespace dk {
 
@@ -28,5 +29,9 @@ DecimalDigits decimal_digits(double x);
 // Rounds the expansion to n kept digits in place (ties away from zero, deciding digit never
 // beyond digit 17, which is cleared when it decided). A carry out of d1 raises f by 1.
 void round_digits(DecimalDigits& g, int n);
+
+// The shortest text that reads back to the same double (std::to_chars): 2000, 1e-04,
+// 0.30000000000000004, inf, nan. For messages and tables, never for the result files.
+std::string shortest_text(double x);
 
 }  // namespace dk

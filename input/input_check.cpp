@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 
+#include "core/decimal_digits.h"
 #include "core/io_failure.h"
 #include "input/input_reader.h"
 
@@ -59,12 +60,6 @@ std::string_view first_token(std::string_view s) {
   std::size_t j = i;
   while (j < s.size() && !ends_token(s[j])) ++j;
   return s.substr(i, j - i);
-}
-
-std::string shortest(double x) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, r.ptr);
 }
 
 std::string quoted(std::string_view s) {
@@ -125,7 +120,7 @@ void lexical_warnings(const FieldReading& r, const FieldPosition& p,
   }
   const std::string_view v = r.value_text;
   const std::string_view after = std::string_view(r.text).substr(p.end);
-  const std::string value = shortest(*r.value);
+  const std::string value = shortest_text(*r.value);
   bool lost = false;
   if (after.size() >= 2 && after[0] == ',' && is_digit(after[1])) {
     warn("the comma after " + quoted(v) + " ends the value, which reads as " + value +

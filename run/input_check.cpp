@@ -4,17 +4,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/decimal_digits.h"
 #include "core/quantity_info.h"
 #include "model/gas_diffusion.h"
 
 namespace dk {
 namespace {
-
-std::string shortest(double x) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, r.ptr);
-}
 
 class ValueChecks {
  public:
@@ -30,7 +25,7 @@ class ValueChecks {
   // A warning on the field's line, naming its value and unit first.
   void warn(std::string_view name, const std::string& message) {
     const FieldReading& r = reading(name);
-    std::string text = std::string(name) + " = " + shortest(value(name));
+    std::string text = std::string(name) + " = " + shortest_text(value(name));
     if (const QuantityInfo* q = find_quantity_info(name); q != nullptr && q->unit != "1")
     {
       text += ' ';
@@ -74,7 +69,7 @@ void check_values(InputListing& listing) {
 
   const double ph2 = c.value("PH2"), ptotal = c.value("PTOTAL");
   if (!c.warned("PH2") && !c.warned("PTOTAL") && ph2 > ptotal)
-    c.warn("PH2", "the hydrogen pressure exceeds the total pressure PTOTAL = " + shortest(ptotal) +
+    c.warn("PH2", "the hydrogen pressure exceeds the total pressure PTOTAL = " + shortest_text(ptotal) +
                       " bar");
   double sum = 0;
   bool all_valid = true;
