@@ -196,18 +196,20 @@ class Trajectory {
     state_.set(kPh2, c.PH2);
     evaluate(state_, s.rec);
     ++evaluations_;
-    derivatives(s, c);
+    derivatives(s, c, v);
   }
 
   // The start's rates: the record of the start fields unchanged.
   void start_rates(StateRates& s) const {
     s.rec = rec0_;
     s.N = N0_;
-    derivatives(s, path_->at(0.0));
+    const Conditions c = path_->at(0.0);
+    derivatives(s, c, model::partial_molar_volumes(c.TEMP));
   }
 
  private:
-  void derivatives(StateRates& s, const Conditions& c) const {
+  // v: the partial molar volumes at c.TEMP, which the state's radius was found with.
+  void derivatives(StateRates& s, const Conditions& c, const OxideArray& v) const {
     const RunRecord& r = s.rec;
     s.area = 4.0 * PI * model::pow2(r.RADIUS);
     const double A = s.area;
@@ -225,7 +227,6 @@ class Trajectory {
             dlog(r.ALPHAACTSI, s.dN[SiO2], s.N[SiO2], present_[SiO2]),
             dlog(r.ALPHAACTFE, s.dN[FeO], s.N[FeO], present_[FeO]),
             dlog(r.ALPHAACTO, dNO, NO, O0_ > 0)};
-    const OxideArray v = model::partial_molar_volumes(c.TEMP);
     double dV = 0.0;
     for (int i = 0; i < kOxides; ++i) dV += s.dN[i] * v[i];
     for (int i = 0; i < kOxides; ++i) dV += s.N[i] * model::DVDT[i] * c.dTEMPdt;
