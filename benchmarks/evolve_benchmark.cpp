@@ -5,7 +5,10 @@
 //                      and model evaluations (calls of dk::evaluate), per trajectory
 //   BM_Evaluation      one evaluation through the API at the example's state
 //   BM_Overhead/R      the trajectory's time over (its evaluations x one evaluation's time),
-//                      both measured in this benchmark; target at most 1.25
+//                      both measured in this benchmark; target at most 1.25. The sink takes
+//                      each row without formatting it, so what is timed is the integration
+//                      (and the two rows' evaluations, which are counted). integrator_us_per_step
+//                      is the rest (the trajectory less its evaluations) per solver step
 //   BM_FixedStep       forward Euler (here only, never in the program) at the largest step
 //                      that gets delta25Mg at f_Mg = 0.5 within 1e-4 and within 1e-6
 //                      relative of the rtol 1e-10 answer, beside the solver at the loosest
@@ -88,19 +91,24 @@ void BM_Overhead(benchmark::State& state) {
   double ratio = 0;
   for (auto _ : state) {
     double per_evaluation = INFINITY, per_trajectory = INFINITY;
-    std::int64_t evaluations = 0;
+    std::int64_t evaluations = 0, steps = 0;
     for (int round = 0; round < 10; ++round) {
       per_evaluation = std::min(per_evaluation, evaluation_seconds());
       const auto t0 = std::chrono::steady_clock::now();
       const int n = 5;
-      for (int i = 0; i < n; ++i)
-        evaluations = dk::evolve::evolve(example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); })
-                          .model_evaluations;
+      for (int i = 0; i < n; ++i) {
+        const Result r =
+            dk::evolve::evolve(example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); });
+        evaluations = r.model_evaluations;
+        steps = r.steps;
+      }
       per_trajectory = std::min(per_trajectory, seconds_since(t0) / n);
     }
     ratio = per_trajectory / (static_cast<double>(evaluations) * per_evaluation);
     state.counters["evaluation_us"] = per_evaluation * 1e6;
     state.counters["trajectory_ms"] = per_trajectory * 1e3;
+    state.counters["integrator_us_per_step"] =
+        (per_trajectory - static_cast<double>(evaluations) * per_evaluation) / static_cast<double>(steps) * 1e6;
   }
   state.counters["ratio"] = ratio;
 }
