@@ -134,17 +134,29 @@ def concat(results):
 
 
 Column = namedtuple("Column", "name unit meaning role line")
-Column.__doc__ = """A column of a sweep's table: its name, unit ("1" for a pure number, "-"
-for CASE) and one-line meaning; ``role`` is "case", "varied" (an input field that has a
-column only when it is varied) or "result" (in every table; an input field among them
-holds the case's value when it is varied); ``line`` is the input file's line of an input
-field, else 0."""
+Column.__doc__ = """A column of a table: its name, unit ("1" for a pure number, "-" for
+CASE) and one-line meaning; ``role`` is, in a sweep's table, "case", "varied" (an input
+field that has a column only when it is varied) or "result" (in every table; an input
+field among them holds the case's value when it is varied), and "trajectory" in a
+trajectory's; ``line`` is the input file's line of an input field, else 0."""
 
 
-def columns():
-    """Every column that a sweep's table can have, in table order, with its unit and
-    meaning: the list that ``dravenkoltar-sweep --columns`` prints, from the same tables."""
-    return [Column(*c) for c in _core._columns()]
+def columns(table="sweep"):
+    """Every column of a table, in table order, with its unit and meaning.
+
+    ``columns()`` (or ``columns("sweep")``): every column that a sweep's table can have,
+    the list that ``dravenkoltar-sweep --columns`` prints. ``columns("evolve")``: the
+    columns of a trajectory, the list that ``dravenkoltar-evolve --columns`` prints, with
+    role "trajectory". Both come from the tables the programs write by."""
+    if table == "sweep":
+        return [Column(*c) for c in _core._columns()]
+    if table == "evolve":
+        impl = getattr(_core, "_evolve_columns", None)
+        if impl is None:
+            raise NotImplementedError(
+                "dravenkoltar.columns('evolve'): this build has no time integrator")
+        return [Column(*c) for c in impl()]
+    raise ValueError(f"columns() lists the tables 'sweep' and 'evolve', not {table!r}")
 
 
 RunResult = namedtuple("RunResult", "status console stderr")
@@ -162,44 +174,142 @@ def run(directory):
 
 
 class Trajectory(dict):
-    """The rows of a trajectory: a dict of NumPy arrays under the column names of
-    ``dravenkoltar-evolve``. ``stopped_by`` names the stop that ended it; ``limited`` is
-    True when the model left its limits (then ``stopped_by`` gives the reason)."""
+    """The rows of a trajectory: a dict of NumPy float64 arrays under the column names of
+    ``dravenkoltar-evolve``, in its column order (``columns("evolve")`` lists them).
+
+    ``stopped_by`` says what ended the run: the stop reached as the program writes it
+    (``"Mg=0.1"``, ``"t=3600"``, ``"r=0.2"``, ``"T=1500"``, ``"the end of the path"``) or,
+    when ``limited`` is True, why the model left its limits (the message that
+    ``dravenkoltar-evolve`` ends with status 3 on); the rows up to there are complete.
+    ``stats`` holds the solver's counts: steps, model_evaluations (calls of the model),
+    jacobian_evaluations, error_test_failures, nonlinear_failures."""
 
     stopped_by = None
     limited = False
+    stats = None
 
     def to_pandas(self):
+        """The columns as a pandas.DataFrame (pandas must be importable)."""
         import pandas
 
         return pandas.DataFrame(dict(self), copy=False)
 
 
+def _number_text(name, value):
+    # The shortest text that reads back to the same double, as the library's parsers read.
+    try:
+        return repr(float(value))
+    except (TypeError, ValueError):
+        raise TypeError(f"{name} must be a number, not {type(value).__name__}") from None
+
+
+def _option_texts(name, value, many):
+    """The program's text forms of ``until`` or ``at``: a mapping (``{"Mg": 0.1}``,
+    ``{"Mg": [0.9, 0.5]}``), one text (``"Mg=0.1"``) or a list of texts."""
+    if value is None:
+        return []
+    if isinstance(value, str):
+        return [value]
+    if isinstance(value, Mapping):
+        texts = []
+        for key, v in value.items():
+            if many:
+                if isinstance(v, str) or not hasattr(v, "__iter__"):
+                    v = [v]
+                v = ",".join(_number_text(f"{name}[{key!r}]", x) for x in v)
+            else:
+                v = _number_text(f"{name}[{key!r}]", v)
+            texts.append(f"{key}={v}")
+        return texts
+    try:
+        texts = list(value)
+    except TypeError:
+        raise TypeError(f"{name} must be a mapping, a text such as 'Mg=0.1' or a list of "
+                        f"texts, not {type(value).__name__}") from None
+    for t in texts:
+        if not isinstance(t, str):
+            raise TypeError(f"the items of {name} must be texts such as 'Mg=0.1', "
+                            f"not {type(t).__name__}")
+    return texts
+
+
+def _path_table(path):
+    """(the bytes of a path table, its name in messages): a file's, or a table made from
+    a mapping of arrays (each value written as its shortest round-trip decimal)."""
+    if path is None:
+        return None, ""
+    if isinstance(path, Mapping):
+        names = list(path)
+        cols = [_np.atleast_1d(_np.asarray(path[n], dtype=_np.float64)) for n in names]
+        for n, c in zip(names, cols):
+            if c.ndim != 1:
+                raise ValueError(f"the path's {n} must be a 1-D array, not {c.ndim}-D")
+        lengths = {len(c) for c in cols}
+        if len(lengths) > 1:
+            raise ValueError("the path's arrays must have one length: " +
+                             ", ".join(f"{n} has {len(c)}" for n, c in zip(names, cols)))
+        lines = [",".join(str(n) for n in names)]
+        for i in range(len(cols[0]) if cols else 0):
+            lines.append(",".join(repr(float(c[i])) for c in cols))
+        return ("\n".join(lines) + "\n").encode(), "path"
+    name = os.fspath(path)
+    with open(name, "rb") as f:
+        return f.read(), os.fsdecode(name)
+
+
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
            rtol=None):
-    """The droplet through time, as ``dravenkoltar-evolve`` integrates it.
+    """The droplet through time, as ``dravenkoltar-evolve`` integrates it: every value
+    equals that program's table for the same options, bit for bit.
 
-    ``until``: the stops, a mapping such as ``{"t": 3600.0}`` or ``{"Mg": 0.1, "r": 0.01}``
-    (the first reached ends the run); ``every``: seconds between rows; ``points``: rows
-    logarithmically spaced in time (with a ``t`` stop); ``at``: rows at fractions
-    remaining, ``{"Mg": [0.9, 0.7, 0.5]}``; ``cooling``: K per hour; ``path``: a CSV file or
-    a mapping of arrays with ``TIME`` and any of ``TEMP``, ``PTOTAL``, ``PH2``; ``rtol``.
-    Returns a Trajectory; a model-limit stop is reported on it, not raised.
+    ``until``: the stops, the first reached ends the run: a mapping such as
+    ``{"t": 3600.0}`` or ``{"Mg": 0.1, "r": 0.01}``, or the program's texts (``"Mg=0.1"`` or
+    a list of them); keys ``t`` (s), ``r`` (cm), ``T`` (K, with a temperature path) or an
+    element (Mg, Si, Fe, Na, Ca, Al, O: the fraction remaining). ``every``: a row at every
+    multiple of these seconds. ``points``: that many rows logarithmically spaced over the
+    six decades below the ``t`` stop. ``at``: rows at fractions remaining,
+    ``{"Mg": [0.9, 0.7, 0.5]}`` or ``"Mg=0.9,0.7,0.5"``. ``cooling``: K per hour, from the
+    start's TEMP. ``path``: a CSV file as ``--path`` reads it, or a mapping of arrays with
+    ``TIME`` and any of ``TEMP``, ``PTOTAL``, ``PH2``. ``rtol``: the solver's relative
+    tolerance (default 1e-8).
+
+    Returns a Trajectory; a model-limit stop is reported on it (``limited``,
+    ``stopped_by``), not raised. Options that cannot describe a run raise ValueError with
+    the library's message (which names the program's option: ``--until 'Mg=2': ...``); a
+    solver failure raises RuntimeError; Ctrl-C interrupts a long run (KeyboardInterrupt).
     """
     impl = getattr(_core, "_evolve", None)
     if impl is None:
         raise NotImplementedError(
             "dravenkoltar.evolve: this build has no time integrator (the evolve layer, "
             "built with SUNDIALS, is not part of it)")
-    if not until:
+    stops = _option_texts("until", until, many=False)
+    if not stops:
         raise ValueError("evolve needs at least one stop, such as until={'t': 3600.0}")
-    if rtol is not None and not rtol > 0:
-        raise ValueError(f"rtol must be positive, not {rtol!r}")
-    if cooling is not None and path is not None:
-        raise ValueError("cooling and path cannot be combined")
-    names, arrays, stopped_by, limited = impl(
-        inputs, dict(until), every, points, dict(at or {}), cooling, path, rtol)
+    rows_at = _option_texts("at", at, many=True)
+    if every is None:
+        every = 0.0
+    else:
+        every = float(every)
+        if not (every > 0 and every != float("inf")):
+            raise ValueError(f"every needs a finite number of seconds above 0, not {every!r}")
+    if points is None:
+        points = 0
+    else:
+        if isinstance(points, bool) or not isinstance(points, (int, _np.integer)):
+            raise TypeError(f"points must be a whole number, not {type(points).__name__}")
+        if not 1 <= points <= 1000000:
+            raise ValueError(f"points needs a whole number from 1 to 1000000, not {points}")
+        points = int(points)
+    if cooling is not None:
+        cooling = float(cooling)
+    if rtol is not None:
+        rtol = float(rtol)
+    table, table_name = _path_table(path)
+    names, arrays, stopped_by, limited, stats = impl(
+        inputs, stops, every, points, rows_at, cooling, table, table_name, rtol)
     out = Trajectory(zip(names, arrays))
     out.stopped_by = stopped_by
     out.limited = limited
+    out.stats = stats
     return out
