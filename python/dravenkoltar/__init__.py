@@ -15,6 +15,7 @@ See docs/python.md.
 
 from collections import namedtuple
 from collections.abc import Mapping
+import numbers
 import os
 
 import numpy as _np
@@ -196,7 +197,10 @@ class Trajectory(dict):
 
 
 def _number_text(name, value):
-    # The shortest text that reads back to the same double, as the library's parsers read.
+    # A whole number as written; another number as the shortest text that reads back to
+    # the same double. The library's parsers read either to the value given.
+    if isinstance(value, numbers.Integral) and not isinstance(value, bool):
+        return str(int(value))
     try:
         return repr(float(value))
     except (TypeError, ValueError):

@@ -1,12 +1,263 @@
-"""evolve(): until the time integrator is part of the build, a clear NotImplementedError."""
+"""evolve(): every value of a trajectory equals dravenkoltar-evolve's table for the same
+options, the endings are reported as the program reports them, and bad options are
+ValueErrors with the program's own messages."""
 
+import os
+import pathlib
+import re
+import signal
+import subprocess
+import threading
+
+import numpy as np
 import pytest
 
 import dravenkoltar as dk
-from dravenkoltar import _core
+from conftest import REFERENCE, SOURCE_DIR, assert_same_array_bits, read_sweep_csv
+
+EVOLVE_PROGRAM = pathlib.Path(os.environ["DK_EVOLVE_PROGRAM"])
+EXAMPLE = SOURCE_DIR / "examples" / "evap_input.dat"
+NOFE_NONA = REFERENCE / "nofe-nona-1912K" / "evap_input.dat"
 
 
-def test_evolve_without_the_integrator_says_so():
-    assert not hasattr(_core, "_evolve")
-    with pytest.raises(NotImplementedError, match="no time integrator"):
-        dk.evolve(dk.Inputs.example(), until={"t": 3600.0})
+def run_program(*args, cwd=None):
+    return subprocess.run([str(EVOLVE_PROGRAM), *map(str, args)], capture_output=True,
+                          text=True, cwd=cwd)
+
+
+def assert_trajectory_equals_csv(traj, text):
+    """Every column in the program's order, every row, bit for bit (the table's shortest
+    decimals read with float(), which gives the double each stands for)."""
+    header, rows = read_sweep_csv(text)
+    assert list(traj) == header
+    assert len(rows) >= 2
+    for j, name in enumerate(header):
+        assert traj[name].dtype == np.float64
+        expected = np.array([float(row[j]) for row in rows])
+        assert_same_array_bits(traj[name], expected, name)
+
+
+@pytest.fixture
+def free_input(tmp_path):
+    """The example in free evaporation (a small droplet in almost no gas), where MgO runs
+    out: the model's limit."""
+    path = tmp_path / "free.dat"
+    dk.Inputs.example().replace(RADIUS=1e-3, PTOTAL=1e-12, PH2=0.0).write(path)
+    return path
+
+
+PATH_TABLE = {"TIME": [0.0, 600.0, 3600.0], "TEMP": [2000.0, 1900.0, 1850.0],
+              "PH2": [1e-4, 1e-6, 1e-9]}  # crosses the hydrogen threshold of 1e-8 bar
+
+# (what, input file, evolve keywords, the program's options)
+RUNS = [
+    ("isothermal with rows at fractions and times", EXAMPLE,
+     dict(until={"Mg": 0.1}, at={"Mg": [0.9, 0.7, 0.5]}, every=5000.0),
+     ["--until", "Mg=0.1", "--at", "Mg=0.9,0.7,0.5", "--every", "5000"]),
+    ("cooling to a temperature, log-spaced rows", EXAMPLE,
+     dict(cooling=100.0, until={"T": 1950.0, "t": 1e5}, points=8, at="Na=0.5"),
+     ["--cooling", "100", "--until", "T=1950", "--until", "t=1e5", "--points", "8",
+      "--at", "Na=0.5"]),
+    ("texts and a loose tolerance", EXAMPLE,
+     dict(until=["Si=0.5", "r=0.01"], at=["Na=0.5,0.25", "Si=0.75"], rtol=1e-6),
+     ["--until", "Si=0.5", "--until", "r=0.01", "--at", "Na=0.5,0.25", "--at", "Si=0.75",
+      "--rtol", "1e-6"]),
+    ("no FeO, no Na2O: nan in their columns", NOFE_NONA,
+     dict(until={"Mg": 0.5}, at={"Si": [0.9]}),
+     ["--until", "Mg=0.5", "--at", "Si=0.9"]),
+]
+
+
+@pytest.mark.parametrize("what,input_file,kwargs,args", RUNS, ids=[r[0] for r in RUNS])
+def test_trajectory_equals_the_program_bit_for_bit(what, input_file, kwargs, args):
+    assert input_file.is_file(), f"{input_file} is missing"
+    done = run_program("--input", input_file, *args)
+    assert done.returncode == 0, done.stderr
+    traj = dk.evolve(dk.Inputs.read(input_file), **kwargs)
+    assert not traj.limited
+    assert_trajectory_equals_csv(traj, done.stdout)
+    if input_file == NOFE_NONA:
+        assert np.isnan(traj["F_FE"]).all() and np.isnan(traj["D56FE"]).all()
+        assert np.isnan(traj["F_NA"]).all()
+
+
+def test_the_stop_reached_is_named():
+    state = dk.Inputs.example()
+    cases = [({"until": {"Mg": 0.5, "t": 1e9}}, "Mg=0.5"),
+             ({"until": {"t": 60.0, "Mg": 0.5}}, "t=60"),
+             ({"until": "r=0.2"}, "r=0.2"),
+             ({"cooling": 100.0, "until": {"T": 1990.0}}, "T=1990")]
+    for kwargs, stop in cases:
+        traj = dk.evolve(state, **kwargs)
+        assert (traj.stopped_by, traj.limited) == (stop, False), kwargs
+    # The first row is the record of the start.
+    rec = dk.compute(state)
+    for name in ["DRDT", "JMG", "JNA", "ALPHAACTMG", "FACTORMG24", "PECLETSI"]:
+        assert traj[name][0] == rec[name], name
+    assert traj["TIME"][0] == 0.0 and traj["F_MG"][0] == 1.0
+
+
+def test_a_path_as_arrays_equals_the_program_with_that_path_file(tmp_path):
+    csv = tmp_path / "path.csv"
+    csv.write_text("TIME,TEMP,PH2\n0,2000,1e-4\n600,1900,1e-6\n3600,1850,1e-9\n")
+    done = run_program("--input", EXAMPLE, "--path", csv, "--until", "t=1e4", "--every", "300")
+    assert done.returncode == 0, done.stderr
+    state = dk.Inputs.read(EXAMPLE)
+    for path in [PATH_TABLE, csv, str(csv)]:
+        traj = dk.evolve(state, path=path, until={"t": 1e4}, every=300.0)
+        assert traj.stopped_by == "the end of the path"
+        assert traj["TIME"][-1] == 3600.0
+        assert_trajectory_equals_csv(traj, done.stdout)
+
+
+def test_a_model_limit_is_reported_on_the_result_not_raised(free_input):
+    done = run_program("--input", free_input, "--until", "t=1e9")
+    assert done.returncode == 3
+    traj = dk.evolve(dk.Inputs.read(free_input), until={"t": 1e9})
+    assert traj.limited is True
+    assert "MgO is exhausted" in traj.stopped_by
+    # The program's message ends with the same reason; the rows so far are the same.
+    assert done.stderr.startswith("dravenkoltar-evolve: the model left its limits at t = ")
+    assert done.stderr.endswith(": " + traj.stopped_by + "\n")
+    assert_trajectory_equals_csv(traj, done.stdout)
+    assert traj["F_MG"][-1] < 1e-11
+
+
+def test_a_start_outside_the_limits_gives_no_rows():
+    traj = dk.evolve(dk.Inputs.example().replace(WTMGO=0.0), until={"t": 1.0})
+    assert traj.limited
+    assert traj.stopped_by.startswith("at the start: the melt holds no MgO")
+    assert list(traj) == [c.name for c in dk.columns("evolve")]
+    assert all(len(a) == 0 and a.dtype == np.float64 for a in traj.values())
+
+
+def test_columns_are_the_programs_list():
+    done = run_program("--columns")
+    assert done.returncode == 0
+    # Name, unit and meaning, apart by two blanks at least.
+    listed = [re.split(" {2,}", line, maxsplit=2) for line in done.stdout.splitlines()]
+    cols = dk.columns("evolve")
+    assert [(c.name, c.unit, c.meaning) for c in cols] == [tuple(x) for x in listed]
+    assert {c.role for c in cols} == {"trajectory"}
+    assert {c.name: c.line for c in cols if c.line} == {"TEMP": 8, "PTOTAL": 9, "PH2": 10,
+                                                        "RADIUS": 1, "WTMGO": 2, "WTSIO2": 3,
+                                                        "WTFEO": 4, "WTNA2O": 5, "WTCAO": 6,
+                                                        "WTAL2O3": 7}
+    assert cols[0].name == "TIME" and cols[-1].name == "PECLETSI" and len(cols) == 46
+    assert dk.columns() == dk.columns("sweep")
+    with pytest.raises(ValueError, match="'sweep' and 'evolve'"):
+        dk.columns("trajectory")
+
+
+def test_to_pandas_keeps_the_columns():
+    traj = dk.evolve(dk.Inputs.example(), until={"t": 60.0}, every=20.0)
+    df = traj.to_pandas()
+    assert list(df.columns) == list(traj)
+    assert df["TIME"].tolist() == [0.0, 20.0, 40.0, 60.0]
+
+
+# (evolve keywords, the program's options, the message), the messages being the
+# library's: the program prints them after "dravenkoltar-evolve: ".
+BAD_OPTIONS = [
+    (dict(until={"Mg": 2}), ["--until", "Mg=2"],
+     "--until 'Mg=2': a fraction remaining must lie between 0 and 1"),
+    (dict(until="x=1"), ["--until", "x=1"], None),
+    (dict(until={"t": 1.0}, at={"Mg": [0.5, 1.5]}), ["--until", "t=1", "--at", "Mg=0.5,1.5"], None),
+    (dict(until={"t": 1.0}, rtol=2.0), ["--until", "t=1", "--rtol", "2"],
+     "--rtol must lie between 0 and 1, not 2"),
+    (dict(until={"T": 1500.0}), ["--until", "T=1500"],
+     "--until T=K needs a temperature path (--cooling, or --path with TEMP)"),
+    (dict(until={"Mg": 0.5}, points=5), ["--until", "Mg=0.5", "--points", "5"],
+     "--points needs a stop --until t=SECONDS"),
+    (dict(until={"t": 1.0}, cooling=10.0, path=PATH_TABLE),
+     ["--until", "t=1", "--cooling", "10", "--path", "{good}"],
+     "--cooling and --path cannot be combined"),
+    (dict(until={"t": 1.0}, path="{bad}"), ["--until", "t=1", "--path", "{bad}"],
+     "{bad}, line 3: TEMP must be above 0 K"),
+]
+
+
+@pytest.mark.parametrize("kwargs,args,message", BAD_OPTIONS)
+def test_bad_options_are_value_errors_with_the_programs_message(tmp_path, kwargs, args, message):
+    files = {"good": tmp_path / "good.csv", "bad": tmp_path / "bad.csv"}
+    files["good"].write_text("TIME,TEMP\n0,2000\n60,1990\n")
+    files["bad"].write_text("TIME,TEMP\n0,2000\n60,-5\n")
+    fill = lambda s: s.format(**{k: str(v) for k, v in files.items()}) if isinstance(s, str) else s
+    kwargs = {k: fill(v) for k, v in kwargs.items()}
+    done = run_program("--input", EXAMPLE, "--output", tmp_path / "out.csv", *map(fill, args))
+    assert done.returncode == 2
+    assert done.stderr.startswith("dravenkoltar-evolve: ")
+    with pytest.raises(ValueError) as e:
+        dk.evolve(dk.Inputs.example(), **kwargs)
+    assert str(e.value) + "\n" == done.stderr[len("dravenkoltar-evolve: "):]
+    if message is not None:
+        assert str(e.value) == fill(message)
+    assert not (tmp_path / "out.csv").exists()
+
+
+def test_bad_options_of_the_python_call():
+    state = dk.Inputs.example()
+    cases = [
+        (dict(), ValueError, "at least one stop"),
+        (dict(until={}), ValueError, "at least one stop"),
+        (dict(until={"t": 1.0}, every=0), ValueError, "every needs a finite number of seconds above 0"),
+        (dict(until={"t": 1.0}, every=float("inf")), ValueError, "every needs"),
+        (dict(until={"t": 1.0}, points=0), ValueError, "points needs a whole number from 1"),
+        (dict(until={"t": 1.0}, points=2.5), TypeError, "points must be a whole number"),
+        (dict(until={"t": "soon"}), TypeError, r"until\['t'\] must be a number"),
+        (dict(until={"t": float("nan")}), ValueError, "--until 't=nan'"),
+        (dict(until={"t": 1.0}, cooling=float("nan")), ValueError, "--cooling needs a finite number"),
+        (dict(until={"t": 1.0}, path={"TIME": [0.0, 60.0], "TEMP": [2000.0]}), ValueError,
+         "one length"),
+        (dict(until={"t": 1.0}, path={"TIME": [0.0, 60.0], "HEAT": [1.0, 2.0]}), ValueError,
+         "path, line 1: column 'HEAT' is none of TEMP, PTOTAL, PH2"),
+        (dict(until=3), TypeError, "until must be a mapping"),
+    ]
+    for kwargs, error, message in cases:
+        with pytest.raises(error, match=message):
+            dk.evolve(state, **kwargs)
+    with pytest.raises(FileNotFoundError):
+        dk.evolve(state, until={"t": 1.0}, path="no-such-path.csv")
+
+
+def test_ctrl_c_interrupts_a_long_trajectory():
+    """SIGINT during a run of 600,000 rows (seconds of work). The handler lets the first
+    signal pass: it runs while the integrator runs, so that a second signal arrives within
+    the same call, and the exception that the handler then raises comes out of evolve.
+    (Were the handlers run only after the integrator's return, the call would end
+    normally.) The interpreter goes on afterwards."""
+
+    class Interrupted(Exception):
+        pass
+
+    calls = []
+    first_handled = threading.Event()
+    done = threading.Event()
+
+    def handler(signum, frame):
+        calls.append(frame.f_code.co_name)
+        if len(calls) == 1:
+            first_handled.set()
+            return
+        raise Interrupted()
+
+    def send():
+        main = threading.main_thread().ident
+        if done.wait(0.2):
+            return
+        signal.pthread_kill(main, signal.SIGINT)
+        if first_handled.wait(10) and not done.is_set():
+            signal.pthread_kill(main, signal.SIGINT)
+
+    previous = signal.signal(signal.SIGINT, handler)
+    sender = threading.Thread(target=send)
+    try:
+        with pytest.raises(Interrupted):
+            sender.start()
+            dk.evolve(dk.Inputs.example(), until={"t": 3e4}, every=0.05)
+    finally:
+        done.set()
+        sender.join()
+        signal.signal(signal.SIGINT, previous)
+    assert calls == ["evolve", "evolve"]
+    assert dk.evolve(dk.Inputs.example(), until={"t": 1.0}).stopped_by == "t=1"
