@@ -1,7 +1,8 @@
 """dravenkoltar: evaporation of a molten silicate sphere, from Python.
 
-Every number comes from the C++ library of the programs ``dravenkoltar`` and
-``dravenkoltar-sweep``: the same reader, the same evaluation, the same tables.
+Every number comes from the C++ library of the programs ``dravenkoltar``,
+``dravenkoltar-sweep`` and ``dravenkoltar-evolve``: the same reader, the same evaluation,
+the same tables.
 
     >>> import dravenkoltar as dk
     >>> state = dk.Inputs.example()
@@ -9,6 +10,8 @@ Every number comes from the C++ library of the programs ``dravenkoltar`` and
     >>> rec["DRDT"]                                           # doctest: +SKIP
     >>> table = dk.sweep(state, TEMP=[1800.0, 2000.0], PH2=[1e-6, 1e-4])
     >>> table.to_pandas()                                     # doctest: +SKIP
+    >>> traj = dk.evolve(state, until={"Mg": 0.1}, at={"Mg": [0.9, 0.5]})
+    >>> traj.stopped_by, traj["D25MG"]                        # doctest: +SKIP
 
 See docs/python.md.
 """
