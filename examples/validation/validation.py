@@ -1,0 +1,104 @@
+"""The "Ours" column of docs/validation.md: what the program gives for the conditions of each
+published statement, one line per row, "<row id><TAB><value>". The test
+examples/validation/check_docs.py compares these lines with the page.
+
+Run: PYTHONPATH=build/python /usr/bin/python3 examples/validation/validation.py
+"""
+
+import math
+import os
+
+import dravenkoltar as dk
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+# The CAI-like melt of Mendybaev et al. (2021) at 1600 C (1873.15 K) in 2e-4 bar of H2.
+CAI_INPUT = os.path.join(HERE, "cai-1873K.dat")
+
+# Atomic masses (u) for the mass-law conversion of the published 26/24 and 30/28 factors.
+M24MG, M25MG, M26MG = 23.98504170, 24.98583696, 25.98259297
+M28SI, M29SI, M30SI = 27.97692653, 28.97649466, 29.97377014
+M16O = 15.99491462
+
+
+def bisect(low, high, above, steps=200):
+    """The point in [low, high] where the monotonic test above(x) changes from True to
+    False, by halving."""
+    for _ in range(steps):
+        middle = 0.5 * (low + high)
+        if above(middle):
+            low = middle
+        else:
+            high = middle
+    return low
+
+
+def flux_ratio_rows():
+    """Mg and Si evaporation rates at 2e-4 against 2e-5 bar of H2 (total pressure = PH2)."""
+    state = dk.Inputs.read(CAI_INPUT)
+    high = dk.compute(state, PTOTAL=2e-4, PH2=2e-4)
+    low = dk.compute(state, PTOTAL=2e-5, PH2=2e-5)
+    # The fluxes go as PO2^(-1/2): without diffusion limitation their ratio is that of the
+    # oxygen pressures of the two records, to the power 1/2.
+    buffer = math.sqrt(low.PO2 / high.PO2)
+    yield ("mendybaev-rate",
+           "Mg %.2f, Si %.2f (the oxygen buffer alone: %.3f; factors Mg %.4f and %.4f, "
+           "SiO %.4f and %.4f)"
+           % (high.JMG24 / low.JMG24, high.JSI28 / low.JSI28, buffer,
+              high.FACTORMG24, low.FACTORMG24, high.FACTORSI28, low.FACTORSI28))
+
+
+def partial_saturation_rows():
+    """1873 K states whose own saturation is 0.75, one for Mg and one for Si, at 1 atm and
+    an oxygen pressure of 10^-9.1 atm, and their actual fractionation factors."""
+    state = dk.Inputs.read(CAI_INPUT).replace(TEMP=1873.0, PTOTAL=1.01325)
+    po2 = 10.0 ** -9.1 * 1.01325           # bar
+    # PO2 falls as PH2 rises: the PH2 whose record holds that oxygen pressure.
+    log_ph2 = bisect(-8.0, 0.0, lambda x: dk.compute(state, PH2=10.0 ** x).PO2 > po2)
+    state = state.replace(PH2=10.0 ** log_ph2)
+    rows = []
+    for element, factor, alpha, published, heavy, light, high in (
+            ("mg", "FACTORMG24", "ALPHAACTMG", (0.9906, 0.0004), M25MG, M24MG, M26MG),
+            ("si", "FACTORSI28", "ALPHAACTSI", (0.9943, 0.0003),
+             M29SI + M16O, M28SI + M16O, M30SI + M16O)):
+        # The factor (1 - saturation) falls as the radius grows.
+        log_r = bisect(math.log(1e-5), math.log(10.0),
+                       lambda x: dk.compute(state, RADIUS=math.exp(x))[factor] > 0.25)
+        rec = dk.compute(state, RADIUS=math.exp(log_r))
+        rows.append(("saturation-" + element,
+                     "%.5f (saturation %.4f at r = %.4f cm, PH2 = %.3g bar)"
+                     % (rec[alpha], 1.0 - rec[factor], rec.RADIUS, rec.PH2)))
+        # The exponential (kinetic) mass law of the evaporating species, Mg atoms and SiO
+        # molecules: ln a(heavy/light) = beta ln a(high/light).
+        beta = math.log(heavy / light) / math.log(high / light)
+        value, error = published
+        converted = value ** beta
+        rows.append(("conversion-" + element, "%.4f^%.4f = %.5f ± %.5f"
+                     % (value, beta, converted, beta * converted / value * error)))
+        # Not a fit: where along the same radius scan the model's factor would equal the
+        # converted published one (the actual factor rises towards 1 as saturation grows).
+        log_r = bisect(math.log(1e-5), math.log(10.0),
+                       lambda x: dk.compute(state, RADIUS=math.exp(x))[alpha] < converted)
+        rec = dk.compute(state, RADIUS=math.exp(log_r))
+        rows.append(("match-" + element, "saturation %.3f (r = %.4f cm)"
+                     % (1.0 - rec[factor], rec.RADIUS)))
+    return rows
+
+
+def trajectory_rows():
+    try:
+        dk.evolve(dk.Inputs.example(), until={"t": 1.0})
+    except NotImplementedError:
+        text = "not computed: this build has no dk.evolve"
+        return [("rayleigh", text), ("mendybaev-loss", text)]
+    raise RuntimeError("dk.evolve is available: compute the trajectory rows")
+
+
+def rows():
+    yield from flux_ratio_rows()
+    yield from partial_saturation_rows()
+    yield from trajectory_rows()
+
+
+if __name__ == "__main__":
+    for key, value in rows():
+        print("%s\t%s" % (key, value))
