@@ -84,13 +84,58 @@ def partial_saturation_rows():
     return rows
 
 
+def rayleigh_rows():
+    """Free evaporation: the example with every diffusion-limitation factor at 1, so that
+    alpha_act = ALPHAMG all along and delta25Mg follows f^(alpha - 1)."""
+    state = dk.Inputs.example().replace(RADIUS=1e-3, PTOTAL=1e-12, PH2=0.0)
+    fractions = [0.9, 0.7, 0.5, 0.3, 0.1]
+    traj = dk.evolve(state, until={"Mg": 0.1}, at={"Mg": fractions})
+    deltas = []
+    worst = 0.0
+    for f in fractions:
+        row = [i for i, x in enumerate(traj["F_MG"]) if abs(x - f) <= 1e-9 * f][0]
+        delta = traj["D25MG"][row]
+        law = (f ** (state.ALPHAMG - 1.0) - 1.0) * 1000.0
+        worst = max(worst, abs(delta / law - 1.0))
+        deltas.append("%.3g" % delta)
+    yield ("rayleigh", "δ25Mg = %s ‰ (%s 1e-6 relative of f^(α−1) with α = %g)"
+           % (", ".join(deltas), "all within" if worst <= 1e-6 else "NOT all within",
+              state.ALPHAMG))
+
+
+def cai_loss_rows():
+    """The CAI-like droplet at 1873.15 K in 2e-4 bar of H2: when 15 % and 50 % of its Mg are
+    gone, and what is left after 25 minutes."""
+    state = dk.Inputs.read(CAI_INPUT)
+    traj = dk.evolve(state, until={"t": 1500.0}, at={"Mg": [0.85, 0.5]})
+    marks = [[i for i, x in enumerate(traj["F_MG"]) if abs(x - f) <= 1e-9][0]
+             for f in (0.85, 0.5)]
+    last = len(traj["TIME"]) - 1
+    if traj["TIME"][last] != 1500.0:
+        raise RuntimeError("the CAI-like trajectory ended at t = %r s" % traj["TIME"][last])
+
+    def lost(column, row):
+        return 100.0 * (1.0 - traj[column][row])
+
+    yield ("mendybaev-loss",
+           "15 %% and 50 %% of the Mg lost at %.1f and %.1f min, with %.0f %% and %.0f %% of "
+           "the Si, δ25Mg %.1f and %.1f ‰, δ29Si %.1f and %.1f ‰; at 25 min %.0f %% of the "
+           "Mg and %.0f %% of the Si lost, δ25Mg %.1f ‰, δ29Si %.1f ‰"
+           % (traj["TIME"][marks[0]] / 60.0, traj["TIME"][marks[1]] / 60.0,
+              lost("F_SI", marks[0]), lost("F_SI", marks[1]),
+              traj["D25MG"][marks[0]], traj["D25MG"][marks[1]],
+              traj["D29SI"][marks[0]], traj["D29SI"][marks[1]],
+              lost("F_MG", last), lost("F_SI", last), traj["D25MG"][last],
+              traj["D29SI"][last]))
+
+
 def trajectory_rows():
     try:
         dk.evolve(dk.Inputs.example(), until={"t": 1.0})
     except NotImplementedError:
         text = "not computed: this build has no dk.evolve"
         return [("rayleigh", text), ("mendybaev-loss", text)]
-    raise RuntimeError("dk.evolve is available: compute the trajectory rows")
+    return list(rayleigh_rows()) + list(cai_loss_rows())
 
 
 def rows():
