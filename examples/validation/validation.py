@@ -11,7 +11,8 @@ import os
 import dravenkoltar as dk
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-# The CAI-like melt of Mendybaev et al. (2021) at 1600 C (1873.15 K) in 2e-4 bar of H2.
+# A CAI-like melt at the conditions of Mendybaev et al. (2021): 1600 C (1873.15 K), a 2.5 mm
+# sample, 2e-4 bar of H2. The partial-saturation rows change its temperature and gas.
 CAI_INPUT = os.path.join(HERE, "cai-1873K.dat")
 
 # Atomic masses (u) for the mass-law conversion of the published 26/24 and 30/28 factors.
