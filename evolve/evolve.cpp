@@ -141,6 +141,11 @@ class Trajectory {
   const RunRecord& start_record() const { return rec0_; }
   const OxideArray& N0() const { return N0_; }
   bool present(int oxide) const { return present_[oxide]; }
+  // Present at the start and not yet run out.
+  bool remaining(int oxide) const { return present_[oxide] && !exhausted_[oxide]; }
+  // An oxide that fell below its absolute tolerance is gone: its content is 0 from then on
+  // and it no longer evaporates.
+  void exhaust(int oxide) { exhausted_[oxide] = true; }
   bool element_present(Element e) const {
     return e == Element::O ? O0_ > 0 : present_[kElementOxide[static_cast<int>(e)]];
   }
@@ -215,7 +220,7 @@ class Trajectory {
     const double A = s.area;
     s.dN = {-A * r.JMG, -A * r.JSI, -A * r.JFE, -A * r.JNA / 2.0, -A * r.JCA, -A * r.JAL / 2.0};
     for (int i = 0; i < kOxides; ++i)
-      if (!present_[i]) s.dN[i] = 0.0;  // an absent oxide stays absent
+      if (!remaining(i)) s.dN[i] = 0.0;  // an absent or exhausted oxide stays at 0
     const double NO = oxygen(s.N), dNO = oxygen(s.dN);
     // d ln N/dt stays finite as N falls to 0 (each flux is proportional to its oxide's
     // content), but at N = 0 exactly it is 0/0: an element that is gone has no ratio left
@@ -240,6 +245,7 @@ class Trajectory {
   std::optional<PathFunction> path_;
   OxideArray N0_{};
   std::array<bool, kOxides> present_{};
+  std::array<bool, kOxides> exhausted_{};
   double O0_ = 0, radius0_ = 0;
   std::int64_t evaluations_ = 0;
 };
@@ -288,7 +294,7 @@ std::string number_text(double v) {
 // Why the model's answer at this state means nothing, or an empty text.
 std::string out_of_limits(const StateRates& s, const Trajectory& tr) {
   const RunRecord& r = s.rec;
-  const bool fe = tr.present(FeO), na = tr.present(Na2O);
+  const bool fe = tr.remaining(FeO), na = tr.remaining(Na2O);
   struct Factor {
     std::string_view name;
     double value;
@@ -324,8 +330,8 @@ std::string out_of_limits(const StateRates& s, const Trajectory& tr) {
 // The roots that CVODES looks for, each a function of (t, y).
 struct Root {
   enum class Kind { StopFraction, StopRadius, StopTemperature, RowFraction, LimitMgO,
-                    LimitRadius, HydrogenThreshold } kind;
-  Element element = Element::Mg;
+                    LimitRadius, HydrogenThreshold, Exhausted } kind;
+  Element element = Element::Mg;  // for Exhausted: the oxide's element
   double value = 0;
   int direction = 0;  // -1: falling through the value only
 };
@@ -431,6 +437,9 @@ extern "C" int root_functions(sunrealtype t, N_Vector yv, sunrealtype* g, void* 
         break;
       case Root::Kind::LimitMgO:
         g[k] = y[MgO] - r.value;
+        break;
+      case Root::Kind::Exhausted:
+        g[k] = y[kElementOxide[static_cast<int>(r.element)]] - r.value;
         break;
       case Root::Kind::HydrogenThreshold:
         g[k] = c.PH2 - kHydrogenThreshold;
@@ -571,6 +580,12 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
   for (int k = 0; k < 4; ++k) atol[kOxides + k] = o.isotope_atol;
   in.roots.push_back({Root::Kind::LimitMgO, Element::Mg, atol[MgO], -1});
   in.roots.push_back({Root::Kind::LimitRadius, Element::Mg, kSmallestRadius * tr.radius0(), -1});
+  // Every other oxide present at the start runs out where it falls below its absolute
+  // tolerance: below it the solver does not resolve the content (it may extrapolate it below
+  // 0 however small its step), and nothing in the model depends on it any more.
+  for (const Element e : {Element::Si, Element::Fe, Element::Na, Element::Ca, Element::Al})
+    if (const int i = kElementOxide[static_cast<int>(e)]; tr.present(i))
+      in.roots.push_back({Root::Kind::Exhausted, e, atol[i], -1});
   if (o.path && !o.path->ph2.empty())
     in.roots.push_back({Root::Kind::HydrogenThreshold, Element::Mg, 0, 0});
 
@@ -652,7 +667,9 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
     return std::array<std::int64_t, 4>{nst, nje, netf, nncf};
   };
   std::array<std::int64_t, 4> stats_before{};
+  double restarted_at = 0.0;  // the time of the last (re)start
   auto reinit = [&](double t) {
+    restarted_at = t;
     double tq = 0;
     if (o.mass_quadrature) check(CVodeGetQuad(sv.mem, &tq, sv.q), "quadrature");
     const auto st = statistics();
@@ -699,6 +716,14 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
     in.limit.clear();
     double tret = t;
     const int flag = CVode(sv.mem, std::isfinite(until_t) ? until_t : t + 1.0, sv.y, &tret, CV_ONE_STEP);
+    if (flag == CV_CONSTR_FAIL && in.limit.empty() && tret != restarted_at) {
+      // An oxide near its end in the step's history: the history's high-order prediction
+      // falls below 0 however much the step is reduced. The same state restarted at first
+      // order is not extrapolated; once more without an accepted step between is a failure.
+      in.solver_message.clear();
+      reinit(tret);
+      continue;
+    }
     if (flag < 0) {
       result.time = tret;
       if (!in.limit.empty()) {
@@ -731,6 +756,7 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
       const Root* limit = nullptr;
       const Root* stop = nullptr;
       bool row = false, threshold = false;
+      std::vector<const Root*> exhausted;
       for (std::size_t k = 0; k < in.roots.size(); ++k) {
         if (!found[k]) continue;
         const Root& r = in.roots[k];
@@ -742,6 +768,7 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
           case Root::Kind::StopTemperature: if (!stop) stop = &r; break;
           case Root::Kind::RowFraction: row = true; break;
           case Root::Kind::HydrogenThreshold: threshold = true; break;
+          case Root::Kind::Exhausted: exhausted.push_back(&r); break;
         }
       }
       if (limit) {
@@ -767,7 +794,35 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
         break;
       }
       if (row && !emit(t, y)) break;
-      if (threshold) reinit(t);
+      if (!exhausted.empty()) {
+        // The oxide is gone: its content to 0 and its flux stopped. A stop or a row at a
+        // fraction of its element below the one it ran out at is reached here.
+        const Root* gone_stop = nullptr;
+        bool gone_row = false;
+        for (const Root* e : exhausted) {
+          const double f = tr.fraction(e->element, y);
+          for (const Root& r : in.roots) {
+            if (r.element != e->element || !(r.value < f)) continue;
+            if (r.kind == Root::Kind::StopFraction && !gone_stop) gone_stop = &r;
+            if (r.kind == Root::Kind::RowFraction) gone_row = true;
+          }
+          const int i = kElementOxide[static_cast<int>(e->element)];
+          y[i] = 0.0;
+          tr.exhaust(i);
+        }
+        in.have_last = false;
+        if (gone_stop) {
+          if (emit(t, y)) {
+            result.ending = Ending::Stopped;
+            result.time = t;
+            result.reason = std::string(element_name(gone_stop->element)) + "=" +
+                            number_text(gone_stop->value);
+          }
+          break;
+        }
+        if (gone_row && !emit(t, y)) break;
+      }
+      if (threshold || !exhausted.empty()) reinit(t);
     } else if (flag == CV_TSTOP_RETURN) {
       if (t >= until_t) {
         if (emit(t, y)) {

@@ -235,6 +235,91 @@ TEST(EvolveOxides, FeAndNaFreeMeltRunsWithNanInTheirColumns) {
   }
 }
 
+// The CAI-like melt of the validation page with 0.25 wt% Na2O put back (as the cai-1476K
+// reference input holds it): its Na is gone within ten minutes at 1873.15 K in 2e-4 bar H2,
+// long before its Mg.
+dk::Inputs cai_with_na() {
+  dk::Inputs in = dk::Inputs::from_bytes(dk::test::source_file("examples/validation/cai-1873K.dat"));
+  in.set("WTNA2O", 0.25);
+  return in;
+}
+
+TEST(EvolveOxides, AMinorOxideThatRunsOutGoesToZeroAtEveryTolerance) {
+  const double rtols[] = {1e-6, 1e-8, 1e-10};
+  std::vector<Traj> runs;
+  for (double rtol : rtols) {
+    Options o = until({Stop::Kind::Time, Element::Mg, 1500});
+    o.rtol = rtol;
+    o.at.push_back({Element::Na, {1e-9, 1e-14}});
+    runs.push_back(run(cai_with_na(), o));
+    const Traj& r = runs.back();
+    ASSERT_EQ(r.result.ending, Ending::Stopped) << "rtol " << rtol << ": " << r.result.reason;
+    EXPECT_EQ(r.result.reason, "t=1500");
+    // The start, Na at 1e-9 of its start, Na run out (the row asked for at 1e-14, below the
+    // absolute tolerance of 1e-12 of the start, comes where it runs out), the stop.
+    ASSERT_EQ(r.rows.size(), 4u) << "rtol " << rtol;
+    const Row& first = r.rows[0];
+    EXPECT_NEAR(r.rows[1][col("F_NA")], 1e-9, 1e-15);
+    for (std::size_t k : {2u, 3u}) {
+      EXPECT_EQ(r.rows[k][col("N_NA2O")], 0.0) << "rtol " << rtol;
+      EXPECT_EQ(r.rows[k][col("F_NA")], 0.0) << "rtol " << rtol;
+      EXPECT_EQ(r.rows[k][col("WTNA2O")], 0.0) << "rtol " << rtol;
+    }
+    EXPECT_EQ(r.rows[3][col("TIME")], 1500.0);
+    // The Na flux is proportional to the Na2O content: N_Na2O falls as exp(-k t) with
+    // k = A JNA / (2 N_Na2O) at the start, and reaches 1e-12 of its start near ln(1e12)/k
+    // (k changes a little as the melt's composition does).
+    const double k0 = 4.0 * 3.141592653 * first[col("RADIUS")] * first[col("RADIUS")] *
+                      first[col("JNA")] / (2.0 * first[col("N_NA2O")]);
+    const double t_out = std::log(1e12) / k0;
+    EXPECT_NEAR(r.rows[2][col("TIME")], t_out, 0.05 * t_out) << "rtol " << rtol;
+    EXPECT_GT(r.rows[2][col("TIME")], r.rows[1][col("TIME")]);
+  }
+  // The three trajectories agree within their tolerances, Na or no Na.
+  const Row& best = runs.back().rows.back();
+  for (const Traj& r : runs)
+    for (const char* c : {"F_MG", "F_SI", "F_CA", "F_O", "RADIUS", "D25MG", "D29SI", "D18O"})
+      EXPECT_NEAR(r.rows.back()[col(c)], best[col(c)], 1e-4 * std::fabs(best[col(c)])) << c;
+  // And the run is the same on a second go (the solver's restarts included).
+  Options o = until({Stop::Kind::Time, Element::Mg, 1500});
+  o.every = 100;
+  const Traj a = run(cai_with_na(), o), b = run(cai_with_na(), o);
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  for (std::size_t k = 0; k < a.rows.size(); ++k)
+    for (int c = 0; c < kColumnCount; ++c) EXPECT_TRUE(same_bits(a.rows[k][c], b.rows[k][c]));
+}
+
+TEST(EvolveOxides, AStopBelowTheAbsoluteToleranceIsReachedWhereTheOxideRunsOut) {
+  const Traj r = run(cai_with_na(), until({Stop::Kind::Fraction, Element::Na, 1e-13}));
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  EXPECT_EQ(r.result.reason, "Na=1e-13");
+  EXPECT_EQ(r.rows.back()[col("F_NA")], 0.0);
+  EXPECT_LT(r.rows.back()[col("TIME")], 1500.0);
+  EXPECT_GT(r.rows.back()[col("F_MG")], 0.5);
+}
+
+TEST(EvolveOxides, AnElementWhoseOxideRanOutKeepsItsDelta) {
+  // The example until its MgO is gone: FeO and Na2O run out first, each to 0 exactly.
+  const Traj r = run(example(), [] {
+    Options o = until({Stop::Kind::Time, Element::Mg, 1e9});
+    o.every = 1e4;
+    return o;
+  }());
+  ASSERT_EQ(r.result.ending, Ending::OutOfLimits);
+  EXPECT_NE(r.result.reason.find("MgO is exhausted"), std::string::npos) << r.result.reason;
+  std::size_t fe_gone = 0;
+  while (fe_gone < r.rows.size() && r.rows[fe_gone][col("N_FEO")] != 0) ++fe_gone;
+  ASSERT_LT(fe_gone + 2, r.rows.size());
+  for (std::size_t k = fe_gone; k < r.rows.size(); ++k) {
+    EXPECT_EQ(r.rows[k][col("N_FEO")], 0.0);
+    EXPECT_EQ(r.rows[k][col("N_NA2O")], 0.0);
+    EXPECT_EQ(r.rows[k][col("F_FE")], 0.0);
+    EXPECT_TRUE(same_bits(r.rows[k][col("D56FE")], r.rows[fe_gone][col("D56FE")]));
+  }
+  EXPECT_GT(r.rows[fe_gone][col("D56FE")], 0.0);
+  EXPECT_TRUE(std::isfinite(r.rows[fe_gone][col("D56FE")]));
+}
+
 // ---------------------------------------------------------------------------------------
 // Paths
 
