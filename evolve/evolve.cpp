@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -17,6 +16,7 @@
 #include <sunmatrix/sunmatrix_dense.h>
 
 #include "core/constants.h"
+#include "core/decimal_digits.h"
 #include "model/constants.h"
 #include "model/fluxes.h"
 
@@ -285,12 +285,6 @@ Row make_row(double t, const double* y, const StateRates& s, const Trajectory& t
   return row;
 }
 
-std::string number_text(double v) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, v);
-  return std::string(buf, r.ptr);
-}
-
 // Why the model's answer at this state means nothing, or an empty text.
 std::string out_of_limits(const StateRates& s, const Trajectory& tr) {
   const RunRecord& r = s.rec;
@@ -306,7 +300,7 @@ std::string out_of_limits(const StateRates& s, const Trajectory& tr) {
                             {"FACTORFE54", r.FACTORFE54, fe}};
   for (const Factor& f : factors)
     if (f.applies && !(f.value > 0 && f.value <= 1))
-      return "the limitation factor " + std::string(f.name) + " = " + number_text(f.value) +
+      return "the limitation factor " + std::string(f.name) + " = " + shortest_text(f.value) +
              " is outside (0, 1]";
   const Factor values[] = {{"RADIUS", r.RADIUS, true},        {"DRDT", r.DRDT, true},
                            {"ALPHAACTMG", r.ALPHAACTMG, true}, {"ALPHAACTSI", r.ALPHAACTSI, true},
@@ -468,7 +462,7 @@ void check_options(const Options& o, const Trajectory& tr) {
   if (o.cooling && o.path) throw BadOptions("--cooling and --path cannot be combined");
   if (o.cooling && !std::isfinite(*o.cooling))
     throw BadOptions("--cooling needs a finite number of K per hour");
-  if (!(o.rtol > 0 && o.rtol < 1)) throw BadOptions("--rtol must lie between 0 and 1, not " + number_text(o.rtol));
+  if (!(o.rtol > 0 && o.rtol < 1)) throw BadOptions("--rtol must lie between 0 and 1, not " + shortest_text(o.rtol));
   if (!(o.isotope_atol > 0 && std::isfinite(o.isotope_atol)))
     throw BadOptions("the isotope tolerance must be above 0");
   if (!(o.oxide_atol > 0 && o.oxide_atol < 1)) throw BadOptions("the oxide tolerance must lie between 0 and 1");
@@ -544,7 +538,7 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
                                                                  "N_NA2O", "N_CAO", "N_AL2O3"};
     for (int i = 0; i < kOxides && why.empty(); ++i)
       if (!(tr.N0()[i] >= 0 && std::isfinite(tr.N0()[i])))
-        why = std::string(kN[i]) + " = " + number_text(tr.N0()[i]) + " is not a content";
+        why = std::string(kN[i]) + " = " + shortest_text(tr.N0()[i]) + " is not a content";
     if (why.empty() && !(tr.N0()[MgO] > 0)) why = "the melt holds no MgO: the Fe and Na fluxes scale with the Mg flux";
     if (why.empty()) why = out_of_limits(s0, tr);
     if (!why.empty()) {
@@ -787,9 +781,9 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
           result.ending = Ending::Stopped;
           result.time = t;
           result.reason = stop->kind == Root::Kind::StopFraction
-                              ? std::string(element_name(stop->element)) + "=" + number_text(stop->value)
-                          : stop->kind == Root::Kind::StopRadius ? "r=" + number_text(stop->value)
-                                                                  : "T=" + number_text(stop->value);
+                              ? std::string(element_name(stop->element)) + "=" + shortest_text(stop->value)
+                          : stop->kind == Root::Kind::StopRadius ? "r=" + shortest_text(stop->value)
+                                                                  : "T=" + shortest_text(stop->value);
         }
         break;
       }
@@ -816,7 +810,7 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
             result.ending = Ending::Stopped;
             result.time = t;
             result.reason = std::string(element_name(gone_stop->element)) + "=" +
-                            number_text(gone_stop->value);
+                            shortest_text(gone_stop->value);
           }
           break;
         }
@@ -828,7 +822,7 @@ Result evolve(const Inputs& start, const Options& o, const RowSink& sink) {
         if (emit(t, y)) {
           result.ending = Ending::Stopped;
           result.time = t;
-          result.reason = "t=" + number_text(until_t);
+          result.reason = "t=" + shortest_text(until_t);
         }
         break;
       }

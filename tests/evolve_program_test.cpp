@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/decimal_digits.h"
 #include "evolve/evolve.h"
 #include "tests/test_support.h"
 
@@ -31,11 +32,6 @@ Outcome run_program(const TempDir& dir, const std::vector<std::string>& args,
 
 std::string example() { return dk::test::example_input(); }
 
-std::string shortest(double x) {
-  char buf[32];
-  return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
-
 std::vector<std::string> cells(const std::string& line) { return dk::test::split_cells(line); }
 
 TEST(EvolveProgram, WritesTheTableOfTheLibrary) {
@@ -55,10 +51,10 @@ TEST(EvolveProgram, WritesTheTableOfTheLibrary) {
   ASSERT_EQ(first.size(), 46u);
   EXPECT_EQ(first[0], "0");
   EXPECT_EQ(first[4], "0.25");
-  EXPECT_EQ(first[6], shortest(rec.DRDT));
-  EXPECT_EQ(first[31], shortest(rec.ALPHAACTMG));
-  EXPECT_EQ(first[35], shortest(rec.JMG));
-  EXPECT_EQ(first[38], shortest(rec.JNA));
+  EXPECT_EQ(first[6], dk::shortest_text(rec.DRDT));
+  EXPECT_EQ(first[31], dk::shortest_text(rec.ALPHAACTMG));
+  EXPECT_EQ(first[35], dk::shortest_text(rec.JMG));
+  EXPECT_EQ(first[38], dk::shortest_text(rec.JNA));
   EXPECT_EQ(cells(lines[2])[20], "0.9");
   // The same table on standard output, and only what the library gives.
   dk::evolve::Options o;

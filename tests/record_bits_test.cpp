@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/quantity.h"
+#include "core/record_quantities.h"
 #include "core/run_record.h"
 #include "run/evaluation.h"
 #include "tests/test_support.h"
@@ -29,34 +30,23 @@ using dk::Quantity;
 using dk::RunRecord;
 
 // Every quantity of the run record other than the input fields, by the name the table
-// gives it (the oxide arrays as XMELT[1] .. XMELT[6] and VOXIDE[1] .. VOXIDE[6]). The
-// table lists the input fields only as the state's inputs: after a run the magnesium and
-// iron pairs have left their own values in some of them.
+// gives it (the oxide arrays as XMELT[1] .. XMELT[6] and VOXIDE[1] .. VOXIDE[6], where the
+// record's table has XMELT_MGO .. VOXIDE_AL2O3). The table lists the input fields only as
+// the state's inputs: after a run the magnesium and iron pairs have left their own values
+// in some of them.
 std::map<std::string, Quantity> computed_quantities() {
   std::map<std::string, Quantity> q;
-#define Q(NAME) q[#NAME] = Quantity(&RunRecord::NAME)
-  Q(ALPHAFREEMG), Q(ALPHAFREESI), Q(ALPHAFREEFE), Q(ALPHAFREEO), Q(BETAO);
-  Q(ACTFEO), Q(ACTNA2O), Q(JMG), Q(JSI), Q(JFE), Q(JNA), Q(JCA), Q(JAL), Q(JTOTAL), Q(VMELT);
-  Q(DMGGAS), Q(DSIOGAS), Q(DFEGAS), Q(DNAGAS), Q(DCAGAS), Q(DALGAS), Q(DALOGAS), Q(DAL3GAS);
-  Q(DRDT), Q(FACTORMG), Q(FACTORSIO), Q(FACTORFE), Q(FACTORNA), Q(PO2);
-  Q(TOTFLUX), Q(JMG24), Q(JCA24), Q(JAL24), Q(JSI28), Q(JFE54), Q(JFE56);
-  Q(FACTORMG24), Q(FACTORSI28), Q(FACTORFE54), Q(FACTORMG25), Q(FACTORSI29), Q(FACTORFE56);
-  Q(DMGGAS24), Q(DSIOGAS28), Q(DFEGAS54), Q(DRATIOSI);
-  Q(ALPHAEQMG), Q(ALPHAEQSI), Q(ALPHAEQFE), Q(ALPHACONDMG), Q(ALPHACONDSI), Q(ALPHACONDFE);
-  Q(ALPHAACTMG), Q(ALPHAACTSI), Q(ALPHAACTFE);
-  Q(JO), Q(JGASO2), Q(XOREL), Q(ALPHAACTO);
-  Q(JMGABLATE), Q(JSIABLATE), Q(JFEABLATE), Q(JNAABLATE), Q(JCAABLATE), Q(JALABLATE);
-  Q(JOABLATE), Q(JSIJMG), Q(JFEJMG), Q(JNAJMG);
-  Q(FRACMG), Q(FRACMG25), Q(FRACSI), Q(FRACSI29), Q(FRACFE), Q(FRACFE56);
-  Q(FRACNA), Q(FRACCA), Q(FRACAL), Q(FRACO), Q(FRACO18);
-  Q(DMELTMG), Q(DMELTMG25), Q(DMELTSI), Q(DMELTSI29), Q(DMELTFE), Q(DMELTFE56);
-  Q(DMELTNA), Q(DMELTCA), Q(DMELTAL), Q(DMELTO), Q(DMELTO18);
-  Q(PECLETMG), Q(PECLETMG25), Q(PECLETSI), Q(PECLETSI29), Q(PECLETFE), Q(PECLETFE56);
-  Q(PECLETNA), Q(PECLETCA), Q(PECLETAL), Q(PECLETO), Q(PECLETO18);
-#undef Q
-  for (int i = 0; i < 6; ++i) {
-    q["XMELT[" + std::to_string(i + 1) + "]"] = Quantity(&RunRecord::XMELT, i);
-    q["VOXIDE[" + std::to_string(i + 1) + "]"] = Quantity(&RunRecord::VOXIDE, i);
+  int oxide = 0;  // the entries of each array stand together, in oxide order
+  for (const dk::NamedQuantity& n : dk::kRecordQuantities) {
+    if (dk::find_input_field(n.name) != nullptr) continue;
+    std::string name(n.name);
+    for (const std::string_view array : {"XMELT_", "VOXIDE_"})
+      if (n.name.starts_with(array)) {
+        name = std::string(array.substr(0, array.size() - 1)) + "[" +
+               std::to_string(oxide % 6 + 1) + "]";
+        ++oxide;
+      }
+    q[name] = n.quantity;
   }
   return q;
 }

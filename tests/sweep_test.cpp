@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/decimal_digits.h"
 #include "core/quantity_info.h"
 #include "input/input_fields.h"
 #include "input/input_reader.h"
@@ -96,11 +97,6 @@ class SweepRun {
   TempDir root_;
 };
 
-std::string shortest(double x) {
-  char buf[32];
-  return std::string(buf, std::to_chars(buf, buf + sizeof buf, x).ptr);
-}
-
 // The input file holding a case: the base file with the first word of the line of each
 // varied field replaced by the value's shortest text (comments, line ends and blank lines
 // stay). Field k is on the k-th line that holds more than blanks and tabs.
@@ -114,7 +110,7 @@ std::string with_values(const std::string& base, const std::vector<std::pair<std
       if (++seen != line) continue;
       const std::size_t start = l.find_first_not_of(" \t");
       const std::size_t end = l.find_first_of(" \t,/\r", start);
-      l = l.substr(0, start) + shortest(v) + (end == std::string::npos ? "" : l.substr(end));
+      l = l.substr(0, start) + dk::shortest_text(v) + (end == std::string::npos ? "" : l.substr(end));
       break;
     }
   }
@@ -301,7 +297,7 @@ TEST(SweepRows, ProgramsReportEqualsTheReportOfTheSweepsRecordAndRow) {
     // The sweep program's row for the same case, read back, writes the same report.
     r.put("base.dat", c.base);
     std::vector<std::string> args = {"--base", "base.dat", "--jobs", "2"};
-    for (const auto& [name, v] : c.values) args.insert(args.end(), {"--set", name + "=" + shortest(v)});
+    for (const auto& [name, v] : c.values) args.insert(args.end(), {"--set", name + "=" + dk::shortest_text(v)});
     const Outcome o = r.sweep(args);
     ASSERT_EQ(o.status, 0) << o.err;
     const std::vector<std::string> lines = split_lines(o.out);

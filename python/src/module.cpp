@@ -35,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/decimal_digits.h"
 #include "app/program.h"
 #include "app/stdout_console.h"
 #include "core/fpu_precision.h"
@@ -136,12 +137,6 @@ const dk::InputField& input_field(const std::string& name) {
 // ---------------------------------------------------------------------------------------
 // Inputs.
 
-std::string shortest(double x) {
-  char buf[32];
-  const auto r = std::to_chars(buf, buf + sizeof buf, x);
-  return std::string(buf, r.ptr);
-}
-
 // The input file for these fields: each value as its shortest round-trip decimal, which
 // the reader converts back to the same double (NaN keeps its sign; "-nan" reads as a NaN
 // with its sign bit set); a null line as a lone comma, which stores nothing at either
@@ -158,7 +153,7 @@ std::string input_text(const dk::Inputs& in) {
       value = ",";
       comment = std::string(f.name) + " (null value: keeps what the run leaves in it)";
     } else {
-      value = shortest(in.get(f));
+      value = dk::shortest_text(in.get(f));
       comment = std::string(f.name);
     }
     text += value;
@@ -301,7 +296,7 @@ SweepPlan plan_sweep(const std::vector<std::string>& names, const py::list& arra
     for (std::size_t i = 0; i < v.size(); ++i)
       if (!std::isfinite(v[i]))
         throw py::value_error("the values of " + names[j] + " must be finite; element " +
-                              std::to_string(i) + " is " + shortest(v[i]));
+                              std::to_string(i) + " is " + dk::shortest_text(v[i]));
     plan.values.push_back(std::move(v));
   }
   if (grid) {
@@ -798,7 +793,7 @@ which.)");
                if (f.member == nullptr) continue;
                if (!first) r += ", ";
                first = false;
-               r += std::string(f.name) + "=" + (in.stored(f) ? shortest(in.get(f)) : "null");
+               r += std::string(f.name) + "=" + (in.stored(f) ? dk::shortest_text(in.get(f)) : "null");
              }
              return r + ")";
            })
@@ -860,7 +855,7 @@ VOXIDE_MGO .. VOXIDE_AL2O3); each is also an attribute (record.DRDT).)");
              throw py::attribute_error(unknown_message("quantity", name, record_names()));
            })
       .def("__repr__", [](const Record& r) {
-        return "<dravenkoltar.Record TEMP=" + shortest(r.rec.TEMP) + " DRDT=" + shortest(r.rec.DRDT) +
+        return "<dravenkoltar.Record TEMP=" + dk::shortest_text(r.rec.TEMP) + " DRDT=" + dk::shortest_text(r.rec.DRDT) +
                ", " + std::to_string(dk::kRecordQuantities.size()) + " quantities>";
       });
   for (const dk::NamedQuantity& q : dk::kRecordQuantities) {
