@@ -11,7 +11,7 @@
 #include "core/output_file.h"
 #include "core/quantity_info.h"
 #include "input/input_reader.h"
-#include "run/input_check.h"
+#include "run/value_check.h"
 
 #ifndef DK_VERSION
 #error "DK_VERSION must be defined by the build"

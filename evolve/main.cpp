@@ -19,8 +19,8 @@
 #include "core/output_file.h"
 #include "evolve/evolve.h"
 #include "input/input_reader.h"
-#include "sweep/cases.h"
-#include "sweep/sinks.h"
+#include "core/program_exit.h"
+#include "table/table_sink.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ void print_error(const std::string& message) {
 
 void print_out(const std::string& text) {
   if (const int err = dk::write_all(1, text.data(), text.size()); err != 0)
-    throw dk::sweep::SweepIoError(std::string("cannot write standard output: ") + std::strerror(err));
+    throw dk::WriteFailure(std::string("cannot write standard output: ") + std::strerror(err));
 }
 
 double finite_number(std::string_view option, std::string_view s) {
@@ -114,7 +114,7 @@ std::string column_list() {
 // Rows to the table, through a buffer of bounded size; progress on a terminal.
 class TableWriter {
  public:
-  explicit TableWriter(dk::sweep::TableSink& sink) : sink_(sink), progress_(::isatty(2) == 1) {
+  explicit TableWriter(dk::table::TableSink& sink) : sink_(sink), progress_(::isatty(2) == 1) {
     buffer_ = header_line();
   }
   void row(const Row& r) {
@@ -142,7 +142,7 @@ class TableWriter {
   }
 
  private:
-  dk::sweep::TableSink& sink_;
+  dk::table::TableSink& sink_;
   std::string buffer_;
   long long rows_ = 0;
   bool progress_, shown_ = false;
@@ -216,7 +216,7 @@ int run(int argc, char** argv) {
   }
   if (path_file) o.path = parse_path(read_file(*path_file, "path file"), *path_file);
 
-  auto finish = [&](dk::sweep::TableSink& sink) {
+  auto finish = [&](dk::table::TableSink& sink) {
     TableWriter writer(sink);
     const Result r = evolve(*start, o, [&](const Row& row) { writer.row(row); });
     writer.flush();
@@ -224,11 +224,11 @@ int run(int argc, char** argv) {
   };
   Result result;
   if (output) {
-    dk::sweep::AtomicFileSink sink(*output);
+    dk::table::AtomicFileSink sink(*output);
     result = finish(sink);
     if (result.ending != Ending::SolverFailed) sink.commit();
   } else {
-    dk::sweep::FdSink sink(1, "standard output");
+    dk::table::FdSink sink(1, "standard output");
     result = finish(sink);
   }
   char when[64];

@@ -27,11 +27,11 @@
 #include <vector>
 
 #include "core/console.h"
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 #include "input/input_reader.h"
 #include "core/io_failure.h"
 #include "app/options.h"
-#include "run/input_check.h"
+#include "run/value_check.h"
 #include "core/run_record.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/run_record.h"
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 
 namespace dk {
 

@@ -7,10 +7,7 @@
 // and leaves the field as it was. A repeat prefix "3*" is dropped and the scan restarts
 // after the asterisk. Carriage returns are dropped wherever they are.
 //
-// Number forms: 1500, 1500., 1.5e3, 1.5D+03, 15E2 and 1.5+3 all read as 1500; .0015 and
-// 1.5-3 as 0.0015; a value with no digit before its exponent (a lone point) as zero with
-// its sign; a value whose first character after the sign is I or N as infinity or NaN.
-// The decimal text is converted to the nearest double.
+// Number forms: those of core/input_number.h, converted by parse_input_number.
 //
 // Failures end the run: "Attempt to read past end of file" when the file ends before the
 // 37th value, "Illegal character in numeric input" for any other form; both are a READ on
@@ -23,15 +20,12 @@
 #include <vector>
 
 #include "core/console.h"
+#include "core/input_number.h"
 #include "core/run_record.h"
 
 namespace dk {
 
 inline constexpr const char* kInputFileName = "evap_input.dat";
-
-// Converts one value (already cut out of its line) by the rules above.
-// Throws IoFailure(READ, 11, "Illegal character in numeric input").
-double parse_input_number(std::string_view value);
 
 // Reads the 37 fields from the file's bytes into rec. With a console (the first reading)
 // prints the "P total =", "PH2 =" and "Nusselt multiplier = " lines right after fields

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/constants.h"
-#include "isotopes/evaluation.h"
+#include "isotopes/model_call.h"
 
 namespace dk {
 namespace {

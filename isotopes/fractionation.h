@@ -16,7 +16,7 @@
 
 #include "core/console.h"
 #include "core/run_record.h"
-#include "isotopes/evaluation.h"
+#include "isotopes/model_call.h"
 
 namespace dk {
 

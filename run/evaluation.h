@@ -20,7 +20,7 @@
 
 #include "core/console.h"
 #include "core/run_record.h"
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 
 namespace dk {
 

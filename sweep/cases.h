@@ -18,9 +18,8 @@
 // Field names are matched exactly (upper case); an unknown one is refused with the
 // nearest name, found without regard to case.
 //
-// Numbers (list values, range ends, CSV cells): an optional sign, digits with at most one
-// decimal point (at least one digit), an optional exponent of E or D and a signed
-// integer; or inf, infinity, nan in either case. The text is converted by the input
+// Numbers (list values, range ends, CSV cells) are field values (core/number_text.h): the
+// input file's number forms and the words inf, infinity and nan, converted by the input
 // file's own reader, so a case reads to the same double as a line of evap_input.dat
 // holding the same text.
 #pragma once
@@ -33,61 +32,24 @@
 #include <string_view>
 #include <vector>
 
-#include "input/input_fields.h"
+#include "core/axis.h"
+#include "core/field_names.h"
+#include "core/input_fields.h"
+#include "core/program_exit.h"
 
 namespace dk::sweep {
 
 // A bad command line or case file, found before any case runs: the message names what is
 // wrong; the program exits with status 2.
-class BadInput : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using dk::BadInput;
 
 // An input or output failure while the sweep runs (the program exits with status 1).
-class SweepIoError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
+using SweepIoError = dk::WriteFailure;
 
-// A number in the form above, or nullopt.
-std::optional<double> parse_number(std::string_view text);
-
-// The input fields that can be varied, "RADIUS, WTMGO, ..., NUSSELTMULT".
-std::string valid_field_names();
-
-// The input field nearest to `name` (edit distance, letters compared in upper case).
-const InputField& nearest_field(std::string_view name);
-
-// The field of that name; throws BadInput naming `context`, the nearest name and the
-// valid names.
-const InputField& field_by_name(std::string_view name, std::string_view context);
-
-// One varied field of a --set option.
-class Axis {
- public:
-  enum class Kind { List, Lin, Log };
-
-  // Parses the text after "--set ": NAME=VALUES. Throws BadInput.
-  static Axis parse(std::string_view option);
-  // The list of the given values, as "--set NAME=v1,v2,..." with their shortest texts
-  // would give them (callers that hold the numbers themselves, such as the Python module).
-  // `values` must not be empty.
-  static Axis of_values(const InputField& field, std::vector<double> values);
-
-  const InputField& field() const { return *field_; }
-  std::uint64_t size() const { return n_; }
-  // The i-th value, 0 <= i < size().
-  double value(std::uint64_t i) const;
-
- private:
-  const InputField* field_ = nullptr;
-  Kind kind_ = Kind::List;
-  std::vector<double> list_;
-  double a_ = 0, b_ = 0;          // range ends
-  double log_a_ = 0, log_b_ = 0;  // log10 of a, b
-  std::uint64_t n_ = 0;
-};
+using dk::Axis;
+using dk::field_by_name;
+using dk::nearest_field;
+using dk::valid_field_names;
 
 // Consecutive cases as a cursor hands them out.
 struct CaseBatch {

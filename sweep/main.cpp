@@ -5,8 +5,6 @@
 // status: 0 done; 1 an input/output failure (no partial --output file is left; an
 // --output that cannot be created fails before the first case); 2 a bad command line,
 // case file or base file, found before any case runs.
-#include <charconv>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -16,12 +14,16 @@
 #include <unistd.h>
 #include <vector>
 
-#include "core/fpu_precision.h"
+#include "cli/option_parser.h"
+#include "core/block_scheduler.h"
+#include "core/command_line.h"
+#include "core/io_failure.h"
+#include "core/number_text.h"
+#include "core/output_file.h"
+#include "core/program_exit.h"
 #include "core/quantity_info.h"
 #include "input/input_check.h"
 #include "input/input_reader.h"
-#include "core/io_failure.h"
-#include "core/output_file.h"
 #include "sweep/cases.h"
 #include "sweep/pool.h"
 #include "sweep/rows.h"
@@ -33,7 +35,6 @@ using namespace dk::sweep;
 constexpr int kExitDone = 0;
 constexpr int kExitIoFailure = 1;
 constexpr int kExitBadInput = 2;
-constexpr unsigned kMaxJobs = 4096;
 // Above this estimated size a sweep says how large it will be before it starts.
 constexpr double kLargeOutput = 1e9;
 // The mean length of a value and its comma in the table, measured over sweeps of the
@@ -68,11 +69,6 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 done, 1 input/output failure, 2 bad input.\n";
 
-void print_error(const std::string& message) {
-  const std::string line = "dravenkoltar-sweep: " + message + "\n";
-  (void)dk::write_all(2, line.data(), line.size());
-}
-
 struct CommandLine {
   std::string base = dk::kInputFileName;
   std::vector<std::string> sets;
@@ -85,87 +81,56 @@ struct CommandLine {
   bool columns = false;
 };
 
-std::optional<std::uint64_t> parse_whole(std::string_view s) {
-  std::uint64_t v = 0;
-  if (s.empty() || s[0] < '0' || s[0] > '9') return std::nullopt;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return v;
+unsigned parse_jobs(const std::string& v) {
+  const std::optional<std::uint64_t> n = dk::whole_number(v);
+  if (!n || *n < 1 || *n > dk::kMaxJobs)
+    throw BadInput("--jobs needs a whole number from 1 to " + std::to_string(dk::kMaxJobs) +
+                   ", not '" + v + "'");
+  return static_cast<unsigned>(*n);
 }
 
+void parse_shard(const std::string& v, CommandLine& cl) {
+  const std::size_t slash = v.find('/');
+  const std::string_view text(v);
+  const std::optional<std::uint64_t> k =
+      slash == std::string::npos ? std::nullopt : dk::whole_number(text.substr(0, slash));
+  const std::optional<std::uint64_t> n =
+      slash == std::string::npos ? std::nullopt : dk::whole_number(text.substr(slash + 1));
+  if (!k || !n || *k < 1 || *k > *n)
+    throw BadInput("--shard needs K/N with 1 <= K <= N, such as 3/16, not '" + v + "'");
+  cl.shard_k = *k;
+  cl.shard_n = *n;
+}
+
+// Every option is read; --help and --columns then answer whatever else was given.
 CommandLine parse_command_line(int argc, char** argv) {
   CommandLine cl;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::optional<std::string_view> inline_value;
-    if (arg.starts_with("--")) {
-      if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
-        inline_value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-      }
-    }
-    auto value = [&]() -> std::string {
-      if (inline_value) return std::string(*inline_value);
-      if (i + 1 >= argc) throw BadInput("option " + std::string(arg) + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      cl.help = true;
-    } else if (arg == "--header") {
-      cl.header = true;
-    } else if (arg == "--columns") {
-      cl.columns = true;
-    } else if (arg == "--base") {
-      cl.base = value();
-    } else if (arg == "--set") {
-      cl.sets.push_back(value());
-    } else if (arg == "--cases") {
-      cl.cases = value();
-    } else if (arg == "--output") {
-      cl.output = value();
-    } else if (arg == "--jobs") {
-      const std::string v = value();
-      const std::optional<std::uint64_t> n = parse_whole(v);
-      if (!n || *n < 1 || *n > kMaxJobs)
-        throw BadInput("--jobs needs a whole number from 1 to " + std::to_string(kMaxJobs) +
-                       ", not '" + v + "'");
-      cl.jobs = static_cast<unsigned>(*n);
-    } else if (arg == "--shard") {
-      const std::string v = value();
-      const std::size_t slash = v.find('/');
-      const std::optional<std::uint64_t> k =
-          slash == std::string::npos ? std::nullopt : parse_whole(std::string_view(v).substr(0, slash));
-      const std::optional<std::uint64_t> n =
-          slash == std::string::npos ? std::nullopt : parse_whole(std::string_view(v).substr(slash + 1));
-      if (!k || !n || *k < 1 || *k > *n)
-        throw BadInput("--shard needs K/N with 1 <= K <= N, such as 3/16, not '" + v + "'");
-      cl.shard_k = *k;
-      cl.shard_n = *n;
-    } else {
-      throw BadInput("unknown argument '" + std::string(argv[i]) + "' (see --help)");
-    }
-  }
+  const std::vector<dk::cli::Option> options = {
+      {"--help", "-h", false, [&](const std::string&) { cl.help = true; }},
+      {"--header", "", false, [&](const std::string&) { cl.header = true; }},
+      {"--columns", "", false, [&](const std::string&) { cl.columns = true; }},
+      {"--base", "", true, [&](const std::string& v) { cl.base = v; }},
+      {"--set", "", true, [&](const std::string& v) { cl.sets.push_back(v); }},
+      {"--cases", "", true, [&](const std::string& v) { cl.cases = v; }},
+      {"--output", "", true, [&](const std::string& v) { cl.output = v; }},
+      {"--jobs", "", true, [&](const std::string& v) { cl.jobs = parse_jobs(v); }},
+      {"--shard", "", true, [&](const std::string& v) { parse_shard(v, cl); }},
+  };
+  dk::cli::parse_command_line(argc, argv, options);
   if (cl.cases && !cl.sets.empty())
     throw BadInput("--cases and --set cannot be combined: put every varied field in the CSV file");
   return cl;
 }
 
 std::string load_base(const std::string& path) {
-  dk::FileInputSource source(path);
-  std::optional<std::string> bytes;
-  try {
-    bytes = source.load();
-  } catch (const dk::IoFailure& f) {
-    throw BadInput("cannot read base file '" + path + "': " + f.what());
-  }
-  if (!bytes) throw BadInput("cannot open base file '" + path + "': " + std::strerror(errno));
+  const std::string bytes = dk::load_named_file(path, "base file");
   // The program's reader, to name the line, field and text of a failure.
   try {
-    (void)dk::list_input(*bytes);
+    (void)dk::list_input(bytes);
   } catch (const dk::InputError& e) {
     throw BadInput("base file '" + path + "' is not a valid input file: " + e.what());
   }
-  return *bytes;
+  return bytes;
 }
 
 std::string padded(std::string_view s, std::size_t width) {
@@ -271,20 +236,6 @@ int sweep(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  dk::set_double_precision();
-  // A file-size limit then fails the write (status 1, temporary file removed) instead of
-  // killing the process with the table half written.
-  std::signal(SIGXFSZ, SIG_IGN);
-  try {
-    return sweep(argc, argv);
-  } catch (const BadInput& e) {
-    print_error(e.what());
-    return kExitBadInput;
-  } catch (const SweepIoError& e) {
-    print_error(e.what());
-    return kExitIoFailure;
-  } catch (const std::exception& e) {
-    print_error(e.what());
-    return kExitIoFailure;
-  }
+  return dk::run_main("dravenkoltar-sweep", {kExitBadInput, kExitIoFailure, kExitIoFailure},
+                      [&] { return sweep(argc, argv); });
 }

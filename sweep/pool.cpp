@@ -8,9 +8,9 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "core/block_scheduler.h"
 #include "core/output_file.h"
 #include "sweep/rows.h"
 
@@ -66,131 +66,160 @@ constexpr std::size_t kBlocksPerJob = 8;
 
 }  // namespace
 
-void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
-               const SweepSettings& settings, TableSink& sink) {
-  const std::size_t k = cases.fields().size();
-  const std::vector<std::size_t> own_fields = own_columns(cases.fields());
-  const std::uint64_t count = settings.block.count;
-  std::string header;
-  if (settings.header) append_header(header, cases.fields());
-  Progress progress(count, settings.progress);
+namespace {
 
-  const std::uint64_t nblocks = (count + kCasesPerBlock - 1) / kCasesPerBlock;
-  if (nblocks == 0) {
-    if (!header.empty()) sink.write(header);
-    progress.finish(0);
-    return;
+// The blocks of one sweep between the cursor and the sink. Blocks are claimed in order
+// (core/block_scheduler.h); each takes its cases from the cursor in that order, waits for
+// room in a window of slots, is evaluated, and is written in order by whichever worker
+// finds the next block to be written ready while no other is writing. So the rows leave
+// in case order without a writer thread to wake for every block, and the memory does not
+// grow with the number of cases.
+class OrderedBlocks {
+ public:
+  OrderedBlocks(const CaseSet& cases, const CaseEvaluator& evaluator,
+                const SweepSettings& settings, TableSink& sink, std::string header,
+                std::size_t window)
+      : evaluator_(evaluator), settings_(settings), sink_(sink), header_(std::move(header)),
+        progress_(settings.block.count, settings.progress), k_(cases.fields().size()),
+        own_fields_(own_columns(cases.fields())), slots_(window),
+        cursor_(cases.open(settings.block.first)) {}
+
+  void work(std::uint64_t seq, std::uint64_t first, std::uint64_t count) {
+    try {
+      Slot* slot = take(seq, first, count);
+      if (slot == nullptr) return;  // another block failed: the sweep is over
+      evaluate(*slot);
+      write_ready(*slot);
+    } catch (...) {
+      {
+        std::lock_guard lk(m_);
+        stop_ = true;
+      }
+      turn_.notify_all();  // the others may be waiting for a turn that will not come
+      throw;
+    }
   }
-  const unsigned jobs =
-      static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, settings.jobs), nblocks));
-  const std::size_t window =
-      static_cast<std::size_t>(std::min<std::uint64_t>(nblocks, kBlocksPerJob * jobs));
 
+  void finish() { progress_.finish(done_); }
+
+ private:
   struct Slot {
     CaseBatch cases;
     std::string text;
     std::uint64_t first = 0, count = 0;
     bool ready = false;
   };
-  std::vector<Slot> slots(window);
-  std::mutex m;
-  std::condition_variable space;  // a slot became free, or the sweep stops
-  std::uint64_t next_claim = 0;   // the next block to evaluate
-  std::uint64_t next_write = 0;   // the next block to write; slot next_write % window
-  bool writing = false;           // a worker is writing blocks out
-  bool stop = false;
-  std::exception_ptr error;
-  std::uint64_t done = 0;         // cases written (read and written by the writing worker)
-  std::unique_ptr<CaseCursor> cursor = cases.open(settings.block.first);
 
-  auto fail = [&](std::exception_ptr e) {
-    {
-      std::lock_guard lk(m);
-      if (!error) error = e;
-      stop = true;
-    }
-    space.notify_all();
-  };
-
-  // Every worker evaluates blocks; the one that finishes the next block to be written,
-  // when no other is writing, writes it and every block after it that is ready. So the
-  // rows leave in case order without a writer thread to wake for every block.
-  auto worker = [&] {
-    try {
-      RunRecord rec;
-      std::vector<double> own(own_fields.size());  // a row's values with their own columns
-      std::string spare;  // the buffer given back to a slot whose text this worker writes
-      for (;;) {
-        Slot* slot;
-        {
-          std::unique_lock lk(m);
-          space.wait(lk, [&] {
-            return stop || next_claim >= nblocks || next_claim < next_write + window;
-          });
-          if (stop || next_claim >= nblocks) {
-            lk.unlock();
-            space.notify_all();  // the others may be waiting for a block that will not come
-            return;
-          }
-          const std::uint64_t seq = next_claim++;
-          slot = &slots[seq % window];
-          slot->first = settings.block.first + seq * kCasesPerBlock;
-          slot->count = std::min(kCasesPerBlock, count - seq * kCasesPerBlock);
-          // Cases come from the cursor in order, so they are taken under the lock.
-          cursor->take(slot->count, slot->cases);
-        }
-        cursor->decode(slot->cases);
-        slot->text.clear();
-        for (std::uint64_t i = 0; i < slot->count; ++i) {
-          const double* values = slot->cases.values.data() + i * k;
-          evaluator.evaluate(values, rec);
-          const std::uint64_t number =
-              slot->cases.numbers.empty() ? slot->first + i + 1 : slot->cases.numbers[i];
-          if (own.size() == k) {
-            append_row(slot->text, number, values, k, rec);
-          } else {
-            for (std::size_t j = 0; j < own.size(); ++j) own[j] = values[own_fields[j]];
-            append_row(slot->text, number, own.data(), own.size(), rec);
-          }
-        }
-
-        std::unique_lock lk(m);
-        slot->ready = true;
-        if (writing) continue;
-        writing = true;
-        while (!stop && slots[next_write % window].ready) {
-          Slot& next = slots[next_write % window];
-          std::swap(spare, next.text);
-          next.ready = false;
-          done += next.count;
-          ++next_write;
-          lk.unlock();
-          space.notify_one();
-          if (!header.empty()) {
-            sink.write(header);
-            header.clear();
-          }
-          sink.write(spare);
-          progress.update(done);
-          lk.lock();
-        }
-        writing = false;
-      }
-    } catch (...) {
-      fail(std::current_exception());
-    }
-  };
-
-  std::vector<std::thread> threads;
-  threads.reserve(jobs);
-  try {
-    for (unsigned t = 0; t < jobs; ++t) threads.emplace_back(worker);
-  } catch (...) {
-    fail(std::current_exception());
+  // Block seq's cases, taken in case order once its slot is free; nullptr once the sweep
+  // stops.
+  Slot* take(std::uint64_t seq, std::uint64_t first, std::uint64_t count) {
+    std::unique_lock lk(m_);
+    turn_.wait(lk, [&] { return stop_ || (seq == next_take_ && seq < next_write_ + slots_.size()); });
+    if (stop_) return nullptr;
+    Slot& slot = slots_[seq % slots_.size()];
+    slot.first = settings_.block.first + first;
+    slot.count = count;
+    cursor_->take(count, slot.cases);
+    ++next_take_;
+    lk.unlock();
+    turn_.notify_all();
+    return &slot;
   }
-  for (std::thread& t : threads) t.join();
-  if (error) std::rethrow_exception(error);
-  progress.finish(done);
+
+  void evaluate(Slot& slot) {
+    cursor_->decode(slot.cases);
+    slot.text.clear();
+    std::vector<double>& own = own_values();  // a row's values with their own columns
+    for (std::uint64_t i = 0; i < slot.count; ++i) {
+      const double* values = slot.cases.values.data() + i * k_;
+      evaluator_.evaluate(values, record());
+      const std::uint64_t number =
+          slot.cases.numbers.empty() ? slot.first + i + 1 : slot.cases.numbers[i];
+      if (own_fields_.size() == k_) {
+        append_row(slot.text, number, values, k_, record());
+      } else {
+        for (std::size_t j = 0; j < own.size(); ++j) own[j] = values[own_fields_[j]];
+        append_row(slot.text, number, own.data(), own.size(), record());
+      }
+    }
+  }
+
+  // Marks the slot ready; unless another worker is writing, writes every ready block from
+  // the next one to be written on.
+  void write_ready(Slot& slot) {
+    std::unique_lock lk(m_);
+    slot.ready = true;
+    if (writing_) return;
+    writing_ = true;
+    thread_local std::string spare;  // the buffer given back to a slot whose text is written
+    while (!stop_ && slots_[next_write_ % slots_.size()].ready) {
+      Slot& next = slots_[next_write_ % slots_.size()];
+      std::swap(spare, next.text);
+      next.ready = false;
+      done_ += next.count;
+      ++next_write_;
+      lk.unlock();
+      turn_.notify_all();
+      if (!header_.empty()) {
+        sink_.write(header_);
+        header_.clear();
+      }
+      sink_.write(spare);
+      progress_.update(done_);
+      lk.lock();
+    }
+    writing_ = false;
+  }
+
+  static RunRecord& record() {
+    thread_local RunRecord rec;
+    return rec;
+  }
+  std::vector<double>& own_values() {
+    thread_local std::vector<double> own;
+    own.resize(own_fields_.size());
+    return own;
+  }
+
+  const CaseEvaluator& evaluator_;
+  const SweepSettings& settings_;
+  TableSink& sink_;
+  std::string header_;
+  Progress progress_;
+  const std::size_t k_;
+  const std::vector<std::size_t> own_fields_;
+  std::vector<Slot> slots_;
+  std::unique_ptr<CaseCursor> cursor_;
+  std::mutex m_;
+  std::condition_variable turn_;  // a block was taken or written, or the sweep stops
+  std::uint64_t next_take_ = 0;   // the next block to take its cases
+  std::uint64_t next_write_ = 0;  // the next block to write; slot next_write_ % window
+  bool writing_ = false;          // a worker is writing blocks out
+  bool stop_ = false;
+  std::uint64_t done_ = 0;        // cases written (by the writing worker)
+};
+
+}  // namespace
+
+void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
+               const SweepSettings& settings, TableSink& sink) {
+  const std::uint64_t count = settings.block.count;
+  std::string header;
+  if (settings.header) append_header(header, cases.fields());
+  const std::uint64_t nblocks = (count + kCasesPerBlock - 1) / kCasesPerBlock;
+  if (nblocks == 0) {
+    if (!header.empty()) sink.write(header);
+    Progress(count, settings.progress).finish(0);
+    return;
+  }
+  const unsigned jobs =
+      static_cast<unsigned>(std::min<std::uint64_t>(std::max(1u, settings.jobs), nblocks));
+  const std::size_t window =
+      static_cast<std::size_t>(std::min<std::uint64_t>(nblocks, kBlocksPerJob * jobs));
+  OrderedBlocks blocks(cases, evaluator, settings, sink, std::move(header), window);
+  run_blocks({count, kCasesPerBlock, jobs},
+             [&](std::uint64_t seq, std::uint64_t first, std::uint64_t n) { blocks.work(seq, first, n); });
+  blocks.finish();
 }
 
 }  // namespace dk::sweep

@@ -5,11 +5,15 @@
 // threads and the memory does not grow with the number of cases.
 #pragma once
 
+#include "sweep/case_evaluator.h"
 #include "sweep/cases.h"
-#include "sweep/evaluation.h"
-#include "sweep/sinks.h"
+#include "table/table_sink.h"
 
 namespace dk::sweep {
+
+using table::AtomicFileSink;
+using table::FdSink;
+using table::TableSink;
 
 struct SweepSettings {
   unsigned jobs = 1;           // worker threads

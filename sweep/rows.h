@@ -18,7 +18,7 @@
 
 #include "core/quantity.h"
 #include "core/run_record.h"
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 
 namespace dk::sweep {
 

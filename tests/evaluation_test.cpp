@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/console.h"
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 #include "report/result_report.h"
 #include "tests/test_support.h"
 

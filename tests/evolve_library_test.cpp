@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 #include "tests/test_support.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "app/options.h"
 #include "core/quantity_info.h"
 #include "input/input_check.h"
-#include "run/input_check.h"
+#include "run/value_check.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 #include "core/io_failure.h"
 #include "tests/test_support.h"
 

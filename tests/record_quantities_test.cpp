@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/record_quantities.h"
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 
 namespace dk {
 namespace {

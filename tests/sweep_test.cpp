@@ -31,14 +31,14 @@
 
 #include "core/decimal_digits.h"
 #include "core/quantity_info.h"
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 #include "input/input_reader.h"
 #include "run/compute.h"
 #include "report/result_report.h"
 #include "sweep/cases.h"
 #include "sweep/pool.h"
 #include "sweep/rows.h"
-#include "sweep/sinks.h"
+#include "table/table_sink.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;

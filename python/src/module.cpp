@@ -44,12 +44,12 @@
 #include "core/quantity_info.h"
 #include "core/record_quantities.h"
 #include "input/input_check.h"
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 #include "input/input_reader.h"
 #include "report/result_report.h"
 #include "run/evaluation.h"
 #include "sweep/cases.h"
-#include "sweep/evaluation.h"
+#include "sweep/case_evaluator.h"
 #include "sweep/rows.h"
 
 #ifdef DK_WITH_EVOLVE

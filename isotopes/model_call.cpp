@@ -1,4 +1,4 @@
-#include "isotopes/evaluation.h"
+#include "isotopes/model_call.h"
 
 #include "model/shrinko2.h"
 

@@ -1,4 +1,4 @@
-#include "sweep/sinks.h"
+#include "table/table_sink.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "core/output_file.h"
-#include "sweep/cases.h"
+#include "core/program_exit.h"
 
-namespace dk::sweep {
+namespace dk::table {
 
 void FdSink::write(std::string_view bytes) {
   if (const int err = write_all(fd_, bytes.data(), bytes.size()); err != 0)
-    throw SweepIoError("cannot write " + name_ + ": " + std::strerror(err));
+    throw WriteFailure("cannot write " + name_ + ": " + std::strerror(err));
 }
 
 namespace {
@@ -52,16 +52,16 @@ std::string io_text(const std::string& what, const std::string& path, int err) {
 AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
   // A directory cannot take the table's name at the end; say so before the first case.
   struct stat st {};
-  if (path_.empty()) throw SweepIoError("cannot write the table to '': no file name");
+  if (path_.empty()) throw WriteFailure("cannot write the table to '': no file name");
   if (path_.back() == '/' || (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-    throw SweepIoError("cannot write the table to '" + path_ +
+    throw WriteFailure("cannot write the table to '" + path_ +
                        "': it names a directory, not a file");
   if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     // A device or a pipe (/dev/null, a FIFO that another program reads): renaming a file
     // onto it would replace the node itself (as root, /dev/null for the whole machine).
     // The table is written to it as it comes; there is nothing to make complete or remove.
     fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd_ < 0) throw SweepIoError(io_text("open", path_, errno));
+    if (fd_ < 0) throw WriteFailure(io_text("open", path_, errno));
     direct_ = true;
     return;
   }
@@ -73,11 +73,11 @@ AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
   }
   // Beside the final name, so that the rename stays within one file system.
   temp_ = path_ + ".tmp-XXXXXX";
-  if (temp_.size() >= sizeof g_temp_path) throw SweepIoError("output path too long: " + path_);
+  if (temp_.size() >= sizeof g_temp_path) throw WriteFailure("output path too long: " + path_);
   std::vector<char> name(temp_.begin(), temp_.end());
   name.push_back('\0');
   fd_ = ::mkstemp(name.data());
-  if (fd_ < 0) throw SweepIoError(io_text("create a temporary file for", path_, errno));
+  if (fd_ < 0) throw WriteFailure(io_text("create a temporary file for", path_, errno));
   temp_ = name.data();
   std::memcpy(g_temp_path, temp_.c_str(), temp_.size() + 1);
   g_temp_set = 1;
@@ -93,7 +93,7 @@ AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
     fd_ = -1;
     ::unlink(temp_.c_str());
     g_temp_set = 0;
-    throw SweepIoError(io_text("set the mode of", temp_, err));
+    throw WriteFailure(io_text("set the mode of", temp_, err));
   }
 }
 
@@ -106,26 +106,26 @@ AtomicFileSink::~AtomicFileSink() {
 
 void AtomicFileSink::write(std::string_view bytes) {
   if (const int err = write_all(fd_, bytes.data(), bytes.size()); err != 0)
-    throw SweepIoError(io_text("write", temp_, err));
+    throw WriteFailure(io_text("write", temp_, err));
 }
 
 void AtomicFileSink::commit() {
   if (direct_) {
     const int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) throw SweepIoError(io_text("close", path_, errno));
+    if (::close(fd) != 0) throw WriteFailure(io_text("close", path_, errno));
     committed_ = true;
     return;
   }
   // On disk before it gets its name, so that a crash never shows a short table there.
-  if (::fsync(fd_) != 0 && errno != EINVAL) throw SweepIoError(io_text("write", temp_, errno));
+  if (::fsync(fd_) != 0 && errno != EINVAL) throw WriteFailure(io_text("write", temp_, errno));
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) throw SweepIoError(io_text("close", temp_, errno));
+  if (::close(fd) != 0) throw WriteFailure(io_text("close", temp_, errno));
   if (::rename(temp_.c_str(), path_.c_str()) != 0)
-    throw SweepIoError("cannot rename '" + temp_ + "' to '" + path_ + "': " + std::strerror(errno));
+    throw WriteFailure("cannot rename '" + temp_ + "' to '" + path_ + "': " + std::strerror(errno));
   committed_ = true;
   g_temp_set = 0;
 }
 
-}  // namespace dk::sweep
+}  // namespace dk::table

@@ -1,4 +1,4 @@
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 
 namespace dk {
 namespace {

@@ -1,4 +1,4 @@
-#include "run/input_check.h"
+#include "run/value_check.h"
 
 #include <algorithm>
 #include <charconv>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/run_record.h"
-#include "input/input_fields.h"
+#include "core/input_fields.h"
 #include "run/evaluation.h"
 
 namespace dk::sweep {

@@ -1,4 +1,4 @@
-#include "sweep/evaluation.h"
+#include "sweep/case_evaluator.h"
 
 namespace dk::sweep {
 

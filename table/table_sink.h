@@ -1,12 +1,12 @@
-// Where the sweep's table goes: standard output, or a file that appears only when complete.
+// Where a table goes: standard output, or a file that appears only when complete.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace dk::sweep {
+namespace dk::table {
 
-// write() throws SweepIoError.
+// write() throws WriteFailure (core/program_exit.h).
 class TableSink {
  public:
   virtual ~TableSink() = default;
@@ -32,14 +32,14 @@ class FdSink final : public TableSink {
 // directly, as standard output is.
 class AtomicFileSink final : public TableSink {
  public:
-  // Creates the temporary file; throws SweepIoError when it cannot be created or FILE
+  // Creates the temporary file; throws WriteFailure (core/program_exit.h) when it cannot be created or FILE
   // names a directory.
   explicit AtomicFileSink(std::string path);
   ~AtomicFileSink() override;                 // removes the temporary file unless committed
   AtomicFileSink(const AtomicFileSink&) = delete;
   AtomicFileSink& operator=(const AtomicFileSink&) = delete;
   void write(std::string_view bytes) override;
-  void commit();                              // throws SweepIoError
+  void commit();                              // throws WriteFailure (core/program_exit.h)
   const std::string& temporary_path() const { return temp_; }
 
  private:
@@ -49,4 +49,4 @@ class AtomicFileSink final : public TableSink {
   bool direct_ = false;  // a device or pipe, written in place
 };
 
-}  // namespace dk::sweep
+}  // namespace dk::table

@@ -1,0 +1,102 @@
+#include "cli/option_parser.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "core/command_line.h"
+#include "core/program_exit.h"
+
+namespace dk::cli {
+namespace {
+
+// A word that is no option reaches CLI11 as a positional that names its place in argv:
+// a control character first, which no option name or value of CLI11's starts with.
+constexpr char kPlace = '\x01';
+
+const Option* find(std::string_view name, const std::vector<Option>& options) {
+  for (const Option& o : options)
+    if (o.name == name || (!o.alias.empty() && o.alias == name)) return &o;
+  return nullptr;
+}
+
+// The canonical words for CLI11 (see the header).
+std::vector<std::string> canonical_words(int argc, const char* const* argv,
+                                         const std::vector<Option>& options) {
+  std::vector<std::string> words;
+  for (int i = 1; i < argc; ++i) {
+    const OptionText text = split_option(argv[i]);
+    const Option* o = find(text.name, options);
+    if (o == nullptr) {
+      words.push_back(kPlace + std::to_string(i));
+      continue;
+    }
+    words.push_back(o->name);
+    if (!o->takes_value) continue;
+    if (text.value) words.emplace_back(*text.value);
+    else if (i + 1 < argc) words.emplace_back(argv[++i]);
+  }
+  return words;
+}
+
+BadInput unknown_argument(const std::string& word, const char* const* argv,
+                          const std::vector<Option>& options) {
+  const std::string arg = argv[std::stoi(word.substr(1))];
+  std::string message = "unknown argument '" + arg + "' (see --help)";
+  if (arg.starts_with("--")) {
+    std::vector<std::string_view> names;
+    for (const Option& o : options) names.push_back(o.name);
+    const std::string hint = did_you_mean(split_option(arg).name, names);
+    if (!hint.empty()) message = "unknown argument '" + arg + "'" + hint + " (see --help)";
+  }
+  return BadInput(message);
+}
+
+}  // namespace
+
+bool parse_command_line(int argc, const char* const* argv, const std::vector<Option>& options) {
+  CLI::App app;
+  app.set_help_flag();
+  app.allow_extras();
+  // Before each action: an earlier word that was no option is refused where it stood.
+  auto refuse_earlier = [&] {
+    if (!app.remaining().empty()) throw unknown_argument(app.remaining().front(), argv, options);
+  };
+  for (const Option& o : options) {
+    CLI::Option* added = nullptr;
+    if (o.takes_value) {
+      added = app.add_option_function<std::string>(o.name, [&](const std::string& value) {
+        refuse_earlier();
+        o.apply(value);
+      });
+      added->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    } else {
+      added = app.add_flag_callback(o.name, [&] {
+        refuse_earlier();
+        o.apply("");
+      });
+    }
+    added->trigger_on_parse();
+  }
+  std::vector<std::string> words = canonical_words(argc, argv, options);
+  std::reverse(words.begin(), words.end());  // CLI11 takes its words from the back
+  try {
+    app.parse(words);
+  } catch (const EndOfOptions&) {
+    return false;
+  } catch (const CLI::ParseError&) {
+    // The only one the canonical words can give: an option at the end without its value.
+    refuse_earlier();
+    for (int i = argc - 1; i > 0; --i)
+      if (const Option* o = find(argv[i], options); o != nullptr && o->takes_value)
+        throw BadInput("option " + o->name + " needs a value");
+    throw BadInput("the command line cannot be read");
+  }
+  refuse_earlier();
+  return true;
+}
+
+}  // namespace dk::cli

@@ -1,0 +1,39 @@
+// The command lines of dravenkoltar-sweep and dravenkoltar-evolve, read through CLI11.
+//
+// The grammar is the one every program documents: options "--name VALUE" or
+// "--name=VALUE" (the value taken as it is, even when it is empty or starts with a dash),
+// flags "--name" (an inline value after a flag is ignored), "-h" for --help, and nothing
+// else. Each option's action runs as the option is met, in command-line order, so that an
+// action that ends the command line (--help) wins over what follows it and not over what
+// comes before it; an argument that is no option, an unknown option or a missing value is
+// refused where it stands, with the nearest option name for an unknown one.
+//
+// CLI11 matches the names, collects the values and keeps the order. It is handed the
+// arguments in this canonical form (each option and its value as two words, every other
+// word as a positional): CLI11 2.1 reads "-hx" as -h and -x, "--" as the end of the
+// options and "--name=" as a name whose value is the next word.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace dk::cli {
+
+struct Option {
+  std::string name;   // "--input"
+  std::string alias;  // "-h", or empty
+  bool takes_value;
+  // The value ("" for a flag); may throw BadInput (core/program_exit.h) or EndOfOptions.
+  std::function<void(const std::string& value)> apply;
+};
+
+// Thrown by an action to end the reading of the command line there (--help, --version).
+struct EndOfOptions {};
+
+// Runs the actions of argv[1 ..] in order. Returns false when an action threw
+// EndOfOptions, true when every argument was read. Throws BadInput naming the first
+// argument that is no option or has no value.
+bool parse_command_line(int argc, const char* const* argv, const std::vector<Option>& options);
+
+}  // namespace dk::cli

@@ -1,0 +1,146 @@
+#include "core/axis.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "core/field_names.h"
+#include "core/number_text.h"
+#include "core/program_exit.h"
+
+namespace dk {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Built in place: GCC 12 warns (-Wrestrict, wrongly) of "'" + std::string(s) + "'".
+std::string quoted(std::string_view s) {
+  std::string q;
+  q.reserve(s.size() + 2);
+  q += '\'';
+  q += s;
+  q += '\'';
+  return q;
+}
+
+// A count N of lin:A:B:N: digits, or a negative integer (rejected as fewer than one).
+std::optional<std::int64_t> parse_count(std::string_view s) {
+  if (s.empty()) return std::nullopt;
+  std::size_t i = s[0] == '-' ? 1 : 0;
+  if (i == s.size()) return std::nullopt;
+  for (std::size_t k = i; k < s.size(); ++k)
+    if (!is_digit(s[k])) return std::nullopt;
+  std::int64_t n = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+  if (ec == std::errc::result_out_of_range) return std::numeric_limits<std::int64_t>::max();
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+Axis Axis::parse(std::string_view option) {
+  const std::string context = "--set " + quoted(option);
+  const std::size_t eq = option.find('=');
+  if (eq == std::string_view::npos)
+    throw BadInput("malformed " + context + ": expected NAME=VALUES, such as TEMP=lin:1500:2500:11");
+  Axis axis;
+  axis.field_ = &field_by_name(option.substr(0, eq), context);
+  const std::string_view values = option.substr(eq + 1);
+  const std::string malformed =
+      "malformed values " + quoted(values) + " in " + context +
+      ": expected v1,v2,... or lin:A:B:N or log:A:B:N with numbers A, B and a count N";
+
+  const bool lin = values.starts_with("lin:");
+  const bool log = values.starts_with("log:");
+  if (!lin && !log) {
+    axis.kind_ = Kind::List;
+    std::string_view rest = values;
+    for (;;) {
+      const std::size_t comma = rest.find(',');
+      const std::optional<double> v = field_value_number(trim(rest.substr(0, comma)));
+      if (!v) throw BadInput(malformed);
+      axis.list_.push_back(*v);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    axis.n_ = axis.list_.size();
+    return axis;
+  }
+
+  axis.kind_ = lin ? Kind::Lin : Kind::Log;
+  std::string_view parts[3];
+  std::string_view rest = values.substr(4);
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t colon = rest.find(':');
+    if ((k < 2) == (colon == std::string_view::npos)) throw BadInput(malformed);
+    parts[k] = rest.substr(0, colon);
+    if (colon != std::string_view::npos) rest.remove_prefix(colon + 1);
+  }
+  const std::optional<double> a = field_value_number(parts[0]);
+  const std::optional<double> b = field_value_number(parts[1]);
+  const std::optional<std::int64_t> n = parse_count(parts[2]);
+  if (!a || !b || !n) throw BadInput(malformed);
+  if (!std::isfinite(*a) || !std::isfinite(*b))
+    throw BadInput("the ends of the range " + quoted(values) + " in " + context +
+                   " must be finite numbers");
+  if (*n < 1)
+    throw BadInput("the count N of " + quoted(values) + " in " + context +
+                   " must be at least 1, not " + std::string(parts[2]));
+  if (log && !(*a > 0 && *b > 0)) {
+    // Most often the ends were written as exponents, as numpy's logspace takes them.
+    std::string form = "log:1e-9:1e-1:9";
+    auto whole = [](std::string_view t) {
+      if (!t.empty() && (t[0] == '-' || t[0] == '+')) t.remove_prefix(1);
+      return !t.empty() && t.size() <= 3 && std::all_of(t.begin(), t.end(), is_digit);
+    };
+    if (whole(parts[0]) && whole(parts[1]))
+      form = "log:1e" + std::string(parts[0]) + ":1e" + std::string(parts[1]) + ":" +
+             std::string(parts[2]);
+    throw BadInput("the log range " + quoted(values) + " in " + context +
+                   " has an end that is not positive: A and B are the first and last values "
+                   "themselves, not powers of ten (for example " + form + ")");
+  }
+  axis.a_ = *a;
+  axis.b_ = *b;
+  axis.n_ = static_cast<std::uint64_t>(*n);
+  if (log) {
+    axis.log_a_ = std::log10(*a);
+    axis.log_b_ = std::log10(*b);
+  }
+  return axis;
+}
+
+Axis Axis::of_values(const InputField& field, std::vector<double> values) {
+  Axis axis;
+  axis.field_ = &field;
+  axis.kind_ = Kind::List;
+  axis.list_ = std::move(values);
+  axis.n_ = axis.list_.size();
+  return axis;
+}
+
+double Axis::value(std::uint64_t i) const {
+  if (kind_ == Kind::List) return list_[i];
+  // The ends are the given numbers themselves, not results of the arithmetic.
+  if (i == 0) return a_;
+  if (i == n_ - 1) return b_;
+  // The step is formed as a quotient of the whole span, so that lin:0:1:11 gives 0.3, not
+  // 3 * 0.1 = 0.30000000000000004, and log:1e-6:1e-2:5 gives the decades.
+  const double t = static_cast<double>(i);
+  const double steps = static_cast<double>(n_ - 1);
+  if (kind_ == Kind::Lin) return a_ + ((b_ - a_) * t) / steps;
+  return std::pow(10.0, log_a_ + ((log_b_ - log_a_) * t) / steps);
+}
+
+}  // namespace dk

@@ -1,0 +1,45 @@
+// The values of one varied input field, as dravenkoltar-sweep --set gives them:
+//   NAME=v1,v2,...   the values listed
+//   NAME=lin:A:B:N   N values evenly spaced from A to B
+//   NAME=log:A:B:N   N values evenly spaced in log10 from A to B, both positive (the
+//                    values themselves, not their exponents)
+// Both ends of a range are produced exactly; N = 1 gives A alone. The values are field
+// values (core/number_text.h: a list may hold INF or NaN, as a line of the input file
+// may); the ends of a range are finite.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "core/input_fields.h"
+
+namespace dk {
+
+// One varied field of a --set option.
+class Axis {
+ public:
+  enum class Kind { List, Lin, Log };
+
+  // Parses the text after "--set ": NAME=VALUES. Throws BadInput.
+  static Axis parse(std::string_view option);
+  // The list of the given values, as "--set NAME=v1,v2,..." with their shortest texts
+  // would give them (callers that hold the numbers themselves, such as the Python module).
+  // `values` must not be empty.
+  static Axis of_values(const InputField& field, std::vector<double> values);
+
+  const InputField& field() const { return *field_; }
+  std::uint64_t size() const { return n_; }
+  // The i-th value, 0 <= i < size().
+  double value(std::uint64_t i) const;
+
+ private:
+  const InputField* field_ = nullptr;
+  Kind kind_ = Kind::List;
+  std::vector<double> list_;
+  double a_ = 0, b_ = 0;          // range ends
+  double log_a_ = 0, log_b_ = 0;  // log10 of a, b
+  std::uint64_t n_ = 0;
+};
+
+}  // namespace dk

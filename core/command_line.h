@@ -1,0 +1,39 @@
+// What every program's command line shares: an option's inline value, the nearest of a
+// set of names for a "did you mean", and the reading of a file that an option names.
+//
+// The grammar of numbers is core/number_text.h; the exit statuses core/program_exit.h.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace dk {
+
+// "--name=value" as the option "--name" and its inline value "value" (which may be
+// empty); any other argument as itself without a value.
+struct OptionText {
+  std::string_view name;
+  std::optional<std::string_view> value;
+};
+OptionText split_option(std::string_view arg);
+
+// The Levenshtein distance of two words, letters compared in upper case.
+std::size_t edit_distance(std::string_view a, std::string_view b);
+
+// The name of `names` nearest to `name` by edit_distance (the first of equals); empty for
+// no names.
+std::string_view nearest_name(std::string_view name, std::span<const std::string_view> names);
+
+// "; did you mean NAME?" for the nearest of `names` when it is within a third of the
+// longer word's letters (at least one letter), else "".
+std::string did_you_mean(std::string_view name, std::span<const std::string_view> names);
+
+// The whole file at `path`, which a program's option names as `what` ("input file",
+// "base file", "path file", ...). Throws BadInput (core/program_exit.h):
+//   cannot open WHAT 'PATH': the system's reason
+//   cannot read WHAT 'PATH': the system's reason
+std::string load_named_file(const std::string& path, std::string_view what);
+
+}  // namespace dk
