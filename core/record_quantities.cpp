@@ -2,13 +2,8 @@
 
 namespace dk {
 
-namespace {
-
-// Indices into the oxide arrays, named as the element's quantity name ends: XMELT_MGO is
-// XMELT[MGO].
-enum Oxide { MGO, SIO2, FEO, NA2O, CAO, AL2O3 };
-
-}  // namespace
+// The oxide arrays' indices (core/run_record.h) are named as the element's quantity name
+// ends: XMELT_MGO is XMELT[MGO].
 
 // A quantity's name is written once per row: the macros make both the name and the member
 // (or the array and its index) from it, so the two cannot disagree.

@@ -12,7 +12,11 @@
 
 namespace dk {
 
-using OxideArray = std::array<double, 6>;
+// The oxides in the order of every per-oxide array (XMELT, VOXIDE, the molar masses ...):
+// XMELT[MGO] is the mole fraction of MgO.
+enum Oxide : int { MGO, SIO2, FEO, NA2O, CAO, AL2O3 };
+inline constexpr int kOxideCount = 6;
+using OxideArray = std::array<double, kOxideCount>;
 
 struct RunRecord {
   // Input fields, in file order (fields 26 and 36 are read and discarded).

@@ -24,14 +24,15 @@
 #include <string_view>
 #include <vector>
 
+#include "core/program_exit.h"
 #include "run/evaluation.h"
 
 namespace dk::evolve {
 
 // Options that cannot describe a run; the text says which and why.
-class BadOptions : public std::runtime_error {
+class BadOptions : public BadInput {
  public:
-  using std::runtime_error::runtime_error;
+  using BadInput::BadInput;
 };
 
 // The elements whose fraction remaining is followed, in column order.

@@ -4,22 +4,21 @@
 // far are complete and kept); 1 the solver or a write failed (no --output file is left);
 // 2 a bad command line, input file or path file (nothing is written).
 #include <chrono>
-#include <charconv>
-#include <cerrno>
-#include <cmath>
-#include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unistd.h>
 
-#include "core/fpu_precision.h"
+#include "cli/option_parser.h"
+#include "core/command_line.h"
 #include "core/io_failure.h"
+#include "core/number_text.h"
 #include "core/output_file.h"
+#include "core/program_exit.h"
 #include "evolve/evolve.h"
 #include "input/input_reader.h"
-#include "core/program_exit.h"
 #include "table/table_sink.h"
 
 namespace {
@@ -63,40 +62,17 @@ constexpr const char* kUsage =
     "Exit status: 0 stopped as asked, 1 solver or write failure, 2 bad input, 3 the model\n"
     "left its limits (the reason on standard error).\n";
 
-class BadCommandLine : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
-
-void print_error(const std::string& message) {
-  const std::string line = "dravenkoltar-evolve: " + message + "\n";
-  (void)dk::write_all(2, line.data(), line.size());
-}
+using dk::BadInput;
 
 void print_out(const std::string& text) {
   if (const int err = dk::write_all(1, text.data(), text.size()); err != 0)
     throw dk::WriteFailure(std::string("cannot write standard output: ") + std::strerror(err));
 }
 
-double finite_number(std::string_view option, std::string_view s) {
-  double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
-    throw BadCommandLine(std::string(option) + " needs a finite number, not '" + std::string(s) + "'");
-  return v;
-}
-
-std::string read_file(const std::string& path, const char* what) {
-  dk::FileInputSource source(path);
-  std::optional<std::string> bytes;
-  try {
-    bytes = source.load();
-  } catch (const dk::IoFailure& f) {
-    throw BadCommandLine(std::string("cannot read ") + what + " '" + path + "': " + f.what());
-  }
-  if (!bytes)
-    throw BadCommandLine(std::string("cannot open ") + what + " '" + path + "': " + std::strerror(errno));
-  return *bytes;
+double finite_number(std::string_view option, const std::string& s) {
+  const std::optional<double> v = dk::option_number(s);
+  if (!v) throw BadInput(std::string(option) + " needs a finite number, not '" + s + "'");
+  return *v;
 }
 
 std::string column_list() {
@@ -149,72 +125,69 @@ class TableWriter {
   std::chrono::steady_clock::time_point last_{};
 };
 
-int run(int argc, char** argv) {
+struct CommandLine {
   std::string input = dk::kInputFileName;
   std::optional<std::string> path_file, output;
-  Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string_view arg = argv[i];
-    std::optional<std::string_view> inline_value;
-    if (arg.starts_with("--")) {
-      if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
-        inline_value = arg.substr(eq + 1);
-        arg = arg.substr(0, eq);
-      }
-    }
-    auto value = [&]() -> std::string {
-      if (inline_value) return std::string(*inline_value);
-      if (i + 1 >= argc) throw BadCommandLine("option " + std::string(arg) + " needs a value");
-      return argv[++i];
-    };
-    if (arg == "--help" || arg == "-h") {
-      print_out(kUsage);
-      return kExitStopped;
-    } else if (arg == "--version") {
-      print_out("dravenkoltar-evolve " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n");
-      return kExitStopped;
-    } else if (arg == "--columns") {
-      print_out(column_list());
-      return kExitStopped;
-    } else if (arg == "--input") {
-      input = value();
-    } else if (arg == "--path") {
-      path_file = value();
-    } else if (arg == "--output") {
-      output = value();
-    } else if (arg == "--cooling") {
-      o.cooling = finite_number(arg, value());
-    } else if (arg == "--until") {
-      o.stops.push_back(parse_stop(value()));
-    } else if (arg == "--at") {
-      o.at.push_back(parse_fraction_rows(value()));
-    } else if (arg == "--every") {
-      o.every = finite_number(arg, value());
-      if (!(o.every > 0)) throw BadCommandLine("--every needs a number of seconds above 0");
-    } else if (arg == "--points") {
-      const std::string v = value();
-      int n = 0;
-      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-      if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 1000000)
-        throw BadCommandLine("--points needs a whole number from 1 to 1000000, not '" + v + "'");
-      o.points = n;
-    } else if (arg == "--rtol") {
-      o.rtol = finite_number(arg, value());
-    } else {
-      throw BadCommandLine("unknown argument '" + std::string(argv[i]) + "' (see --help)");
-    }
-  }
-  if (o.stops.empty())
-    throw BadCommandLine("no stop: give at least one --until (t=SECONDS, r=CM, T=K or ELEMENT=FRACTION)");
+  Options options;
+};
 
-  const std::string bytes = read_file(input, "input file");
+int points(const std::string& v) {
+  const std::optional<std::uint64_t> n = dk::whole_number(v);
+  if (!n || *n < 1 || *n > 1000000)
+    throw BadInput("--points needs a whole number from 1 to 1000000, not '" + v + "'");
+  return static_cast<int>(*n);
+}
+
+// Reads the command line in order; false when --help, --version or --columns answered it.
+bool parse_command_line(int argc, char** argv, CommandLine& cl) {
+  Options& o = cl.options;
+  auto answer = [](const std::string& text) {
+    print_out(text);
+    throw dk::cli::EndOfOptions();
+  };
+  const std::vector<dk::cli::Option> options = {
+      {"--help", "-h", false, [&](const std::string&) { answer(kUsage); }},
+      {"--version", "", false,
+       [&](const std::string&) {
+         answer("dravenkoltar-evolve " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n");
+       }},
+      {"--columns", "", false, [&](const std::string&) { answer(column_list()); }},
+      {"--input", "", true, [&](const std::string& v) { cl.input = v; }},
+      {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }},
+      {"--output", "", true, [&](const std::string& v) { cl.output = v; }},
+      {"--cooling", "", true, [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }},
+      {"--until", "", true, [&](const std::string& v) { o.stops.push_back(parse_stop(v)); }},
+      {"--at", "", true, [&](const std::string& v) { o.at.push_back(parse_fraction_rows(v)); }},
+      {"--every", "", true,
+       [&](const std::string& v) {
+         o.every = finite_number("--every", v);
+         if (!(o.every > 0)) throw BadInput("--every needs a number of seconds above 0");
+       }},
+      {"--points", "", true, [&](const std::string& v) { o.points = points(v); }},
+      {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); }},
+  };
+  if (!dk::cli::parse_command_line(argc, argv, options)) return false;
+  if (o.stops.empty())
+    throw BadInput("no stop: give at least one --until (t=SECONDS, r=CM, T=K or ELEMENT=FRACTION)");
+  return true;
+}
+
+int run(int argc, char** argv) {
+  CommandLine cl;
+  if (!parse_command_line(argc, argv, cl)) return kExitStopped;
+  const std::string& input = cl.input;
+  const std::optional<std::string>& path_file = cl.path_file;
+  const std::optional<std::string>& output = cl.output;
+  Options& o = cl.options;
+
+  const std::string bytes = dk::load_named_file(input, "input file");
   std::optional<dk::Inputs> start;
   try {
     start = dk::Inputs::from_bytes(bytes);
   } catch (const dk::IoFailure& f) {
-    throw BadCommandLine("input file '" + input + "' is not a valid input file: " + f.what());
+    throw BadInput("input file '" + input + "' is not a valid input file: " + f.what());
   }
-  if (path_file) o.path = parse_path(read_file(*path_file, "path file"), *path_file);
+  if (path_file) o.path = parse_path(dk::load_named_file(*path_file, "path file"), *path_file);
 
   auto finish = [&](dk::table::TableSink& sink) {
     TableWriter writer(sink);
@@ -237,10 +210,10 @@ int run(int argc, char** argv) {
     case Ending::Stopped:
       return kExitStopped;
     case Ending::OutOfLimits:
-      print_error(std::string("the model left its limits at t = ") + when + " s: " + result.reason);
+      dk::print_error("dravenkoltar-evolve", std::string("the model left its limits at t = ") + when + " s: " + result.reason);
       return kExitOutOfLimits;
     case Ending::SolverFailed:
-      print_error(std::string("the solver failed at t = ") + when + " s: " + result.reason);
+      dk::print_error("dravenkoltar-evolve", std::string("the solver failed at t = ") + when + " s: " + result.reason);
       return kExitFailure;
   }
   return kExitFailure;
@@ -249,20 +222,6 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  dk::set_double_precision();
-  // A file-size limit then fails the write (status 1, temporary file removed) instead of
-  // killing the process with the table half written.
-  std::signal(SIGXFSZ, SIG_IGN);
-  try {
-    return run(argc, argv);
-  } catch (const BadCommandLine& e) {
-    print_error(e.what());
-    return kExitBadInput;
-  } catch (const BadOptions& e) {
-    print_error(e.what());
-    return kExitBadInput;
-  } catch (const std::exception& e) {
-    print_error(e.what());
-    return kExitFailure;
-  }
+  return dk::run_main("dravenkoltar-evolve", {kExitBadInput, kExitFailure, kExitFailure},
+                      [&] { return run(argc, argv); });
 }

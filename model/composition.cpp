@@ -24,7 +24,7 @@ double iron_wustite_offset(double PO2, double PTOTAL, double TEMP) {
 
 double oxygen_pressure(double PH2, double PTOTAL, double TEMP, Console* console) {
   double PO2 = 3.84699e-16 / (PH2 + 1.74554e-08);
-  if (PH2 < 1e-8) {
+  if (PH2 < PH2_HYDROGEN_FREE) {
     PO2 = 0.3 * PTOTAL;
     if (console) {
       const double DIW = iron_wustite_offset(PO2, PTOTAL, TEMP);

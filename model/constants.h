@@ -9,6 +9,10 @@ namespace dk::model {
 inline constexpr double KB = 1.38e-23;           // J/K, Boltzmann constant
 inline constexpr double NUCLEONMASS = 1.675e-27; // kg, mass of one atomic mass unit
 
+// Below this hydrogen pressure, bar (strictly), the gas counts as free of hydrogen and the
+// oxygen pressure is 0.3 PTOTAL instead of the H2-H2O buffer's.
+inline constexpr double PH2_HYDROGEN_FREE = 1e-8;
+
 // Oxide molar masses, g/mol, in oxide order MgO, SiO2, FeO, Na2O, CaO, Al2O3.
 inline constexpr OxideArray MOLWT = {40.3114, 60.0848, 71.844, 61.9789, 56.0774, 101.9612};
 

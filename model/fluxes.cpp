@@ -10,7 +10,7 @@ Fluxes fluxes(const FluxInputs& in, const Thermochemistry& th, const Activities&
               const GasDiffusion& gas) {
   const OxideArray& X = *in.XMELT;
   const double T = in.TEMP;
-  const double A1773 = std::exp(-(1 / T - 0.0005640157924421884) * EACT / R);
+  const double A1773 = std::exp(-(1 / T - INV_1773) * EACT / R);
   const double A2000 = std::exp(-(1 / T - 0.0005) * EACT / R);
   const double P12 = std::sqrt(PO2REF_1773 / in.PO2);
   const double P8 = std::sqrt(PO2REF_2000 / in.PO2);
@@ -20,7 +20,7 @@ Fluxes fluxes(const FluxInputs& in, const Thermochemistry& th, const Activities&
   j.JMG = j.JfMG * gas.Mg.f;
 
   const double JfSiO = in.MULTSI * JREF_SIO *
-                       std::exp(-(EACT_SIO / R) * (1 / T - 0.0005640157924421884)) * P12 *
+                       std::exp(-(EACT_SIO / R) * (1 / T - INV_1773)) * P12 *
                        std::exp(8 * (X[1] / XREF_SIO2 - 1));
   j.JSI = JfSiO * gas.SiO.f;
 

@@ -14,7 +14,7 @@
 // Each free flux is multiplied by its diffusion-limitation factor.
 //   JTOTAL = JMG + JSI + JFE + JNA + JCA + 0.5 JAL (Na with weight 1, Al with 0.5)
 //   VOXIDE(i) = VREF(i) + DVDT(i) (T - 1873), VMELT = sum X(i) VOXIDE(i), DRDT = VMELT JTOTAL.
-// 1/1773 is the double 0.0005640157924421884; the SiO activation energy is the double one
+// 1/1773 is the double INV_1773 below; the SiO activation energy is the double one
 // unit in the last place above 728000. The order of every product is that written above.
 #pragma once
 
@@ -31,6 +31,9 @@ inline constexpr double JREF_MG = 4.12e-08;
 inline constexpr double JREF_SIO = 2.7e-08;
 inline constexpr double XREF_MGO = 0.2605;
 inline constexpr double XREF_SIO2 = 0.3628;
+// 1/1773, 1/K, written as the double it is: the reference temperature of the Mg and SiO
+// free fluxes, in their Arrhenius terms.
+inline constexpr double INV_1773 = 0.0005640157924421884;
 inline constexpr double PO2REF_1773 = 2e-12;  // bar
 
 // Reference partial pressures of the Hertz-Knudsen fluxes at 2000 K and PO2 = PO2REF_2000,

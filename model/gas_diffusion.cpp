@@ -14,7 +14,7 @@ double gas_diffusivity(double TEMP, double PTOTAL, double mu, double sigma) {
 }
 
 double approach_term(double tau) {
-  if (tau > 100) return 1.0;  // e^tau taken as 1 and Q as 0
+  if (tau > TAU_APPROACH_ONE) return 1.0;  // e^tau taken as 1 and Q as 0
   const double Q = std::exp(-(1.09500814703333 * std::sqrt(tau) + 0.75651138383854 * tau));
   return 1 - std::exp(tau) * Q;
 }

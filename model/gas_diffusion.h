@@ -15,6 +15,11 @@
 
 namespace dk::model {
 
+// The approach term's window in tau: above TAU_APPROACH_ONE it is taken as 1 (e^tau is not
+// evaluated); between TAU_APPROACH_NEGATIVE and TAU_APPROACH_ONE it is negative.
+inline constexpr double TAU_APPROACH_ONE = 100;
+inline constexpr double TAU_APPROACH_NEGATIVE = 20.2245;
+
 // Collision cross-sections of the evaporating species in the ambient gas, m^2.
 inline constexpr double SIGMA_MG = 3e-19;
 inline constexpr double SIGMA_SIO = 5e-19;

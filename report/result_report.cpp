@@ -11,10 +11,6 @@ using Rec = RunRecord;
 constexpr FieldKind F = FieldKind::F;
 constexpr FieldKind E = FieldKind::E;
 
-// Indices into the oxide arrays (MgO, SiO2, FeO, Na2O, CaO, Al2O3), named as the element's
-// quantity name ends: XMELT_MGO is XMELT[MGO].
-enum Oxide { MGO, SIO2, FEO, NA2O, CAO, AL2O3 };
-
 constexpr ReportLine empty() { return {"", FieldKind::None, 0, 0, false, -1, "", {}}; }
 constexpr ReportLine row(std::string_view label, FieldKind k, int w, int d, std::string_view name,
                          Quantity q, int set_scale = -1, bool begins = false) {

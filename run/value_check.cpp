@@ -100,7 +100,7 @@ void check_values(InputListing& listing) {
       {"Ca", &g.Ca}, {"Al", &g.Al},   {"AlO", &g.AlO}, {"the third Al species", &g.Al3}};
   std::string which;
   for (const auto& [name, s] : species) {
-    if (!(s->tau > 20.2245 && s->tau <= 100)) continue;
+    if (!(s->tau > model::TAU_APPROACH_NEGATIVE && s->tau <= model::TAU_APPROACH_ONE)) continue;
     char tau[32];
     std::snprintf(tau, sizeof tau, "%.4g", s->tau);
     which += (which.empty() ? "" : ", ") + std::string(name) + " (tau = " + tau + ")";
