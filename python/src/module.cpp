@@ -56,21 +56,20 @@
 #include "evolve/evolve.h"
 #endif
 
+#include "errors.h"
 #include "example_input.h"
 
 namespace py = pybind11;
 
 namespace {
 
+using namespace dk::python;
+
 // The most worker threads a sweep takes, as dravenkoltar-sweep --jobs allows.
 constexpr long long kMaxJobs = 4096;
 // Cases a worker takes at a time: large enough that the shared counter is not contended,
 // small enough that the last blocks spread over the threads.
 constexpr std::uint64_t kBlockCases = 64;
-
-// dravenkoltar.InputError, a ValueError. A plain handle that is never released: a
-// py::object with static storage would be released after the interpreter has ended.
-py::handle g_input_error;
 
 // ---------------------------------------------------------------------------------------
 // Names.
@@ -86,46 +85,6 @@ std::vector<std::string> record_names() {
   std::vector<std::string> names;
   for (const dk::NamedQuantity& q : dk::kRecordQuantities) names.emplace_back(q.name);
   return names;
-}
-
-std::string upper(std::string_view s) {
-  std::string u(s);
-  for (char& c : u)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return u;
-}
-
-// The nearest of `names` to `name`: the same name in another case, or difflib's closest
-// match; empty when nothing is close.
-std::string nearest_name(const std::string& name, const std::vector<std::string>& names) {
-  const std::string u = upper(name);
-  for (const std::string& n : names)
-    if (n == u) return n;
-  py::list matches = py::module_::import("difflib").attr("get_close_matches")(u, names, 1, 0.6);
-  if (matches.empty()) return {};
-  return matches[0].cast<std::string>();
-}
-
-std::string unknown_message(const std::string& what, const std::string& name,
-                            const std::vector<std::string>& names) {
-  std::string m = "unknown " + what + " '" + name + "'";
-  const std::string near = nearest_name(name, names);
-  if (!near.empty()) m += "; did you mean " + near + "?";
-  return m;
-}
-
-// A KeyError whose message is shown as written (KeyError's own str() would quote it).
-[[noreturn]] void raise_key_error(const std::string& message) {
-  PyErr_SetObject(PyExc_KeyError, py::str(message).ptr());
-  throw py::error_already_set();
-}
-
-// An unknown input field is named with the nearest field by the rule of
-// dravenkoltar-sweep (edit distance, letters compared in upper case), so that both
-// suggest the same name.
-std::string unknown_field_message(const std::string& name) {
-  return "unknown input field '" + name + "'; did you mean " +
-         std::string(dk::sweep::nearest_field(name).name) + "?";
 }
 
 const dk::InputField& input_field(const std::string& name) {
@@ -162,19 +121,6 @@ std::string input_text(const dk::Inputs& in) {
     text += '\n';
   }
   return text;
-}
-
-// The reader's failure as the input check reports it: the line, the field and the text,
-// what in the text the reader stopped at, and the reader's own message.
-[[noreturn]] void raise_input_error(const dk::InputError& failure, const std::string& source) {
-  py::object e = py::reinterpret_borrow<py::object>(g_input_error)(source + ": " + failure.what());
-  e.attr("message") = py::str(failure.reader_message);
-  e.attr("line") = failure.line;
-  e.attr("field") = py::str(failure.field);
-  e.attr("text") = py::bytes(failure.text).attr("decode")("utf-8", "replace");
-  e.attr("detail") = py::str(dk::printable(failure.detail));
-  PyErr_SetObject(g_input_error.ptr(), e.ptr());
-  throw py::error_already_set();
 }
 
 dk::Inputs inputs_from_bytes(std::string_view bytes, const std::string& source) {
@@ -714,14 +660,7 @@ PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled core of dravenkoltar; use the dravenkoltar package.";
   dk::set_double_precision();
 
-  g_input_error = py::handle(
-      PyErr_NewExceptionWithDoc("dravenkoltar.InputError",
-                                "An input file the program's reader rejects. Attributes: line, "
-                                "field and text (where the reader failed), detail (what it "
-                                "stopped at) and message (the reader's own).",
-                                PyExc_ValueError, nullptr));
-  if (!g_input_error) throw py::error_already_set();
-  m.attr("InputError") = g_input_error;
+  dk::python::define_input_error(m);
 
   py::class_<dk::Inputs> inputs(m, "Inputs", R"(The 37 lines of an input file, as the program's reader stores them.
 
@@ -780,10 +719,7 @@ which.)");
       .def("__deepcopy__", [](const dk::Inputs& in, const py::object&) { return in; })
       .def("__getattr__",
            [](const dk::Inputs&, const std::string& name) -> py::object {
-             std::string m = "Inputs has no attribute '" + name + "'";
-             if (!name.starts_with("_"))
-               m += "; did you mean " + std::string(dk::sweep::nearest_field(name).name) + "?";
-             throw py::attribute_error(m);
+             throw py::attribute_error(unknown_inputs_attribute_message(name));
            })
       .def("__repr__",
            [](const dk::Inputs& in) {
