@@ -16,19 +16,15 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +54,7 @@
 
 #include "errors.h"
 #include "example_input.h"
+#include "parallel.h"
 
 namespace py = pybind11;
 
@@ -67,9 +64,6 @@ using namespace dk::python;
 
 // The most worker threads a sweep takes, as dravenkoltar-sweep --jobs allows.
 constexpr long long kMaxJobs = 4096;
-// Cases a worker takes at a time: large enough that the shared counter is not contended,
-// small enough that the last blocks spread over the threads.
-constexpr std::uint64_t kBlockCases = 64;
 
 // ---------------------------------------------------------------------------------------
 // Names.
@@ -263,80 +257,6 @@ SweepPlan plan_sweep(const std::vector<std::string>& names, const py::list& arra
                               std::to_string(plan.values[j].size()));
   }
   return plan;
-}
-
-// Runs `work(first, count)` over [0, total) in blocks on `jobs` threads while the calling
-// thread, which holds no interpreter lock meanwhile, looks for signals (Ctrl-C) ten times
-// a second. A signal handler that raises stops the workers after their current block and
-// its exception propagates; so does the first exception of a worker.
-template <class Work>
-void run_parallel(std::uint64_t total, unsigned jobs, Work work) {
-  std::atomic<std::uint64_t> next{0};
-  std::atomic<bool> stop{false};
-  std::mutex m;
-  std::condition_variable cv;
-  unsigned running = 0;
-  std::exception_ptr failure;
-  bool interrupted = false;
-
-  {
-    py::gil_scoped_release nogil;
-    auto worker = [&] {
-      dk::set_double_precision();  // the precision setting belongs to each thread
-      try {
-        while (!stop.load(std::memory_order_relaxed)) {
-          const std::uint64_t first = next.fetch_add(kBlockCases);
-          if (first >= total) break;
-          work(first, std::min(kBlockCases, total - first));
-        }
-      } catch (...) {
-        std::lock_guard lock(m);
-        if (!failure) failure = std::current_exception();
-        stop = true;
-      }
-      std::lock_guard lock(m);
-      --running;
-      cv.notify_all();
-    };
-    std::vector<std::thread> threads;
-    try {
-      for (unsigned t = 0; t < jobs; ++t) {
-        {
-          std::lock_guard lock(m);
-          ++running;
-        }
-        try {
-          threads.emplace_back(worker);
-        } catch (...) {
-          std::lock_guard lock(m);
-          --running;
-          throw;
-        }
-      }
-    } catch (...) {
-      std::lock_guard lock(m);
-      if (!failure) failure = std::current_exception();
-      stop = true;
-    }
-    std::unique_lock lock(m);
-    while (running > 0) {
-      cv.wait_for(lock, std::chrono::milliseconds(100));
-      if (running == 0 || interrupted) continue;
-      lock.unlock();
-      {
-        // The signal handlers run here, in the thread that called the sweep; an
-        // exception they raise stays set until the lock is held again below.
-        py::gil_scoped_acquire gil;
-        if (PyErr_CheckSignals() != 0) interrupted = true;
-      }
-      if (interrupted) stop = true;
-      lock.lock();
-    }
-    lock.unlock();
-    for (std::thread& t : threads) t.join();
-  }
-  if (interrupted) throw py::error_already_set();
-  if (failure) std::rethrow_exception(failure);
 }
 
 unsigned checked_jobs(const py::object& jobs) {
