@@ -1,0 +1,33 @@
+// The bindings of dravenkoltar._core, one concept to a file. Each register_* function adds
+// its concept's classes, functions and constants to the module; module.cpp calls them in
+// turn. Below them, the helpers that more than one concept uses.
+#pragma once
+
+// pybind11/stl.h here, so that every file of bindings converts standard containers (lists
+// of names, of values) with the same casters.
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <string>
+
+#include "core/input_fields.h"
+#include "run/evaluation.h"
+
+namespace dk::python {
+
+void register_inputs(pybind11::module_& m);   // InputError, Inputs (inputs.cpp)
+void register_record(pybind11::module_& m);   // Record, compute, RECORD_NAMES (record.cpp)
+void register_sweep(pybind11::module_& m);    // _sweep, _evaluate_only, MAX_JOBS (sweep.cpp)
+void register_run(pybind11::module_& m);      // _run (run.cpp)
+void register_columns(pybind11::module_& m);  // _columns (columns.cpp)
+// _evolve, _evolve_columns (evolve.cpp, built only with the evolve layer)
+void register_evolve(pybind11::module_& m);
+
+// The input field of that name, or a KeyError that names the nearest field.
+const InputField& input_field(const std::string& name);
+
+// A copy of `base` with the given fields set, each to whatever float() of its value gives
+// (a TypeError for text and for what is not a number).
+Inputs with_overrides(const Inputs& base, const pybind11::kwargs& overrides);
+
+}  // namespace dk::python

@@ -1,0 +1,150 @@
+// _evolve: a trajectory integrated by the evolve layer, its columns as NumPy arrays; and
+// _evolve_columns, the columns that dravenkoltar-evolve writes.
+//
+// The stops, rows and path come in the program's own text forms ("Mg=0.1", "Mg=0.9,0.7",
+// the path table), read by the library's parsers, so that every option means what it
+// means to dravenkoltar-evolve and a bad one is a ValueError with the library's message.
+#include <pybind11/numpy.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bindings.h"
+#include "core/fpu_precision.h"
+#include "evolve/evolve.h"
+
+namespace py = pybind11;
+namespace ev = dk::evolve;
+
+namespace dk::python {
+namespace {
+
+using Columns = std::array<std::vector<double>, ev::kColumnCount>;
+
+// Thrown from the row sink when a signal handler raised (Ctrl-C); evolve() cleans up and
+// rethrows it, and the Python exception that the handler set is raised.
+struct Interrupted {};
+
+// The options from their texts; throws BadOptions.
+ev::Options options_of(const std::vector<std::string>& stops, double every, int points,
+                       const std::vector<std::string>& at, const std::optional<double>& cooling,
+                       const std::optional<std::string>& path, const std::string& path_name,
+                       const std::optional<double>& rtol) {
+  ev::Options o;
+  for (const std::string& s : stops) o.stops.push_back(ev::parse_stop(s));
+  for (const std::string& a : at) o.at.push_back(ev::parse_fraction_rows(a));
+  if (path) o.path = ev::parse_path(*path, path_name);
+  o.cooling = cooling;
+  o.every = every;
+  o.points = points;
+  if (rtol) o.rtol = *rtol;
+  return o;
+}
+
+// Integrates with the interpreter lock released, every column growing in its own buffer.
+// The signal handlers run in this thread, with the lock held, ten times a second at most:
+// a long trajectory stops at its next row after Ctrl-C, and this returns false with the
+// handler's exception set. Throws BadOptions.
+bool integrate(const dk::Inputs& start, const ev::Options& o, ev::Result& result, Columns& columns) {
+  py::gil_scoped_release nogil;
+  dk::set_double_precision();  // for whichever thread calls
+  auto last_check = std::chrono::steady_clock::now();
+  try {
+    result = ev::evolve(start, o, [&](const ev::Row& row) {
+      for (int c = 0; c < ev::kColumnCount; ++c) columns[c].push_back(row[c]);
+      const auto now = std::chrono::steady_clock::now();
+      if (now - last_check < std::chrono::milliseconds(100)) return;
+      last_check = now;
+      py::gil_scoped_acquire gil;
+      if (PyErr_CheckSignals() != 0) throw Interrupted{};
+    });
+  } catch (const Interrupted&) {
+    return false;  // the handler's exception stays set until the lock is back
+  }
+  return true;
+}
+
+// (names, arrays) of the columns; the buffers become the NumPy arrays without a copy.
+std::pair<py::list, py::list> column_arrays(Columns& columns) {
+  py::list names, arrays;
+  for (int c = 0; c < ev::kColumnCount; ++c) {
+    names.append(std::string(ev::kColumns[c].name));
+    std::vector<double>& v = columns[c];
+    if (v.empty()) {
+      arrays.append(py::array_t<double>(0));
+      continue;
+    }
+    auto owned = std::make_unique<std::vector<double>>(std::move(v));
+    const double* data = owned->data();
+    const auto size = static_cast<py::ssize_t>(owned->size());
+    py::capsule owner(owned.get(), [](void* p) { delete static_cast<std::vector<double>*>(p); });
+    owned.release();
+    arrays.append(py::array_t<double>(size, data, owner));
+  }
+  return {names, arrays};
+}
+
+py::dict solver_statistics(const ev::Result& result) {
+  py::dict stats;
+  stats["steps"] = result.steps;
+  stats["model_evaluations"] = result.model_evaluations;
+  stats["jacobian_evaluations"] = result.jacobian_evaluations;
+  stats["error_test_failures"] = result.error_test_failures;
+  stats["nonlinear_failures"] = result.nonlinear_failures;
+  return stats;
+}
+
+// The trajectory from `start`: (names, arrays, stopped_by, limited, statistics). A bad
+// option is a ValueError, a solver failure a RuntimeError.
+py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops, double every,
+                 int points, const std::vector<std::string>& at,
+                 const std::optional<double>& cooling, const std::optional<std::string>& path,
+                 const std::string& path_name, const std::optional<double>& rtol) {
+  ev::Result result;
+  auto columns = std::make_unique<Columns>();
+  bool interrupted = false;
+  try {
+    const ev::Options o = options_of(stops, every, points, at, cooling, path, path_name, rtol);
+    interrupted = !integrate(start, o, result, *columns);
+  } catch (const ev::BadOptions& e) {
+    throw py::value_error(e.what());
+  }
+  if (interrupted) throw py::error_already_set();
+  if (result.ending == ev::Ending::SolverFailed) {
+    char when[64];
+    std::snprintf(when, sizeof when, "%.17g", result.time);
+    throw std::runtime_error(std::string("the solver failed at t = ") + when + " s: " + result.reason);
+  }
+  auto [names, arrays] = column_arrays(*columns);
+  return py::make_tuple(names, arrays, result.reason, result.ending == ev::Ending::OutOfLimits,
+                        solver_statistics(result));
+}
+
+// (name, unit, meaning, "trajectory", input line or 0) of each column, in row order, from
+// the table that dravenkoltar-evolve writes them by.
+py::list trajectory_columns() {
+  py::list out;
+  for (const ev::ColumnInfo& c : ev::kColumns) {
+    const dk::InputField* f = dk::find_input_field(c.name);
+    out.append(py::make_tuple(std::string(c.name), std::string(c.unit), std::string(c.meaning),
+                              "trajectory", f && f->member ? f->line : 0));
+  }
+  return out;
+}
+
+}  // namespace
+
+void register_evolve(py::module_& m) {
+  m.def("_evolve", &evolve, py::arg("inputs"), py::arg("stops"), py::arg("every"),
+        py::arg("points"), py::arg("at"), py::arg("cooling"), py::arg("path"),
+        py::arg("path_name"), py::arg("rtol"));
+  m.def("_evolve_columns", &trajectory_columns);
+}
+
+}  // namespace dk::python

@@ -1,0 +1,230 @@
+// dravenkoltar.Inputs: the 37 lines of an input file, read by the program's reader, and
+// written back as a file that the reader reads to the same fields, bit for bit.
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bindings.h"
+#include "core/decimal_digits.h"
+#include "core/io_failure.h"
+#include "errors.h"
+#include "example_input.h"
+#include "input/input_check.h"
+#include "input/input_reader.h"
+
+namespace py = pybind11;
+
+namespace dk::python {
+namespace {
+
+std::vector<std::string> input_field_names() {
+  std::vector<std::string> names;
+  for (const dk::InputField& f : dk::kInputFields)
+    if (f.member != nullptr) names.emplace_back(f.name);
+  return names;
+}
+
+// The input file for these fields: each value as its shortest round-trip decimal, which
+// the reader converts back to the same double (NaN keeps its sign; "-nan" reads as a NaN
+// with its sign bit set); a null line as a lone comma, which stores nothing at either
+// reading; the field's name after the value, which the reader skips as a comment.
+std::string input_text(const dk::Inputs& in) {
+  std::string text;
+  for (const dk::InputField& f : dk::kInputFields) {
+    std::string value;
+    std::string comment;
+    if (f.member == nullptr) {
+      value = "0.0";
+      comment = "(unused line, read and ignored)";
+    } else if (!in.stored(f)) {
+      value = ",";
+      comment = std::string(f.name) + " (null value: keeps what the run leaves in it)";
+    } else {
+      value = dk::shortest_text(in.get(f));
+      comment = std::string(f.name);
+    }
+    text += value;
+    text.append(value.size() < 24 ? 24 - value.size() : 1, ' ');
+    text += comment;
+    text += '\n';
+  }
+  return text;
+}
+
+dk::Inputs inputs_from_bytes(std::string_view bytes, const std::string& source) {
+  try {
+    return dk::Inputs::from_bytes(bytes);
+  } catch (const dk::IoFailure& f) {
+    // The check's reading is the same reader with the positions kept: it fails on the
+    // same field and says where.
+    try {
+      (void)dk::list_input(bytes);
+    } catch (const dk::InputError& e) {
+      raise_input_error(e, source);
+    }
+    raise_input_error(dk::InputError(0, "", "", f.what(), "the reader failed"), source);
+  }
+}
+
+dk::Inputs read_inputs(const std::string& path) {
+  dk::FileInputSource source(path);
+  std::optional<std::string> bytes;
+  try {
+    bytes = source.load();
+  } catch (const dk::IoFailure& f) {
+    PyErr_Format(PyExc_OSError, "cannot read %s: %s", path.c_str(), f.what());
+    throw py::error_already_set();
+  }
+  if (!bytes) {
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+    throw py::error_already_set();
+  }
+  return inputs_from_bytes(*bytes, path);
+}
+
+double as_double(const py::handle& value, const std::string& name) {
+  // Whatever float() of the value would give (int, float, NumPy scalars, anything with
+  // __float__); text is not a number here.
+  if (!py::isinstance<py::str>(value) && !py::isinstance<py::bytes>(value)) {
+    const double d = PyFloat_AsDouble(value.ptr());
+    if (!(d == -1.0 && PyErr_Occurred())) return d;
+    PyErr_Clear();
+  }
+  throw py::type_error("the value of " + name + " must be a number, not " +
+                       std::string(py::str(py::type::of(value).attr("__name__"))));
+}
+
+bool same_inputs(const dk::Inputs& a, const dk::Inputs& b) {
+  for (const dk::InputField& f : dk::kInputFields) {
+    if (f.member == nullptr) continue;
+    if (a.stored(f) != b.stored(f)) return false;
+    if (std::bit_cast<std::uint64_t>(a.get(f)) != std::bit_cast<std::uint64_t>(b.get(f)))
+      return false;
+  }
+  return true;
+}
+
+std::string inputs_repr(const dk::Inputs& in) {
+  std::string r = "Inputs(";
+  bool first = true;
+  for (const dk::InputField& f : dk::kInputFields) {
+    if (f.member == nullptr) continue;
+    if (!first) r += ", ";
+    first = false;
+    r += std::string(f.name) + "=" + (in.stored(f) ? dk::shortest_text(in.get(f)) : "null");
+  }
+  return r + ")";
+}
+
+// The ways to make an Inputs: all zero, from a file, from a file's text, the example.
+void def_constructors(py::class_<dk::Inputs>& inputs) {
+  inputs.def(py::init<>(), "Every field 0, as a file with 0 on each line gives.")
+      .def_static(
+          "read",
+          [](const py::object& path) {
+            return read_inputs(py::module_::import("os").attr("fsdecode")(path).cast<std::string>());
+          },
+          py::arg("path"), "The fields of an input file, read by the program's reader.")
+      .def_static(
+          "from_text",
+          [](const py::object& text) {
+            std::string bytes = py::isinstance<py::bytes>(text) ? text.cast<std::string>()
+                                                                : py::str(text).cast<std::string>();
+            return inputs_from_bytes(bytes, "<text>");
+          },
+          py::arg("text"), "The fields of an input file's text (str or bytes).")
+      .def_static(
+          "example",
+          [] {
+            return inputs_from_bytes(std::string_view(kExampleInput, sizeof kExampleInput),
+                                     "examples/evap_input.dat");
+          },
+          "The shipped example, examples/evap_input.dat.");
+}
+
+void def_methods(py::class_<dk::Inputs>& inputs) {
+  inputs.def("replace", &with_overrides,
+             "A copy with the given fields set (as lines holding those values would).")
+      .def("text", &input_text, "The input file for these fields, as write() writes it.")
+      .def(
+          "write",
+          [](const dk::Inputs& in, const py::object& path) {
+            py::module_::import("pathlib").attr("Path")(path).attr("write_bytes")(py::bytes(input_text(in)));
+          },
+          py::arg("path"),
+          "Writes an input file that the program reads back to the same fields, bit for bit.")
+      .def(
+          "to_dict",
+          [](const dk::Inputs& in) {
+            py::dict d;
+            for (const dk::InputField& f : dk::kInputFields)
+              if (f.member != nullptr) d[py::str(std::string(f.name))] = in.get(f);
+            return d;
+          },
+          "The 35 named fields in file order.")
+      .def(
+          "is_null",
+          [](const dk::Inputs& in, const std::string& name) { return !in.stored(input_field(name)); },
+          py::arg("name"), "Whether the field's line holds a null value.")
+      .def_static("fields", &input_field_names, "The names of the 35 fields, in file order.");
+}
+
+// Comparison, hashing, copying, pickling and the text forms, all through the file's text.
+void def_protocols(py::class_<dk::Inputs>& inputs) {
+  inputs.def("__eq__", [](const dk::Inputs& a, const dk::Inputs& b) { return same_inputs(a, b); })
+      .def("__hash__", [](const dk::Inputs& in) { return py::hash(py::bytes(input_text(in))); })
+      .def("__copy__", [](const dk::Inputs& in) { return in; })
+      .def("__deepcopy__", [](const dk::Inputs& in, const py::object&) { return in; })
+      .def("__getattr__",
+           [](const dk::Inputs&, const std::string& name) -> py::object {
+             throw py::attribute_error(unknown_inputs_attribute_message(name));
+           })
+      .def("__repr__", &inputs_repr)
+      .def(py::pickle([](const dk::Inputs& in) { return py::bytes(input_text(in)); },
+                      [](const py::bytes& b) { return inputs_from_bytes(b.cast<std::string>(), "<pickle>"); }));
+}
+
+// Each named field as a read-only attribute (inputs.TEMP).
+void def_fields(py::class_<dk::Inputs>& inputs) {
+  for (const dk::InputField& f : dk::kInputFields) {
+    if (f.member == nullptr) continue;
+    const dk::InputField* field = &f;
+    inputs.def_property_readonly(std::string(f.name).c_str(),
+                                 [field](const dk::Inputs& in) { return in.get(*field); });
+  }
+}
+
+}  // namespace
+
+const dk::InputField& input_field(const std::string& name) {
+  const dk::InputField* f = dk::find_input_field(name);
+  if (f == nullptr || f->member == nullptr) raise_key_error(unknown_field_message(name));
+  return *f;
+}
+
+dk::Inputs with_overrides(const dk::Inputs& base, const py::kwargs& overrides) {
+  dk::Inputs in = base;
+  for (auto [key, value] : overrides) {
+    const std::string name = key.cast<std::string>();
+    in.set(input_field(name), as_double(value, name));
+  }
+  return in;
+}
+
+void register_inputs(py::module_& m) {
+  define_input_error(m);
+  py::class_<dk::Inputs> inputs(m, "Inputs", R"(The 37 lines of an input file, as the program's reader stores them.
+
+The 35 named fields are read-only attributes (inputs.TEMP); replace() makes a changed
+copy. A line that holds a null value stores nothing, as in the program; is_null() says
+which.)");
+  def_constructors(inputs);
+  def_methods(inputs);
+  def_protocols(inputs);
+  def_fields(inputs);
+}
+
+}  // namespace dk::python

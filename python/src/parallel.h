@@ -1,0 +1,25 @@
+// The module's worker threads: a sweep's cases in blocks on many threads, with the
+// interpreter lock released and Ctrl-C heard while they run.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace dk::python {
+
+// Cases a worker takes at a time: large enough that the shared counter is not contended,
+// small enough that the last blocks spread over the threads.
+inline constexpr std::uint64_t kBlockCases = 64;
+
+// work(first, count) for one block of cases [first, first + count); called on the worker
+// threads, never with the interpreter lock.
+using BlockWork = std::function<void(std::uint64_t first, std::uint64_t count)>;
+
+// Runs `work` over [0, total) in blocks of kBlockCases on `jobs` threads while the calling
+// thread, which holds no interpreter lock meanwhile, looks for signals (Ctrl-C) ten times
+// a second. A signal handler that raises stops the workers after their current block and
+// its exception propagates; so does the first exception of a worker. Called with the
+// interpreter lock held.
+void run_parallel(std::uint64_t total, unsigned jobs, const BlockWork& work);
+
+}  // namespace dk::python
