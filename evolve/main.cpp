@@ -189,23 +189,16 @@ int run(int argc, char** argv) {
     } else if (arg == "--at") {
       o.at.push_back(parse_fraction_rows(value()));
     } else if (arg == "--every") {
-      o.every = finite_number(arg, value());
-      if (!(o.every > 0)) throw BadCommandLine("--every needs a number of seconds above 0");
+      o.every = every_seconds(finite_number(arg, value()));
     } else if (arg == "--points") {
-      const std::string v = value();
-      int n = 0;
-      const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-      if (v.empty() || ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 1000000)
-        throw BadCommandLine("--points needs a whole number from 1 to 1000000, not '" + v + "'");
-      o.points = n;
+      o.points = parse_points(value());
     } else if (arg == "--rtol") {
       o.rtol = finite_number(arg, value());
     } else {
       throw BadCommandLine("unknown argument '" + std::string(argv[i]) + "' (see --help)");
     }
   }
-  if (o.stops.empty())
-    throw BadCommandLine("no stop: give at least one --until (t=SECONDS, r=CM, T=K or ELEMENT=FRACTION)");
+  check_has_stop(o);
 
   const std::string bytes = read_file(input, "input file");
   std::optional<dk::Inputs> start;

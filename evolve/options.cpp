@@ -1,6 +1,7 @@
 // The options' texts and rules.
 #include "evolve/options.h"
 
+#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -137,12 +138,29 @@ FractionRows parse_fraction_rows(std::string_view text) {
 // In the order the rules have always been checked in, so that options that break several
 // are refused for the same one.
 void check_options(const Options& options, const ElementsHeld& held) {
-  if (options.stops.empty())
-    throw BadOptions("no stop: give at least one of --until t=SECONDS, r=CM, T=K, ELEMENT=FRACTION");
+  check_has_stop(options);
   check_numbers(options);
   check_stops(options, held);
   check_fraction_rows(options, held);
   if (options.path) check_path(*options.path);
+}
+
+void check_has_stop(const Options& options) {
+  if (options.stops.empty())
+    throw BadOptions("no stop: give at least one --until (t=SECONDS, r=CM, T=K or ELEMENT=FRACTION)");
+}
+
+double every_seconds(double seconds) {
+  if (!(seconds > 0)) throw BadOptions("--every needs a number of seconds above 0");
+  return seconds;
+}
+
+int parse_points(std::string_view text) {
+  int n = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size() || n < 1 || n > 1000000)
+    throw BadOptions("--points needs a whole number from 1 to 1000000, not " + quoted(text));
+  return n;
 }
 
 }  // namespace dk::evolve

@@ -71,4 +71,13 @@ inline constexpr ElementsHeld kEveryElementHeld = {true, true, true, true, true,
 // from a start that holds `held`. evolve() calls it before the first row.
 void check_options(const Options& options, const ElementsHeld& held = kEveryElementHeld);
 
+// The rules of what a person gives a front end, checked before any file is read:
+// at least one stop;
+void check_has_stop(const Options& options);
+// --every SECONDS, read as a finite number: above 0 (every = 0 asks for no timed row, which
+// --every left out says); returns it;
+double every_seconds(double seconds);
+// --points N: a whole number from 1 to 1000000, from its text.
+int parse_points(std::string_view text);
+
 }  // namespace dk::evolve
