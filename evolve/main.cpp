@@ -127,7 +127,8 @@ class TableWriter {
         last_ = now;
         char text[96];
         const int n = std::snprintf(text, sizeof text, "\rt = %.6g s, r = %.6g cm, %lld rows ",
-                                    r[0], r[4], static_cast<long long>(rows_));
+                                    r[column_index("TIME")], r[column_index("RADIUS")],
+                                    static_cast<long long>(rows_));
         (void)dk::write_all(2, text, static_cast<std::size_t>(n));
         shown_ = true;
       }
