@@ -103,7 +103,8 @@ class TableWriter {
         last_ = now;
         char text[96];
         const int n = std::snprintf(text, sizeof text, "\rt = %.6g s, r = %.6g cm, %lld rows ",
-                                    r[0], r[4], static_cast<long long>(rows_));
+                                    r[column_index("TIME")], r[column_index("RADIUS")],
+                                    static_cast<long long>(rows_));
         (void)dk::write_all(2, text, static_cast<std::size_t>(n));
         shown_ = true;
       }
@@ -131,13 +132,6 @@ struct CommandLine {
   Options options;
 };
 
-int points(const std::string& v) {
-  const std::optional<std::uint64_t> n = dk::whole_number(v);
-  if (!n || *n < 1 || *n > 1000000)
-    throw BadInput("--points needs a whole number from 1 to 1000000, not '" + v + "'");
-  return static_cast<int>(*n);
-}
-
 // Reads the command line in order; false when --help, --version or --columns answered it.
 bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   Options& o = cl.options;
@@ -159,16 +153,12 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
       {"--until", "", true, [&](const std::string& v) { o.stops.push_back(parse_stop(v)); }},
       {"--at", "", true, [&](const std::string& v) { o.at.push_back(parse_fraction_rows(v)); }},
       {"--every", "", true,
-       [&](const std::string& v) {
-         o.every = finite_number("--every", v);
-         if (!(o.every > 0)) throw BadInput("--every needs a number of seconds above 0");
-       }},
-      {"--points", "", true, [&](const std::string& v) { o.points = points(v); }},
+       [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); }},
+      {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }},
       {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); }},
   };
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
-  if (o.stops.empty())
-    throw BadInput("no stop: give at least one --until (t=SECONDS, r=CM, T=K or ELEMENT=FRACTION)");
+  check_has_stop(o);
   return true;
 }
 

@@ -1,8 +1,12 @@
-// The texts of the options: stops, rows at fractions, path tables.
-#include <charconv>
-#include <cmath>
+// The options' texts and rules.
+#include "evolve/options.h"
 
-#include "evolve/evolve.h"
+#include <cmath>
+#include <string>
+
+#include "core/decimal_digits.h"
+#include "core/number_text.h"
+#include "evolve/option_text.h"
 
 namespace dk::evolve {
 namespace {
@@ -10,25 +14,69 @@ namespace {
 constexpr std::array<std::string_view, kElementCount> kElementNames = {"Mg", "Si", "Fe", "Na",
                                                                        "Ca", "Al", "O"};
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-    s.remove_suffix(1);
-  return s;
+// The solver's settings and the timed rows.
+void check_numbers(const Options& o) {
+  if (o.cooling && o.path) throw BadOptions("--cooling and --path cannot be combined");
+  if (o.cooling && !std::isfinite(*o.cooling))
+    throw BadOptions("--cooling needs a finite number of K per hour");
+  if (!(o.rtol > 0 && o.rtol < 1)) throw BadOptions("--rtol must lie between 0 and 1, not " + shortest_text(o.rtol));
+  if (!(o.isotope_atol > 0 && std::isfinite(o.isotope_atol)))
+    throw BadOptions("the isotope tolerance must be above 0");
+  if (!(o.oxide_atol > 0 && o.oxide_atol < 1)) throw BadOptions("the oxide tolerance must lie between 0 and 1");
+  if (!(o.every >= 0 && std::isfinite(o.every))) throw BadOptions("--every must be a number of seconds above 0");
+  if (o.max_steps < 1) throw BadOptions("the step limit must be at least 1");
+  if (o.points < 0) throw BadOptions("--points must be a whole number above 0");
+  if (!(o.decades > 0 && std::isfinite(o.decades))) throw BadOptions("the decades of --points must be above 0");
 }
 
-// The whole text as one finite number, or nullopt.
-std::optional<double> number(std::string_view s) {
-  s = trim(s);
-  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-  double v = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (s.empty() || ec != std::errc() || end != s.data() + s.size() || !std::isfinite(v))
-    return std::nullopt;
-  return v;
+std::string none_at_start(std::string_view option, Element e) {
+  return std::string(option) + " " + std::string(element_name(e)) +
+         "=...: the melt holds none of that element at the start";
 }
 
-std::string quoted(std::string_view s) { return "'" + std::string(s) + "'"; }
+// The stops, and --points, which counts down from the t= stop.
+void check_stops(const Options& o, const ElementsHeld& held) {
+  int time_stops = 0;
+  for (const Stop& s : o.stops) {
+    if (!(std::isfinite(s.value) && s.value > 0))
+      throw BadOptions("a stop's value must be finite and above 0");
+    switch (s.kind) {
+      case Stop::Kind::Time:
+        ++time_stops;
+        break;
+      case Stop::Kind::Fraction:
+        if (!(s.value < 1)) throw BadOptions("a fraction remaining must lie between 0 and 1");
+        if (!held[static_cast<int>(s.element)]) throw BadOptions(none_at_start("--until", s.element));
+        break;
+      case Stop::Kind::Temperature:
+        if (!o.cooling && !(o.path && !o.path->temp.empty()))
+          throw BadOptions("--until T=K needs a temperature path (--cooling, or --path with TEMP)");
+        break;
+      case Stop::Kind::Radius:
+        break;
+    }
+  }
+  if (o.points > 0 && time_stops == 0) throw BadOptions("--points needs a stop --until t=SECONDS");
+}
+
+void check_fraction_rows(const Options& o, const ElementsHeld& held) {
+  for (const FractionRows& a : o.at) {
+    if (!held[static_cast<int>(a.element)]) throw BadOptions(none_at_start("--at", a.element));
+    for (double f : a.fractions)
+      if (!(f > 0 && f < 1)) throw BadOptions("--at: a fraction remaining must lie between 0 and 1");
+  }
+}
+
+// What parse_path makes sure of, for a path made otherwise.
+void check_path(const Path& p) {
+  const std::size_t n = p.time.size();
+  if (n < 2 || p.time[0] != 0) throw BadOptions("a path needs at least two rows, the first at TIME 0");
+  for (std::size_t i = 1; i < n; ++i)
+    if (!(p.time[i] > p.time[i - 1]) || !std::isfinite(p.time[i]))
+      throw BadOptions("the times of a path must increase");
+  for (const std::vector<double>* v : {&p.temp, &p.ptotal, &p.ph2})
+    if (!v->empty() && v->size() != n) throw BadOptions("a path column needs a value in every row");
+}
 
 }  // namespace
 
@@ -45,7 +93,7 @@ Stop parse_stop(std::string_view text) {
   if (eq == std::string_view::npos)
     throw BadOptions("--until needs t=SECONDS, r=CM, T=K or ELEMENT=FRACTION, not " + quoted(text));
   const std::string_view what = text.substr(0, eq);
-  const std::optional<double> v = number(text.substr(eq + 1));
+  const std::optional<double> v = dk::option_number(text.substr(eq + 1));
   if (!v) throw BadOptions("--until " + quoted(text) + ": " + quoted(text.substr(eq + 1)) +
                            " is not a finite number");
   if (what == "t" || what == "r" || what == "T") {
@@ -76,7 +124,7 @@ FractionRows parse_fraction_rows(std::string_view text) {
   while (true) {
     const std::size_t comma = list.find(',');
     const std::string_view item = list.substr(0, comma);
-    const std::optional<double> v = number(item);
+    const std::optional<double> v = dk::option_number(item);
     if (!v || !(*v > 0 && *v < 1))
       throw BadOptions("--at " + quoted(text) + ": " + quoted(item) +
                        " is not a fraction between 0 and 1");
@@ -87,65 +135,31 @@ FractionRows parse_fraction_rows(std::string_view text) {
   return rows;
 }
 
-Path parse_path(std::string_view bytes, std::string_view where) {
-  Path path;
-  std::vector<std::vector<double>*> columns;
-  const std::string w(where);
-  int line_number = 0;
-  bool header = true;
-  while (!bytes.empty()) {
-    const std::size_t nl = bytes.find('\n');
-    const std::string_view line = trim(bytes.substr(0, nl));
-    bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
-    ++line_number;
-    const std::string at = w + ", line " + std::to_string(line_number);
-    if (line.empty()) {
-      if (header) throw BadOptions(at + ": the header line TIME,... is missing");
-      continue;
-    }
-    std::vector<std::string_view> cells;
-    for (std::string_view rest = line;;) {
-      const std::size_t comma = rest.find(',');
-      cells.push_back(trim(rest.substr(0, comma)));
-      if (comma == std::string_view::npos) break;
-      rest.remove_prefix(comma + 1);
-    }
-    if (header) {
-      header = false;
-      if (cells[0] != "TIME") throw BadOptions(at + ": the first column must be TIME, not " + quoted(cells[0]));
-      columns.push_back(&path.time);
-      for (std::size_t i = 1; i < cells.size(); ++i) {
-        std::vector<double>* c = cells[i] == "TEMP"     ? &path.temp
-                                 : cells[i] == "PTOTAL" ? &path.ptotal
-                                 : cells[i] == "PH2"    ? &path.ph2
-                                                        : nullptr;
-        if (c == nullptr)
-          throw BadOptions(at + ": column " + quoted(cells[i]) + " is none of TEMP, PTOTAL, PH2");
-        for (const std::vector<double>* seen : columns)
-          if (seen == c) throw BadOptions(at + ": column " + quoted(cells[i]) + " appears twice");
-        columns.push_back(c);
-      }
-      continue;
-    }
-    if (cells.size() != columns.size())
-      throw BadOptions(at + ": " + std::to_string(cells.size()) + " values where the header has " +
-                       std::to_string(columns.size()));
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const std::optional<double> v = number(cells[i]);
-      if (!v) throw BadOptions(at + ": " + quoted(cells[i]) + " is not a finite number");
-      if (columns[i] == &path.temp && *v <= 0) throw BadOptions(at + ": TEMP must be above 0 K");
-      if (columns[i] != &path.time && columns[i] != &path.temp && *v < 0)
-        throw BadOptions(at + ": a pressure cannot be negative");
-      columns[i]->push_back(*v);
-    }
-    const std::size_t n = path.time.size();
-    if (n == 1 && path.time[0] != 0) throw BadOptions(at + ": the first row must be at TIME 0");
-    if (n > 1 && !(path.time[n - 1] > path.time[n - 2]))
-      throw BadOptions(at + ": TIME must increase from row to row");
-  }
-  if (header) throw BadOptions(w + ": empty; a path needs a header line and at least two rows");
-  if (path.time.size() < 2) throw BadOptions(w + ": a path needs at least two rows");
-  return path;
+// In the order the rules have always been checked in, so that options that break several
+// are refused for the same one.
+void check_options(const Options& options, const ElementsHeld& held) {
+  check_has_stop(options);
+  check_numbers(options);
+  check_stops(options, held);
+  check_fraction_rows(options, held);
+  if (options.path) check_path(*options.path);
+}
+
+void check_has_stop(const Options& options) {
+  if (options.stops.empty())
+    throw BadOptions("no stop: give at least one --until (t=SECONDS, r=CM, T=K or ELEMENT=FRACTION)");
+}
+
+double every_seconds(double seconds) {
+  if (!(seconds > 0)) throw BadOptions("--every needs a number of seconds above 0");
+  return seconds;
+}
+
+int parse_points(std::string_view text) {
+  const std::optional<std::uint64_t> n = dk::whole_number(text);
+  if (!n || *n < 1 || *n > 1000000)
+    throw BadOptions("--points needs a whole number from 1 to 1000000, not " + quoted(text));
+  return static_cast<int>(*n);
 }
 
 }  // namespace dk::evolve

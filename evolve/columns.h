@@ -1,0 +1,87 @@
+// The trajectory's columns: the one table that names them, gives their units and meanings
+// (--columns prints it) and orders the values of a row. Code finds a column by its name at
+// compile time, so that the table alone says where each value goes.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace dk::evolve {
+
+struct ColumnInfo {
+  std::string_view name, unit, meaning;
+};
+inline constexpr int kColumnCount = 46;
+inline constexpr std::array<ColumnInfo, kColumnCount> kColumns = {{
+    {"TIME", "s", "time since the start"},
+    {"TEMP", "K", "temperature of melt and gas"},
+    {"PTOTAL", "bar", "total gas pressure"},
+    {"PH2", "bar", "hydrogen partial pressure"},
+    {"RADIUS", "cm", "radius of the sphere, (3 V/(4 PI))^(1/3) with V = sum N_i V_i(TEMP)"},
+    {"SHRINKRATE", "cm/s", "-dr/dt of the trajectory, from dV/dt (composition and temperature)"},
+    {"DRDT", "cm/s", "the model's shrink rate, VMELT times the total flux"},
+    {"MASS", "g", "mass of the melt, sum N_i times the oxide molar mass"},
+    {"N_MGO", "mol", "MgO in the sphere"},
+    {"N_SIO2", "mol", "SiO2 in the sphere"},
+    {"N_FEO", "mol", "FeO in the sphere"},
+    {"N_NA2O", "mol", "Na2O in the sphere"},
+    {"N_CAO", "mol", "CaO in the sphere"},
+    {"N_AL2O3", "mol", "Al2O3 in the sphere"},
+    {"WTMGO", "wt%", "MgO of the melt"},
+    {"WTSIO2", "wt%", "SiO2 of the melt"},
+    {"WTFEO", "wt%", "FeO of the melt"},
+    {"WTNA2O", "wt%", "Na2O of the melt"},
+    {"WTCAO", "wt%", "CaO of the melt"},
+    {"WTAL2O3", "wt%", "Al2O3 of the melt"},
+    {"F_MG", "1", "fraction of the start's Mg remaining (nan when it held none)"},
+    {"F_SI", "1", "fraction of the start's Si remaining"},
+    {"F_FE", "1", "fraction of the start's Fe remaining"},
+    {"F_NA", "1", "fraction of the start's Na remaining"},
+    {"F_CA", "1", "fraction of the start's Ca remaining"},
+    {"F_AL", "1", "fraction of the start's Al remaining"},
+    {"F_O", "1", "fraction of the start's O remaining (all six oxides)"},
+    {"D25MG", "permil", "delta 25Mg/24Mg of the melt relative to its start"},
+    {"D29SI", "permil", "delta 29Si/28Si of the melt relative to its start"},
+    {"D56FE", "permil", "delta 56Fe/54Fe of the melt relative to its start"},
+    {"D18O", "permil", "delta 18O/16O of the melt relative to its start"},
+    {"ALPHAACTMG", "1", "the model's actual 25Mg/24Mg fractionation factor of the loss"},
+    {"ALPHAACTSI", "1", "the model's actual 29Si/28Si fractionation factor"},
+    {"ALPHAACTFE", "1", "the model's actual 56Fe/54Fe fractionation factor"},
+    {"ALPHAACTO", "1", "the model's estimated 18O/16O fractionation factor"},
+    {"JMG", "mol/(cm^2 s)", "Mg flux of the model's last evaluation"},
+    {"JSI", "mol/(cm^2 s)", "SiO flux"},
+    {"JFE", "mol/(cm^2 s)", "Fe flux"},
+    {"JNA", "mol/(cm^2 s)", "Na flux"},
+    {"JCA", "mol/(cm^2 s)", "Ca flux"},
+    {"JAL", "mol/(cm^2 s)", "flux of the three Al-bearing species together"},
+    {"FACTORMG24", "1", "diffusion-limitation factor of 24Mg"},
+    {"FACTORSI28", "1", "diffusion-limitation factor of 28SiO"},
+    {"FACTORFE54", "1", "diffusion-limitation factor of 54Fe"},
+    {"PECLETMG", "1", "Peclet number of Mg in the melt (well mixed while it is small)"},
+    {"PECLETSI", "1", "Peclet number of Si in the melt"},
+}};
+using Row = std::array<double, kColumnCount>;
+
+// Each name once, so that a name finds one column.
+consteval bool names_are_unique() {
+  for (int i = 0; i < kColumnCount; ++i)
+    for (int j = i + 1; j < kColumnCount; ++j)
+      if (kColumns[i].name == kColumns[j].name) return false;
+  return true;
+}
+static_assert(names_are_unique());
+
+// The index of the column `name`; a name the table lacks does not compile.
+consteval int column_index(std::string_view name) {
+  for (int i = 0; i < kColumnCount; ++i)
+    if (kColumns[i].name == name) return i;
+  throw "no column of that name";
+}
+
+// The header line and the row as the program writes them: comma separated, each value the
+// shortest text that reads back to the same double, a line feed at the end.
+std::string header_line();
+void append_row(std::string& out, const Row& row);
+
+}  // namespace dk::evolve

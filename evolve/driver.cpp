@@ -1,0 +1,285 @@
+// The trajectory's loop: one solver step at a time, the rows that the step passed or
+// reached, and the one way a run ends.
+//
+// The solver takes one step at a time (it stops at the t= stop and at the path's corners,
+// and its root finding places the other stops and the rows at fractions); the timed rows
+// within a step are interpolated. The solver is restarted where the right-hand side jumps:
+// at a corner, where PH2 crosses the hydrogen threshold, where an oxide runs out, and once
+// where a constraint fails.
+#include "evolve/evolve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/decimal_digits.h"
+#include "evolve/droplet_ode.h"
+#include "evolve/droplet_system.h"
+#include "evolve/events.h"
+#include "evolve/output_schedule.h"
+#include "evolve/table_row.h"
+#include "integrator/cvodes_integrator.h"
+#include "model/constants.h"
+
+namespace dk::evolve {
+namespace {
+
+using integrator::CvodesIntegrator;
+using integrator::StepEnd;
+
+// The absolute tolerances: for each oxide oxide_atol times its start (times the total
+// moles for an absent one), isotope_atol for the isotope logarithms.
+State absolute_tolerances(const Options& options, const DropletSystem& system) {
+  const double oxide_floor = [&] {
+    double total = 0.0;
+    for (double n : system.N0()) total += n;
+    return options.oxide_atol * total;
+  }();
+  State atol{};
+  for (int i = 0; i < kOxides; ++i)
+    atol[i] = system.present(i) ? options.oxide_atol * system.N0()[i] : oxide_floor;
+  for (int k = 0; k < kIsotopeRatios; ++k) atol[kOxides + k] = options.isotope_atol;
+  return atol;
+}
+
+// CVODES as the results were verified with: BDF, dense Newton with a difference-quotient
+// Jacobian, the oxides kept >= 0, fused vector operations, and no step limit of CVODES's
+// own (the steps are counted here, over all segments).
+integrator::Settings solver_settings(const Options& options, const DropletSystem& system,
+                                     const State& atol, const std::vector<Root>& roots) {
+  integrator::Settings s;
+  const State y0 = system.start_state();
+  s.start.assign(y0.begin(), y0.end());
+  s.rtol = options.rtol;
+  s.atol.assign(atol.begin(), atol.end());
+  for (int i = 0; i < kStateSize; ++i) s.constraints.push_back(i < kOxides ? 1.0 : 0.0);
+  s.max_steps_per_call = -1;
+  for (const Root& r : roots) s.root_directions.push_back(r.direction);
+  if (options.mass_quadrature)
+    s.quadrature = integrator::Settings::Quadrature{{0.0}, options.rtol,
+                                                    options.oxide_atol * system.start_mass(), true};
+  s.component_names.assign(kComponentNames.begin(), kComponentNames.end());
+  return s;
+}
+
+class Driver {
+ public:
+  Driver(const Inputs& start, const Options& options, const RowSink& sink)
+      : options_(options), sink_(sink), system_(start, options) {
+    check_options(options_, system_.elements_held());
+    // The last row ends the run here at the latest: the t= stop or the end of the path.
+    end_time_ = options_.path ? std::min(until_t_, options_.path->time.back()) : until_t_;
+  }
+
+  Result run();
+
+ private:
+  bool start_row();
+  void step();
+  void step_failed();
+  bool timed_rows(double until);
+  void roots_reached();
+  ReachedBelow run_out(const std::vector<const Root*>& exhausted, double* y);
+  void stop_time_reached();
+  void restart(double t);
+  void set_stop_time();
+  void collect_statistics();
+
+  bool row(double t, const double* y);
+  void finish(double t, const double* y, Ending ending, std::string reason);
+  void end(Ending ending, std::string reason, double t);
+
+  const Options& options_;
+  const RowSink& sink_;
+  DropletSystem system_;
+  Result result_;
+  bool ended_ = false;
+
+  double until_t_ = time_stop(options_);
+  double end_time_ = until_t_;
+  std::vector<Root> roots_;
+  DropletOde ode_{system_, roots_};
+  OutputSchedule schedule_{options_, until_t_};
+  std::unique_ptr<CvodesIntegrator> solver_;
+  double t_ = 0.0;              // the time of the state last reached
+  double restarted_at_ = 0.0;   // the time of the last (re)start
+  std::size_t corner_ = 1;      // the next path row
+};
+
+Result Driver::run() {
+  if (!start_row()) return result_;
+  const State atol = absolute_tolerances(options_, system_);
+  roots_ = make_roots(options_, system_, atol);
+  solver_ = std::make_unique<CvodesIntegrator>(ode_, solver_settings(options_, system_, atol, roots_));
+  set_stop_time();
+  while (!ended_) step();
+  collect_statistics();
+  return result_;
+}
+
+// The row at t = 0, the start's record; false where the start cannot be followed.
+bool Driver::start_row() {
+  StateRates s0;
+  system_.start_rates(s0);
+  if (const std::string why = start_out_of_limits(s0, system_); !why.empty()) {
+    end(Ending::OutOfLimits, "at the start: " + why, 0.0);
+    result_.model_evaluations = system_.evaluations();
+    return false;
+  }
+  const State y0 = system_.start_state();
+  sink_(make_row(0.0, y0.data(), s0, system_));
+  ++result_.rows;
+  return true;
+}
+
+void Driver::step() {
+  if (solver_->statistics().steps >= options_.max_steps)
+    return end(Ending::SolverFailed,
+               "the step limit of " + std::to_string(options_.max_steps) + " steps was reached", t_);
+  ode_.clear_limit();
+  const StepEnd reached = solver_->step(std::isfinite(until_t_) ? until_t_ : t_ + 1.0);
+  if (reached == StepEnd::Failed) return step_failed();
+  if (!timed_rows(solver_->time())) return;
+  t_ = solver_->time();
+  if (reached == StepEnd::Root)
+    roots_reached();
+  else if (reached == StepEnd::StopTime)
+    stop_time_reached();
+}
+
+void Driver::step_failed() {
+  const integrator::Failure& failure = solver_->failure();
+  const double t = solver_->time();
+  if (failure.kind == integrator::Failure::Kind::Constraints && ode_.limit().empty() &&
+      t != restarted_at_) {
+    // An oxide near its end in the step's history: the history's high-order prediction
+    // falls below 0 however much the step is reduced. The same state restarted at first
+    // order is not extrapolated; once more without an accepted step between is a failure.
+    return restart(t);
+  }
+  if (!ode_.limit().empty()) {
+    const std::string why = ode_.limit() + " (the solver could not continue: " + failure.flag_name + ")";
+    // A row at the last state the solver accepted, when the model answers for it; the
+    // limit that stopped the solver is the reason either way.
+    (void)row(t, solver_->state());
+    return end(Ending::OutOfLimits, why, t);
+  }
+  std::string why = failure.solver_message.empty() ? failure.flag_name : failure.solver_message;
+  if (!failure.system_error.empty()) why += " (" + failure.system_error + ")";
+  end(Ending::SolverFailed, why, t);
+}
+
+// The timed rows up to `until` (the end's own row covers a time equal to the end); false
+// where the run ended at one.
+bool Driver::timed_rows(double until) {
+  State y;
+  for (double tk = schedule_.next(); tk <= until && tk < end_time_; tk = schedule_.next()) {
+    solver_->interpolate(tk, y.data());
+    if (!row(tk, y.data())) return false;
+    schedule_.passed(tk);
+  }
+  return true;
+}
+
+void Driver::roots_reached() {
+  const FoundRoots found = classify(roots_, solver_->roots_found());
+  double* y = solver_->state();
+  if (found.limit) return finish(t_, y, Ending::OutOfLimits, limit_reason(*found.limit));
+  if (found.stop) return finish(t_, y, Ending::Stopped, stop_reason(*found.stop));
+  if (found.row && !row(t_, y)) return;
+  if (!found.exhausted.empty()) {
+    const ReachedBelow reached = run_out(found.exhausted, y);
+    if (reached.stop) return finish(t_, y, Ending::Stopped, stop_reason(*reached.stop));
+    if (reached.row && !row(t_, y)) return;
+  }
+  if (found.threshold || !found.exhausted.empty()) restart(t_);
+}
+
+// The oxides are gone: each content to 0 and its flux stopped. A stop or a row at a
+// fraction of its element below the one it ran out at is reached here.
+ReachedBelow Driver::run_out(const std::vector<const Root*>& exhausted, double* y) {
+  ReachedBelow reached;
+  for (const Root* e : exhausted) {
+    reached_below(roots_, e->element, system_.fraction(e->element, y), reached);
+    const int i = kElementOxide[static_cast<int>(e->element)];
+    y[i] = 0.0;
+    system_.exhaust(i);
+  }
+  ode_.forget_last_state();
+  return reached;
+}
+
+void Driver::stop_time_reached() {
+  double* y = solver_->state();
+  if (t_ >= until_t_) return finish(t_, y, Ending::Stopped, "t=" + shortest_text(until_t_));
+  // A corner of the path; its last row ends the run.
+  if (corner_ + 1 >= options_.path->time.size())
+    return finish(t_, y, Ending::Stopped, "the end of the path");
+  ++corner_;
+  restart(t_);
+  set_stop_time();
+}
+
+void Driver::restart(double t) {
+  restarted_at_ = t;
+  solver_->restart(t);
+}
+
+void Driver::set_stop_time() {
+  double ts = until_t_;
+  if (options_.path) ts = std::min(ts, options_.path->time[corner_]);
+  if (std::isfinite(ts)) solver_->set_stop_time(ts);
+}
+
+// A row of the state (the solver's, or one interpolated); where the model cannot answer
+// for it, the run ends there out of its limits and there is no row.
+bool Driver::row(double t, const double* y) {
+  const StateRates& s = ode_.evaluate_for_row(t, y);
+  if (std::string why = out_of_limits(s, system_); !why.empty()) {
+    end(Ending::OutOfLimits, std::move(why), t);
+    return false;
+  }
+  sink_(make_row(t, y, s, system_));
+  ++result_.rows;
+  return true;
+}
+
+// The run's last row, and its ending (the model's limits instead, where it cannot answer
+// for that state).
+void Driver::finish(double t, const double* y, Ending ending, std::string reason) {
+  if (row(t, y)) end(ending, std::move(reason), t);
+}
+
+void Driver::end(Ending ending, std::string reason, double t) {
+  result_.ending = ending;
+  result_.reason = std::move(reason);
+  result_.time = t;
+  ended_ = true;
+}
+
+void Driver::collect_statistics() {
+  const integrator::Statistics st = solver_->statistics();
+  result_.steps = st.steps;
+  result_.jacobian_evaluations = st.jacobian_evaluations;
+  result_.error_test_failures = st.error_test_failures;
+  result_.nonlinear_failures = st.nonlinear_failures;
+  result_.model_evaluations = system_.evaluations();
+  if (options_.mass_quadrature) {
+    double q = 0;
+    if (solver_->quadratures(&q)) result_.mass_lost_integral = q;
+    const double* y = solver_->state();
+    double M = 0.0;
+    for (int i = 0; i < kOxides; ++i) M += std::max(y[i], 0.0) * model::MOLWT[i];
+    result_.mass_lost = system_.start_mass() - M;
+  }
+}
+
+}  // namespace
+
+Result evolve(const Inputs& start, const Options& options, const RowSink& sink) {
+  return Driver(start, options, sink).run();
+}
+
+}  // namespace dk::evolve

@@ -1,0 +1,192 @@
+// The droplet's ODE system: its start, its rates, and the limits of the model's answers.
+#include "evolve/droplet_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/constants.h"
+#include "core/decimal_digits.h"
+#include "model/constants.h"
+#include "model/fluxes.h"
+
+namespace dk::evolve {
+namespace {
+
+using model::MOLWT;
+
+const InputField& field(std::string_view name) { return *find_input_field(name); }
+
+}  // namespace
+
+DropletSystem::DropletSystem(const Inputs& start, const Options& options)
+    : options_(options), start_(start), path_(rec0_, options.cooling, options.path) {
+  rec0_ = evaluate(start_);
+  ++evaluations_;
+  if (options_.path) {
+    // The path's conditions at TIME 0 replace the file's.
+    const Conditions c = path_.at(0.0);
+    start_.set(field("TEMP"), c.TEMP);
+    start_.set(field("PTOTAL"), c.PTOTAL);
+    start_.set(field("PH2"), c.PH2);
+    rec0_ = evaluate(start_);
+    ++evaluations_;
+  }
+  state_ = start_;
+  // N_i(0) = x_i V / VMELT with V the sphere's volume.
+  const double r = rec0_.RADIUS;
+  const double V = (4.0 / 3.0) * PI * model::pow3(r);
+  for (int i = 0; i < kOxides; ++i) {
+    N0_[i] = rec0_.XMELT[i] * V / rec0_.VMELT;
+    present_[i] = N0_[i] > 0;
+  }
+  O0_ = oxygen(N0_);
+  radius0_ = r;
+}
+
+State DropletSystem::start_state() const {
+  State y{};
+  std::copy(N0_.begin(), N0_.end(), y.begin());
+  return y;
+}
+
+double DropletSystem::start_mass() const {
+  double M0 = 0.0;
+  for (int i = 0; i < kOxides; ++i) M0 += N0_[i] * MOLWT[i];
+  return M0;
+}
+
+ElementsHeld DropletSystem::elements_held() const {
+  ElementsHeld held{};
+  for (int e = 0; e < kElementCount; ++e) held[e] = element_present(static_cast<Element>(e));
+  return held;
+}
+
+double DropletSystem::oxygen(const OxideArray& N) {
+  double s = 0.0;
+  for (int i = 0; i < kOxides; ++i) s += kOxygenPerOxide[i] * N[i];
+  return s;
+}
+
+double DropletSystem::fraction(Element e, const double* y) const {
+  if (e == Element::O) {
+    OxideArray N;
+    std::copy(y, y + kOxides, N.begin());
+    return O0_ > 0 ? oxygen(N) / O0_ : kNaN;
+  }
+  const int i = kElementOxide[static_cast<int>(e)];
+  return present_[i] ? y[i] / N0_[i] : kNaN;
+}
+
+double DropletSystem::radius(const double* y, double T) {
+  const OxideArray v = model::partial_molar_volumes(T);
+  double V = 0.0;
+  for (int i = 0; i < kOxides; ++i) V += std::max(y[i], 0.0) * v[i];
+  return std::cbrt((3.0 * V) / (4.0 * PI));
+}
+
+void DropletSystem::rates(double t, const double* y, StateRates& s) {
+  const Conditions c = path_.at(t);
+  double M = 0.0;
+  for (int i = 0; i < kOxides; ++i) {
+    s.N[i] = std::max(y[i], 0.0);
+    M += s.N[i] * MOLWT[i];
+  }
+  const OxideArray v = model::partial_molar_volumes(c.TEMP);
+  double V = 0.0;
+  for (int i = 0; i < kOxides; ++i) V += s.N[i] * v[i];
+  // Every other field stays as the start gives it: only these ten change between states.
+  static const std::array<const InputField*, kOxides> kWt = {
+      &field("WTMGO"), &field("WTSIO2"), &field("WTFEO"),
+      &field("WTNA2O"), &field("WTCAO"), &field("WTAL2O3")};
+  static const InputField& kRadius = field("RADIUS");
+  static const InputField& kTemp = field("TEMP");
+  static const InputField& kPtotal = field("PTOTAL");
+  static const InputField& kPh2 = field("PH2");
+  for (int i = 0; i < kOxides; ++i) state_.set(*kWt[i], s.N[i] * MOLWT[i] / M * 100.0);
+  state_.set(kRadius, std::cbrt((3.0 * V) / (4.0 * PI)));
+  state_.set(kTemp, c.TEMP);
+  state_.set(kPtotal, c.PTOTAL);
+  state_.set(kPh2, c.PH2);
+  evaluate(state_, s.rec);
+  ++evaluations_;
+  derivatives(s, c, v);
+}
+
+void DropletSystem::start_rates(StateRates& s) const {
+  s.rec = rec0_;
+  s.N = N0_;
+  const Conditions c = path_.at(0.0);
+  derivatives(s, c, model::partial_molar_volumes(c.TEMP));
+}
+
+// v: the partial molar volumes at c.TEMP, which the state's radius was found with.
+void DropletSystem::derivatives(StateRates& s, const Conditions& c, const OxideArray& v) const {
+  const RunRecord& r = s.rec;
+  s.area = 4.0 * PI * model::pow2(r.RADIUS);
+  const double A = s.area;
+  s.dN = {-A * r.JMG, -A * r.JSI, -A * r.JFE, -A * r.JNA / 2.0, -A * r.JCA, -A * r.JAL / 2.0};
+  for (int i = 0; i < kOxides; ++i)
+    if (!remaining(i)) s.dN[i] = 0.0;  // an absent or exhausted oxide stays at 0
+  const double NO = oxygen(s.N), dNO = oxygen(s.dN);
+  // d ln N/dt stays finite as N falls to 0 (each flux is proportional to its oxide's
+  // content), but at N = 0 exactly it is 0/0: an element that is gone has no ratio left
+  // to change.
+  auto dlog = [&](double alpha, double dN, double N, bool present) {
+    return present && N > 0 ? (alpha - 1.0) * (dN / N) : 0.0;
+  };
+  s.dL = {dlog(r.ALPHAACTMG, s.dN[MgO], s.N[MgO], present_[MgO]),
+          dlog(r.ALPHAACTSI, s.dN[SiO2], s.N[SiO2], present_[SiO2]),
+          dlog(r.ALPHAACTFE, s.dN[FeO], s.N[FeO], present_[FeO]),
+          dlog(r.ALPHAACTO, dNO, NO, O0_ > 0)};
+  double dV = 0.0;
+  for (int i = 0; i < kOxides; ++i) dV += s.dN[i] * v[i];
+  for (int i = 0; i < kOxides; ++i) dV += s.N[i] * model::DVDT[i] * c.dTEMPdt;
+  s.dVdt = dV;
+}
+
+std::string out_of_limits(const StateRates& s, const DropletSystem& system) {
+  const RunRecord& r = s.rec;
+  const bool fe = system.remaining(FeO), na = system.remaining(Na2O);
+  struct Factor {
+    std::string_view name;
+    double value;
+    bool applies;
+  };
+  const Factor factors[] = {{"FACTORMG", r.FACTORMG, true},      {"FACTORSIO", r.FACTORSIO, true},
+                            {"FACTORFE", r.FACTORFE, fe},         {"FACTORNA", r.FACTORNA, na},
+                            {"FACTORMG24", r.FACTORMG24, true},   {"FACTORSI28", r.FACTORSI28, true},
+                            {"FACTORFE54", r.FACTORFE54, fe}};
+  for (const Factor& f : factors)
+    if (f.applies && !(f.value > 0 && f.value <= 1))
+      return "the limitation factor " + std::string(f.name) + " = " + shortest_text(f.value) +
+             " is outside (0, 1]";
+  const Factor values[] = {{"RADIUS", r.RADIUS, true},        {"DRDT", r.DRDT, true},
+                           {"ALPHAACTMG", r.ALPHAACTMG, true}, {"ALPHAACTSI", r.ALPHAACTSI, true},
+                           {"ALPHAACTFE", r.ALPHAACTFE, fe},   {"ALPHAACTO", r.ALPHAACTO, true},
+                           {"PECLETMG", r.PECLETMG, true},     {"PECLETSI", r.PECLETSI, true}};
+  for (const Factor& f : values)
+    if (f.applies && !std::isfinite(f.value))
+      return std::string(f.name) + " is not finite";
+  static constexpr std::array<std::string_view, kOxides> kFlux = {"JMG", "JSI", "JFE",
+                                                                  "JNA", "JCA", "JAL"};
+  for (int i = 0; i < kOxides; ++i)
+    if (!std::isfinite(s.dN[i])) return std::string(kFlux[i]) + " is not finite";
+  static constexpr std::array<std::string_view, kIsotopeRatios> kIso = {"Mg", "Si", "Fe", "O"};
+  for (int k = 0; k < kIsotopeRatios; ++k)
+    if (!std::isfinite(s.dL[k]))
+      return "the rate of change of the " + std::string(kIso[k]) + " isotope ratio is not finite";
+  if (!std::isfinite(s.dVdt)) return "the rate of change of the volume is not finite";
+  return {};
+}
+
+std::string start_out_of_limits(const StateRates& start, const DropletSystem& system) {
+  // A negative content (a negative weight percentage) or radius has no sphere to follow.
+  const OxideArray& N0 = system.N0();
+  for (int i = 0; i < kOxides; ++i)
+    if (!(N0[i] >= 0 && std::isfinite(N0[i])))
+      return std::string(kComponentNames[i]) + " = " + shortest_text(N0[i]) + " is not a content";
+  if (!(N0[MgO] > 0)) return "the melt holds no MgO: the Fe and Na fluxes scale with the Mg flux";
+  return out_of_limits(start, system);
+}
+
+}  // namespace dk::evolve

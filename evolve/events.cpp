@@ -1,0 +1,115 @@
+// The roots of the trajectory: which, their functions, and what a found one means.
+#include "evolve/events.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "core/decimal_digits.h"
+
+namespace dk::evolve {
+
+double time_stop(const Options& options) {
+  double until_t = std::numeric_limits<double>::infinity();
+  for (const Stop& s : options.stops)
+    if (s.kind == Stop::Kind::Time) until_t = std::min(until_t, s.value);
+  return until_t;
+}
+
+std::vector<Root> make_roots(const Options& options, const DropletSystem& system,
+                             const State& atol) {
+  std::vector<Root> roots;
+  for (const Stop& s : options.stops) {
+    switch (s.kind) {
+      case Stop::Kind::Time: break;
+      case Stop::Kind::Fraction: roots.push_back({Root::Kind::StopFraction, s.element, s.value, -1}); break;
+      case Stop::Kind::Radius: roots.push_back({Root::Kind::StopRadius, Element::Mg, s.value, 0}); break;
+      case Stop::Kind::Temperature: roots.push_back({Root::Kind::StopTemperature, Element::Mg, s.value, 0}); break;
+    }
+  }
+  for (const FractionRows& a : options.at)
+    for (double f : a.fractions) roots.push_back({Root::Kind::RowFraction, a.element, f, -1});
+  roots.push_back({Root::Kind::LimitMgO, Element::Mg, atol[MgO], -1});
+  roots.push_back({Root::Kind::LimitRadius, Element::Mg, kSmallestRadius * system.radius0(), -1});
+  // Every other oxide present at the start runs out where it falls below its absolute
+  // tolerance: below it the solver does not resolve the content (it may extrapolate it below
+  // 0 however small its step), and nothing in the model depends on it any more.
+  for (const Element e : {Element::Si, Element::Fe, Element::Na, Element::Ca, Element::Al})
+    if (const int i = kElementOxide[static_cast<int>(e)]; system.present(i))
+      roots.push_back({Root::Kind::Exhausted, e, atol[i], -1});
+  if (options.path && !options.path->ph2.empty())
+    roots.push_back({Root::Kind::HydrogenThreshold, Element::Mg, 0, 0});
+  return roots;
+}
+
+void root_values(const std::vector<Root>& roots, const DropletSystem& system, double t,
+                 const double* y, double* g) {
+  const Conditions c = system.path().at(t);
+  for (std::size_t k = 0; k < roots.size(); ++k) {
+    const Root& r = roots[k];
+    switch (r.kind) {
+      case Root::Kind::StopFraction:
+      case Root::Kind::RowFraction:
+        g[k] = system.fraction(r.element, y) - r.value;
+        break;
+      case Root::Kind::StopRadius:
+      case Root::Kind::LimitRadius:
+        g[k] = DropletSystem::radius(y, c.TEMP) - r.value;
+        break;
+      case Root::Kind::StopTemperature:
+        g[k] = c.TEMP - r.value;
+        break;
+      case Root::Kind::LimitMgO:
+        g[k] = y[MgO] - r.value;
+        break;
+      case Root::Kind::Exhausted:
+        g[k] = y[kElementOxide[static_cast<int>(r.element)]] - r.value;
+        break;
+      case Root::Kind::HydrogenThreshold:
+        g[k] = c.PH2 - kHydrogenThreshold;
+        break;
+    }
+  }
+}
+
+FoundRoots classify(const std::vector<Root>& roots, const std::vector<int>& found) {
+  FoundRoots f;
+  for (std::size_t k = 0; k < roots.size(); ++k) {
+    if (!found[k]) continue;
+    const Root& r = roots[k];
+    switch (r.kind) {
+      case Root::Kind::LimitMgO:
+      case Root::Kind::LimitRadius: if (!f.limit) f.limit = &r; break;
+      case Root::Kind::StopFraction:
+      case Root::Kind::StopRadius:
+      case Root::Kind::StopTemperature: if (!f.stop) f.stop = &r; break;
+      case Root::Kind::RowFraction: f.row = true; break;
+      case Root::Kind::HydrogenThreshold: f.threshold = true; break;
+      case Root::Kind::Exhausted: f.exhausted.push_back(&r); break;
+    }
+  }
+  return f;
+}
+
+void reached_below(const std::vector<Root>& roots, Element element, double f, ReachedBelow& reached) {
+  for (const Root& r : roots) {
+    if (r.element != element || !(r.value < f)) continue;
+    if (r.kind == Root::Kind::StopFraction && !reached.stop) reached.stop = &r;
+    if (r.kind == Root::Kind::RowFraction) reached.row = true;
+  }
+}
+
+std::string limit_reason(const Root& limit) {
+  return limit.kind == Root::Kind::LimitMgO
+             ? "MgO is exhausted (below its absolute tolerance): the Fe and Na fluxes scale with the Mg flux"
+             : "the radius fell below 1e-6 of its start";
+}
+
+std::string stop_reason(const Root& stop) {
+  switch (stop.kind) {
+    case Root::Kind::StopFraction: return std::string(element_name(stop.element)) + "=" + shortest_text(stop.value);
+    case Root::Kind::StopRadius: return "r=" + shortest_text(stop.value);
+    default: return "T=" + shortest_text(stop.value);
+  }
+}
+
+}  // namespace dk::evolve

@@ -1,0 +1,83 @@
+// The options of a trajectory: the elements followed, stops, rows, tolerances; the texts
+// of those that a front end reads from a person; and every rule that options must keep to
+// describe a run, in one place for the program, the library and the Python module.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "evolve/bad_options.h"
+#include "evolve/path.h"
+
+namespace dk::evolve {
+
+// The elements whose fraction remaining is followed, in column order.
+enum class Element { Mg, Si, Fe, Na, Ca, Al, O };
+inline constexpr int kElementCount = 7;
+// "Mg", "Si", ... and back (nullopt for another name).
+std::string_view element_name(Element e);
+std::optional<Element> find_element(std::string_view name);
+
+// A condition that ends the run when the trajectory reaches it.
+struct Stop {
+  enum class Kind { Time, Fraction, Radius, Temperature };
+  Kind kind;
+  Element element = Element::Mg;  // Fraction only
+  double value;
+};
+// "t=3600", "Mg=0.1", "r=0.1", "T=1500". Throws BadOptions.
+Stop parse_stop(std::string_view text);
+
+// Rows at given fractions remaining of one element: "Mg=0.9,0.7,0.5". Throws BadOptions.
+struct FractionRows {
+  Element element;
+  std::vector<double> fractions;
+};
+FractionRows parse_fraction_rows(std::string_view text);
+
+struct Options {
+  // The path: isothermal at the start's conditions unless one of these is given.
+  std::optional<double> cooling;  // K per hour, TEMP(t) = TEMP(0) - cooling t / 3600
+  std::optional<Path> path;       // not with cooling
+
+  std::vector<Stop> stops;  // at least one; the first reached ends the run
+
+  // Rows besides the one at t = 0 and the one at the end.
+  double every = 0;   // s; a row at every multiple of this (0: none)
+  int points = 0;     // rows logarithmically spaced over `decades` decades below the t= stop
+  double decades = 6;
+  std::vector<FractionRows> at;
+
+  // Tolerances: relative for every component; absolute 1e-12 for the isotope logarithms,
+  // and for each oxide oxide_atol times its start (times the total moles for an absent one).
+  double rtol = 1e-8;
+  double isotope_atol = 1e-12;
+  double oxide_atol = 1e-12;
+  std::int64_t max_steps = 10'000'000;  // solver steps in all; more is a solver failure
+
+  // Integrate the mass lost as a quadrature beside the state (costs model evaluations).
+  bool mass_quadrature = false;
+};
+
+// Which elements the start holds, by Element: a fraction of one it holds none of cannot be
+// followed.
+using ElementsHeld = std::array<bool, kElementCount>;
+inline constexpr ElementsHeld kEveryElementHeld = {true, true, true, true, true, true, true};
+
+// Throws BadOptions, naming the first rule broken, for options that cannot describe a run
+// from a start that holds `held`. evolve() calls it before the first row.
+void check_options(const Options& options, const ElementsHeld& held = kEveryElementHeld);
+
+// The rules of what a person gives a front end, checked before any file is read:
+// at least one stop;
+void check_has_stop(const Options& options);
+// --every SECONDS, read as a finite number: above 0 (every = 0 asks for no timed row, which
+// --every left out says); returns it;
+double every_seconds(double seconds);
+// --points N: a whole number from 1 to 1000000, from its text.
+int parse_points(std::string_view text);
+
+}  // namespace dk::evolve

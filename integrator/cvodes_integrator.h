@@ -1,0 +1,145 @@
+// CVODES, the one place in the tree that talks to SUNDIALS; this header shows none of its
+// types. The method is BDF with Newton iteration on a difference-quotient Jacobian; the
+// linear solver is dense, band, or SPGMR preconditioned by CVODES's band preconditioner
+// (a band Jacobian by difference quotients, for systems of many coupled layers). With it:
+// an absolute tolerance per component, constraints on the sign of components, root
+// functions with their directions, a stop time, one step at a time, interpolation within
+// the last step, restarts, and quadratures with their own tolerances and error control.
+//
+// A failing CVODES call is reported by its flag's name and CVODES's own message; the text
+// of an exception thrown by the system's functions is kept; a failed step names the
+// components with the largest weighted local errors.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "integrator/ode_system.h"
+
+namespace dk::integrator {
+
+enum class LinearSolver {
+  Dense,
+  Band,                    // bandwidths in Settings
+  SpgmrBandPreconditioner  // SPGMR, left-preconditioned by the band preconditioner
+};
+
+struct Settings {
+  double start_time = 0;
+  std::vector<double> start;  // the state at start_time; its size is the system's
+
+  double rtol = 1e-8;
+  std::vector<double> atol;  // one per component
+
+  LinearSolver linear_solver = LinearSolver::Dense;
+  long upper_bandwidth = 0, lower_bandwidth = 0;  // Band and the band preconditioner
+  int krylov_dimension = 0;                       // SPGMR's; 0: CVODES's default (5)
+
+  // One per component, CVODES's codes (0 free, 1 >= 0, -1 <= 0, 2 > 0, -2 < 0); empty:
+  // no constraint.
+  std::vector<double> constraints;
+
+  // CVODES's limit of steps within one call (negative: none); unset: CVODES's default.
+  std::optional<long> max_steps_per_call;
+
+  // One per root function: 0 a root either way, -1 only where the function falls, +1 only
+  // where it rises. Empty: no root functions. Roots never met raise no warning.
+  std::vector<int> root_directions;
+
+  struct Quadrature {
+    std::vector<double> start;  // the integrals at start_time
+    double rtol = 1e-8, atol = 0;
+    bool error_control = true;  // the quadratures take part in the step's error test
+  };
+  std::optional<Quadrature> quadrature;
+
+  // CVODES's fused vector operations on the state (one pass over the components where it
+  // would make several, which matters for a small system). Only the state's own vector
+  // and the vectors CVODES clones from it have them: the tolerances, constraints,
+  // quadratures and the interpolated state keep the plain operations.
+  bool fused_vector_operations = true;
+
+  // The components' names in failure reports; empty: "component K".
+  std::vector<std::string> component_names;
+};
+
+// Counted over every restart.
+struct Statistics {
+  std::int64_t steps = 0, jacobian_evaluations = 0, error_test_failures = 0,
+               nonlinear_failures = 0;
+};
+
+enum class StepEnd { Step, Root, StopTime, Failed };
+
+// Why the last step failed.
+struct Failure {
+  enum class Kind {
+    ErrorTest,       // the error test failed repeatedly, or at the smallest step
+    Convergence,     // the Newton iteration failed repeatedly, or at the smallest step
+    Constraints,     // a constraint failed repeatedly, or at the smallest step
+    SystemFunction,  // one of the system's functions failed
+    Other
+  };
+  Kind kind = Kind::Other;
+  int flag = 0;
+  std::string flag_name;       // "CV_ERR_FAILURE"
+  std::string solver_message;  // CVODES's message of the failure: "CVODES CVode: At t = ..."
+  std::string system_error;    // what() of an exception thrown by the system's functions
+  // After a failed error test or a failed Newton iteration: the components with the
+  // largest weighted local error estimates, largest first.
+  struct Component {
+    int index;
+    std::string name;
+    double weighted_error;
+  };
+  std::vector<Component> largest_errors;
+
+  // All of it in one text.
+  std::string text() const;
+};
+
+class CvodesIntegrator {
+ public:
+  // Sets up CVODES for `system`; throws std::runtime_error ("cannot set up the solver:
+  // ...") naming the call that failed and its flag.
+  CvodesIntegrator(OdeSystem& system, const Settings& settings);
+  ~CvodesIntegrator();
+  CvodesIntegrator(const CvodesIntegrator&) = delete;
+  CvodesIntegrator& operator=(const CvodesIntegrator&) = delete;
+
+  // Steps do not pass t.
+  void set_stop_time(double t);
+
+  // One step. `tout` only gives the direction and the scale of the first step after a
+  // start or restart. On Failed, failure() says why; the state is the last one reached.
+  StepEnd step(double tout);
+  const Failure& failure() const;
+
+  // The time and the state the last step returned. The state may be changed before a
+  // restart.
+  double time() const;
+  double* state();
+
+  // The state at t within the last step.
+  void interpolate(double t, double* y) const;
+  // After StepEnd::Root: for each root function, whether its root was found (-1 falling,
+  // +1 rising) or not (0).
+  std::vector<int> roots_found() const;
+
+  // Starts again at t from state(), as from a new start (first order, the step history
+  // forgotten); the quadratures go on from their values at t.
+  void restart(double t);
+
+  // The quadratures at time(); false where CVODES cannot give them.
+  bool quadratures(double* q) const;
+  Statistics statistics() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace dk::integrator
