@@ -118,7 +118,7 @@ BENCHMARK(BM_Overhead)->Arg(6)->Arg(8)->Arg(10)->Iterations(1)->Unit(benchmark::
 std::pair<double, std::int64_t> solver_at_half(double rtol) {
   Options o = to_mg(0.5, rtol);
   double d = 0;
-  const Result r = dk::evolve::evolve(example(), o, [&](const Row& row) { d = row[27]; });
+  const Result r = dk::evolve::evolve(example(), o, [&](const Row& row) { d = row[dk::evolve::column_index("D25MG")]; });
   return {d, r.model_evaluations};
 }
 

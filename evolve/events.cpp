@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "core/decimal_digits.h"
+#include "model/constants.h"
 
 namespace dk::evolve {
 
@@ -65,7 +66,9 @@ void root_values(const std::vector<Root>& roots, const DropletSystem& system, do
         g[k] = y[kElementOxide[static_cast<int>(r.element)]] - r.value;
         break;
       case Root::Kind::HydrogenThreshold:
-        g[k] = c.PH2 - kHydrogenThreshold;
+        // Below it the oxygen pressure takes its hydrogen-free branch: a jump of the
+        // right-hand side, so a solver stop.
+        g[k] = c.PH2 - model::PH2_HYDROGEN_FREE;
         break;
     }
   }

@@ -13,9 +13,6 @@
 
 namespace dk::evolve {
 
-// Below this hydrogen pressure (bar) the gas is hydrogen-free and the oxygen pressure
-// takes its other branch: a jump of the right-hand side, so a solver stop.
-inline constexpr double kHydrogenThreshold = 1e-8;
 // A sphere this fraction of its starting radius has evaporated; the model says nothing
 // about the last dust of it.
 inline constexpr double kSmallestRadius = 1e-6;

@@ -145,21 +145,31 @@ void check_options(const Options& options, const ElementsHeld& held) {
   if (options.path) check_path(*options.path);
 }
 
+// The most rows --points asks for.
+constexpr std::uint64_t kMostPoints = 1000000;
+
 void check_has_stop(const Options& options) {
   if (options.stops.empty())
     throw BadOptions("no stop: give at least one --until (t=SECONDS, r=CM, T=K or ELEMENT=FRACTION)");
 }
 
 double every_seconds(double seconds) {
-  if (!(seconds > 0)) throw BadOptions("--every needs a number of seconds above 0");
+  if (!(seconds > 0 && std::isfinite(seconds)))
+    throw BadOptions("--every needs a finite number of seconds above 0");
   return seconds;
 }
 
 int parse_points(std::string_view text) {
   const std::optional<std::uint64_t> n = dk::whole_number(text);
-  if (!n || *n < 1 || *n > 1000000)
+  if (!n || *n < 1 || *n > kMostPoints)
     throw BadOptions("--points needs a whole number from 1 to 1000000, not " + quoted(text));
   return static_cast<int>(*n);
+}
+
+int points_count(std::int64_t n) {
+  if (n < 1 || n > static_cast<std::int64_t>(kMostPoints))
+    throw BadOptions("--points needs a whole number from 1 to 1000000, not " + std::to_string(n));
+  return static_cast<int>(n);
 }
 
 }  // namespace dk::evolve

@@ -74,10 +74,11 @@ void check_options(const Options& options, const ElementsHeld& held = kEveryElem
 // The rules of what a person gives a front end, checked before any file is read:
 // at least one stop;
 void check_has_stop(const Options& options);
-// --every SECONDS, read as a finite number: above 0 (every = 0 asks for no timed row, which
+// --every SECONDS: finite and above 0 (every = 0 asks for no timed row, which
 // --every left out says); returns it;
 double every_seconds(double seconds);
-// --points N: a whole number from 1 to 1000000, from its text.
+// --points N: a whole number from 1 to 1000000, from its text or as a number.
 int parse_points(std::string_view text);
+int points_count(std::int64_t n);
 
 }  // namespace dk::evolve

@@ -290,24 +290,17 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
         raise NotImplementedError(
             "dravenkoltar.evolve: this build has no time integrator (the evolve layer, "
             "built with SUNDIALS, is not part of it)")
+    # The values are converted here; every rule they must keep is the library's, as for
+    # dravenkoltar-evolve's options (a ValueError with its message).
     stops = _option_texts("until", until, many=False)
-    if not stops:
-        raise ValueError("evolve needs at least one stop, such as until={'t': 3600.0}")
     rows_at = _option_texts("at", at, many=True)
-    if every is None:
-        every = 0.0
-    else:
+    if every is not None:
         every = float(every)
-        if not (every > 0 and every != float("inf")):
-            raise ValueError(f"every needs a finite number of seconds above 0, not {every!r}")
-    if points is None:
-        points = 0
-    else:
+    if points is not None:
         if isinstance(points, bool) or not isinstance(points, (int, _np.integer)):
             raise TypeError(f"points must be a whole number, not {type(points).__name__}")
-        if not 1 <= points <= 1000000:
-            raise ValueError(f"points needs a whole number from 1 to 1000000, not {points}")
-        points = int(points)
+        # Beyond the range of a 64-bit count it is out of range all the same.
+        points = max(min(int(points), 2**62), -2**62)
     if cooling is not None:
         cooling = float(cooling)
     if rtol is not None:

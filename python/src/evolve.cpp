@@ -32,7 +32,8 @@ using Columns = std::array<std::vector<double>, ev::kColumnCount>;
 struct Interrupted {};
 
 // The options from their texts; throws BadOptions.
-ev::Options options_of(const std::vector<std::string>& stops, double every, int points,
+ev::Options options_of(const std::vector<std::string>& stops, const std::optional<double>& every,
+                       const std::optional<std::int64_t>& points,
                        const std::vector<std::string>& at, const std::optional<double>& cooling,
                        const std::optional<std::string>& path, const std::string& path_name,
                        const std::optional<double>& rtol) {
@@ -41,8 +42,9 @@ ev::Options options_of(const std::vector<std::string>& stops, double every, int 
   for (const std::string& a : at) o.at.push_back(ev::parse_fraction_rows(a));
   if (path) o.path = ev::parse_path(*path, path_name);
   o.cooling = cooling;
-  o.every = every;
-  o.points = points;
+  ev::check_has_stop(o);
+  if (every) o.every = ev::every_seconds(*every);
+  if (points) o.points = ev::points_count(*points);
   if (rtol) o.rtol = *rtol;
   return o;
 }
@@ -102,8 +104,9 @@ py::dict solver_statistics(const ev::Result& result) {
 
 // The trajectory from `start`: (names, arrays, stopped_by, limited, statistics). A bad
 // option is a ValueError, a solver failure a RuntimeError.
-py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops, double every,
-                 int points, const std::vector<std::string>& at,
+py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
+                 const std::optional<double>& every, const std::optional<std::int64_t>& points,
+                 const std::vector<std::string>& at,
                  const std::optional<double>& cooling, const std::optional<std::string>& path,
                  const std::string& path_name, const std::optional<double>& rtol) {
   ev::Result result;

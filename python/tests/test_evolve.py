@@ -198,8 +198,8 @@ def test_bad_options_are_value_errors_with_the_programs_message(tmp_path, kwargs
 def test_bad_options_of_the_python_call():
     state = dk.Inputs.example()
     cases = [
-        (dict(), ValueError, "at least one stop"),
-        (dict(until={}), ValueError, "at least one stop"),
+        (dict(), ValueError, "no stop: give at least one --until"),
+        (dict(until={}), ValueError, "no stop: give at least one --until"),
         (dict(until={"t": 1.0}, every=0), ValueError, "every needs a finite number of seconds above 0"),
         (dict(until={"t": 1.0}, every=float("inf")), ValueError, "every needs"),
         (dict(until={"t": 1.0}, points=0), ValueError, "points needs a whole number from 1"),
