@@ -13,7 +13,7 @@
 #include "core/console.h"
 #include "core/input_fields.h"
 #include "report/result_report.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/quantity_info.h"
 #include "input/input_check.h"
 #include "run/value_check.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 

@@ -24,7 +24,7 @@
 #include "isotopes/model_call.h"
 #include "isotopes/fractionation.h"
 #include "isotopes/oxygen.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/io_failure.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

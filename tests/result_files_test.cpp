@@ -24,7 +24,7 @@
 #include "report/ablate_files.h"
 #include "report/line_writer.h"
 #include "report/result_report.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

@@ -39,7 +39,7 @@
 #include "sweep/pool.h"
 #include "sweep/rows.h"
 #include "table/table_sink.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
