@@ -213,14 +213,4 @@ Outcome run_in(const std::string& program, const std::vector<std::string>& args,
   return o;
 }
 
-// ---------------------------------------------------------------------------------------
-
-RunRecord program_record(const std::string& bytes) {
-  RunRecord rec;
-  read_input_fields(bytes, rec, nullptr);
-  BytesSecondReading second(bytes);
-  if (!compute_run(rec, nullptr, second)) throw std::logic_error("the second reading found no file");
-  return rec;
-}
-
 }  // namespace dk::test

@@ -18,6 +18,7 @@
 #include "sweep/pool.h"
 #include "sweep/rows.h"
 #include "table/table_sink.h"
+#include "tests/support/program_record.h"
 #include "tests/support/sweep_cases.h"
 #include "tests/support/test_support.h"
 
