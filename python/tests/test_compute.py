@@ -29,8 +29,8 @@ def cpu_has_fma():
 def test_record_bit_table_of_400_states():
     # Computed independently of the project: every quantity of the record, as IEEE bits.
     # The table holds the mathematics library's results on its default x86-64 code path,
-    # which needs FMA (as tests/record_bits_test.cpp says); without it the library takes
-    # another path that differs in the last bit for a few states.
+    # which needs FMA (as tests/run/record_bits_test.cpp says); without it the library
+    # takes another path that differs in the last bit for a few states.
     if not cpu_has_fma():
         pytest.skip("this CPU has no FMA: the mathematics library takes its other code path")
     with open(REFERENCE / "record-bits.csv", newline="") as f:

@@ -22,7 +22,7 @@
 #include "core/record_quantities.h"
 #include "core/run_record.h"
 #include "run/evaluation.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

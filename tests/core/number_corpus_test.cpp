@@ -1,7 +1,7 @@
 // The public number-parsing corpus: every string must read to the double listed beside it
 // (the nearest double), compared bit for bit. Lines are "f16 f32 f64 f128 string" with the
 // 64-bit pattern in characters 14 to 29 and the string from character 64 on.
-#include "input/input_reader.h"
+#include "core/input_number.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/io_failure.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

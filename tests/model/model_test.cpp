@@ -22,7 +22,7 @@
 #include "model/composition.h"
 #include "model/gas_diffusion.h"
 #include "model/thermochemistry.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace dk {
 namespace {

@@ -1,7 +1,7 @@
 // Helpers shared by the tests: whole files and lines, the data kept in the repository
-// (reference runs, the example input), temporary directories, child processes of the
-// built programs (as an unprivileged user where the test needs one), and the program's
-// own computation of a file's bytes.
+// (reference runs, the example input), temporary directories, and child processes of the
+// built programs (as an unprivileged user where the test needs one). They need only the
+// core layer; the program's own computation of a file's bytes is in program_record.h.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -19,8 +20,6 @@
 
 #include "core/quantity.h"
 #include "core/run_record.h"
-#include "input/input_reader.h"
-#include "run/compute.h"
 
 namespace dk::test {
 
@@ -41,6 +40,11 @@ std::set<std::string> entries(const std::filesystem::path& dir);
 
 // The bits of a double, for comparisons that tell -0 from 0 and NaNs apart.
 inline std::uint64_t bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+
+// Every double of the two records has the same bits (NaNs included).
+inline bool same_bits(const RunRecord& a, const RunRecord& b) {
+  return std::memcmp(&a, &b, sizeof(RunRecord)) == 0;
+}
 
 // Sets a quantity of the record (the inverse of Quantity::get).
 inline void set_quantity(RunRecord& rec, const Quantity& q, double x) {
@@ -153,26 +157,5 @@ int wait_for(pid_t pid);
 Outcome run_in(const std::string& program, const std::vector<std::string>& args,
                const std::filesystem::path& work, const std::filesystem::path& capture,
                const Launch& launch = {});
-
-// ---------------------------------------------------------------------------------------
-// The program's computation in process
-
-// The second reading as the program does it: the same bytes, read silently.
-class BytesSecondReading final : public SecondReading {
- public:
-  explicit BytesSecondReading(std::string bytes) : bytes_(std::move(bytes)) {}
-  bool reread(RunRecord& rec) override {
-    read_input_fields(bytes_, rec, nullptr);
-    return true;
-  }
-
- private:
-  std::string bytes_;
-};
-
-// The record after a complete run on an input file of these bytes, computed the way the
-// program computes it: its reader at the first reading, the sections, and its reader
-// again at the second reading.
-RunRecord program_record(const std::string& bytes);
 
 }  // namespace dk::test

@@ -1,4 +1,4 @@
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -211,16 +211,6 @@ Outcome run_in(const std::string& program, const std::vector<std::string>& args,
     o.out = read_bytes(capture / "stdout");
   o.err = read_bytes(capture / "stderr");
   return o;
-}
-
-// ---------------------------------------------------------------------------------------
-
-RunRecord program_record(const std::string& bytes) {
-  RunRecord rec;
-  read_input_fields(bytes, rec, nullptr);
-  BytesSecondReading second(bytes);
-  if (!compute_run(rec, nullptr, second)) throw std::logic_error("the second reading found no file");
-  return rec;
 }
 
 }  // namespace dk::test

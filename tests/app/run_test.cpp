@@ -23,7 +23,7 @@
 #include "core/run_record.h"
 #include "model/shrinko2.h"
 #include "report/line_writer.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 

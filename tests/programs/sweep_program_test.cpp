@@ -1,28 +1,21 @@
-// dravenkoltar-sweep: case generation, rows equal to what dravenkoltar computes for an
-// input file holding the case, identical tables for every number of jobs and for shards
-// put back together, the bad-input messages and statuses, and --output never leaving a
-// partial table.
+// dravenkoltar-sweep run as a user runs it: rows whose report is dravenkoltar's report of
+// the same case, identical tables for every number of jobs and for shards put back
+// together, the bad-input messages and statuses, --output never leaving a partial table,
+// the progress display, a sweep's own table fed back with --cases, and --columns.
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <bit>
+#include <algorithm>
 #include <charconv>
 #include <chrono>
-#include <cmath>
 #include <csignal>
-#include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -30,53 +23,37 @@
 #include <vector>
 
 #include "core/decimal_digits.h"
-#include "core/quantity_info.h"
 #include "core/input_fields.h"
-#include "input/input_reader.h"
-#include "run/compute.h"
+#include "core/quantity_info.h"
 #include "report/result_report.h"
-#include "sweep/cases.h"
-#include "sweep/pool.h"
 #include "sweep/rows.h"
-#include "table/table_sink.h"
-#include "tests/test_support.h"
+#include "tests/support/sweep_cases.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
-// fchmod for the whole test program: the system call itself, or a failure with
-// g_fchmod_error while a test sets it. (fchmod of a file one has just created fails only
-// on file systems that refuse modes, so the failure is simulated here; the programs are
-// linked on their own and call the system's.)
-namespace {
-int g_fchmod_error = 0;
-}  // namespace
-extern "C" int fchmod(int fd, mode_t mode) noexcept {
-  if (g_fchmod_error != 0) {
-    errno = g_fchmod_error;
-    return -1;
-  }
-  return static_cast<int>(syscall(SYS_fchmod, fd, mode));
-}
-
 namespace {
 
-using dk::test::bits;
 using dk::test::entries;
 using dk::test::example_input;
+using dk::test::example_with_nulls;
 using dk::test::Launch;
 using dk::test::Outcome;
+using dk::test::program_cases;
+using dk::test::ProgramCase;
 using dk::test::read_bytes;
-using dk::test::split_lines;
 using dk::test::set_quantity;
 using dk::test::spawn;
 using dk::test::split_cells;
+using dk::test::split_lines;
+using dk::test::sweep_run;
 using dk::test::TempDir;
 using dk::test::wait_for;
+using dk::test::with_values;
 using dk::test::write_bytes;
 
 using dk::RunRecord;
 using namespace dk::sweep;
-
 
 // A working directory and a capture directory for one run of the sweep.
 class SweepRun {
@@ -97,55 +74,6 @@ class SweepRun {
   TempDir root_;
 };
 
-// The input file holding a case: the base file with the first word of the line of each
-// varied field replaced by the value's shortest text (comments, line ends and blank lines
-// stay). Field k is on the k-th line that holds more than blanks and tabs.
-std::string with_values(const std::string& base, const std::vector<std::pair<std::string, double>>& values) {
-  std::vector<std::string> lines = split_lines(base);
-  for (const auto& [name, v] : values) {
-    const int line = dk::find_input_field(name)->line;
-    int seen = 0;
-    for (std::string& l : lines) {
-      if (l.find_first_not_of(" \t\r") == std::string::npos) continue;
-      if (++seen != line) continue;
-      const std::size_t start = l.find_first_not_of(" \t");
-      const std::size_t end = l.find_first_of(" \t,/\r", start);
-      l = l.substr(0, start) + dk::shortest_text(v) + (end == std::string::npos ? "" : l.substr(end));
-      break;
-    }
-  }
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
-
-std::vector<const dk::InputField*> fields_of(const std::vector<std::pair<std::string, double>>& values) {
-  std::vector<const dk::InputField*> f;
-  for (const auto& [name, v] : values) f.push_back(dk::find_input_field(name));
-  return f;
-}
-
-RunRecord sweep_run(const std::string& base, const std::vector<std::pair<std::string, double>>& values) {
-  std::vector<double> v;
-  for (const auto& [name, x] : values) v.push_back(x);
-  const CaseEvaluator evaluator(base, fields_of(values));
-  RunRecord rec;
-  evaluator.evaluate(v.data(), rec);
-  return rec;
-}
-
-// The example input with two null lines: MULTCA (line 19) starts with a comma, MASSCA
-// (line 31) with a slash. The first reading leaves MULTCA at 0 and the magnesium pair sets
-// it to 1, which the second reading keeps: the silicon and iron pairs run with MULTCA = 1.
-std::string example_with_nulls() {
-  std::vector<std::string> lines = split_lines(example_input());
-  lines.at(18) = ", null: MULTCA keeps its value";
-  lines.at(30) = "/ null: MASSCA keeps its value";
-  std::string out;
-  for (const std::string& l : lines) out += l + "\n";
-  return out;
-}
-
 double parse_cell(const std::string& cell) {
   double x = 0;
   const auto [end, ec] = std::from_chars(cell.data(), cell.data() + cell.size(), x);
@@ -154,135 +82,7 @@ double parse_cell(const std::string& cell) {
 }
 
 // ---------------------------------------------------------------------------------------
-// Case generation
-
-struct AxisCase {
-  const char* option;
-  std::vector<double> values;  // expected, bit for bit
-};
-
-TEST(SweepAxis, ListsAndRangesGiveTheirValues) {
-  const double inf = std::numeric_limits<double>::infinity();
-  const AxisCase cases[] = {
-      {"TEMP=1500,1600.5,2e3", {1500, 1600.5, 2000}},
-      // The input file's number forms: D exponent, sign-free exponent letter, bare point.
-      {"TEMP=1.5D+03,15E2,1500.", {1500, 1500, 1500}},
-      {"PH2=-inf,+inf", {-inf, inf}},
-      // Step 250 is exact.
-      {"TEMP=lin:1000:2000:5", {1000, 1250, 1500, 1750, 2000}},
-      // Each point is the nearest double to i/10 (0.3, not 3 * 0.1 = 0.30000000000000004).
-      {"WTFEO=lin:0:1:11", {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1}},
-      // Descending, both ends exact.
-      {"RADIUS=lin:0.3:0.1:3", {0.3, 0.2, 0.1}},
-      // One point: A alone.
-      {"RADIUS=lin:0.5:0.7:1", {0.5}},
-      // Evenly spaced in log10: the decades themselves.
-      {"PH2=log:1e-6:1e-2:5", {1e-6, 1e-5, 1e-4, 1e-3, 1e-2}},
-      {"PTOTAL=log:100:1:3", {100, 10, 1}},
-  };
-  for (const AxisCase& c : cases) {
-    const std::string opt = c.option;
-    const Axis a = Axis::parse(opt);
-    EXPECT_EQ(a.field().name, opt.substr(0, opt.find('=')));
-    ASSERT_EQ(a.size(), c.values.size()) << opt;
-    for (std::size_t i = 0; i < c.values.size(); ++i)
-      EXPECT_EQ(bits(a.value(i)), bits(c.values[i])) << opt << " value " << i << ": " << a.value(i);
-  }
-  const Axis nan = Axis::parse("TEMP=nan");
-  EXPECT_TRUE(std::isnan(nan.value(0)));
-}
-
-TEST(SweepAxis, CartesianProductVariesTheLastFastest) {
-  std::vector<Axis> axes;
-  axes.push_back(Axis::parse("TEMP=1,2"));
-  axes.push_back(Axis::parse("PH2=10,20,30"));
-  const GridCases grid(std::move(axes));
-  ASSERT_EQ(grid.size(), 6u);
-  ASSERT_EQ(grid.fields().size(), 2u);
-  EXPECT_EQ(grid.fields()[0]->name, "TEMP");
-  const double expected[6][2] = {{1, 10}, {1, 20}, {1, 30}, {2, 10}, {2, 20}, {2, 30}};
-  std::unique_ptr<CaseCursor> all = grid.open(0);
-  for (const auto& e : expected) {
-    double v[2];
-    all->next(v);
-    EXPECT_EQ(v[0], e[0]);
-    EXPECT_EQ(v[1], e[1]);
-  }
-  // A cursor opened in the middle starts at that case.
-  std::unique_ptr<CaseCursor> mid = grid.open(4);
-  double v[2];
-  mid->next(v);
-  EXPECT_EQ(v[0], 2);
-  EXPECT_EQ(v[1], 20);
-  // No --set: one case varying nothing.
-  EXPECT_EQ(GridCases({}).size(), 1u);
-}
-
-TEST(SweepShard, BlocksAreContiguousAndCoverEveryCaseOnce) {
-  // 10 cases in 3 blocks: 4, 3, 3 (the larger blocks first).
-  EXPECT_EQ(shard_block(10, 1, 3).first, 0u);
-  EXPECT_EQ(shard_block(10, 1, 3).count, 4u);
-  EXPECT_EQ(shard_block(10, 2, 3).first, 4u);
-  EXPECT_EQ(shard_block(10, 2, 3).count, 3u);
-  EXPECT_EQ(shard_block(10, 3, 3).first, 7u);
-  EXPECT_EQ(shard_block(10, 3, 3).count, 3u);
-  for (const auto& [total, n] : {std::pair<std::uint64_t, std::uint64_t>{2, 5}, {1000003, 16},
-                                {0, 4}, {7, 1}, {std::numeric_limits<std::uint64_t>::max(), 3}}) {
-    std::uint64_t next = 0;
-    for (std::uint64_t k = 1; k <= n; ++k) {
-      const Block b = shard_block(total, k, n);
-      EXPECT_EQ(b.first, next) << total << " in " << n;
-      EXPECT_LE(b.count, total / n + 1);
-      next = b.first + b.count;
-    }
-    EXPECT_EQ(next, total) << total << " in " << n;
-  }
-}
-
-// ---------------------------------------------------------------------------------------
 // Rows equal the program's values
-
-struct ProgramCase {
-  const char* what;
-  std::string base;
-  std::vector<std::pair<std::string, double>> values;
-};
-
-std::vector<ProgramCase> program_cases() {
-  std::vector<ProgramCase> cases = {
-      {"example, nothing varied", example_input(), {}},
-      {"example, temperature and pressures", example_input(),
-       {{"TEMP", 1733.25}, {"PH2", 3.5e-7}, {"PTOTAL", 0.02}}},
-      // Fields the magnesium pair overwrites and the second reading restores, and BETASI,
-      // whose first-reading value becomes BETAO.
-      {"example, overwritten fields", example_input(),
-       {{"ALPHAMG", 0.97}, {"ALPHASI", 0.985}, {"MULTCA", 2.5}, {"MULTAL3", 0.25},
-        {"MASSMG", 24.305}, {"MASSFE", 55.845}, {"BETASI", 0.2}}},
-      {"null lines, nothing varied", example_with_nulls(), {}},
-      // A varied field whose base line is null holds the case's value at both readings.
-      {"null lines, MULTCA varied", example_with_nulls(), {{"MULTCA", 3.0}, {"WTFEO", 12.0}}},
-      // Zero radius and zero Na: infinities and NaNs travel into the row.
-      {"example, degenerate", example_input(), {{"RADIUS", 0.0}, {"WTNA2O", 0.0}}},
-  };
-  cases.push_back({"dry-multipliers (CR LF, comments, a blank line)",
-                   dk::test::reference("dry-multipliers", "evap_input.dat"),
-                   {{"TEMP", 1900.0}, {"MULTAL", 0.75}, {"MASSSIO", 44.0}}});
-  return cases;
-}
-
-TEST(SweepRows, EqualTheProgramsComputationOnAFileHoldingTheCase) {
-  for (const ProgramCase& c : program_cases()) {
-    SCOPED_TRACE(c.what);
-    const RunRecord expected = dk::test::program_record(with_values(c.base, c.values));
-    const RunRecord got = sweep_run(c.base, c.values);
-    for (const Column& col : result_columns())
-      EXPECT_EQ(bits(col.quantity.get(got)), bits(col.quantity.get(expected))) << col.name;
-    for (const dk::InputField& f : dk::kInputFields)
-      if (f.member) {
-        EXPECT_EQ(bits(got.*f.member), bits(expected.*f.member)) << f.name;
-      }
-  }
-}
 
 TEST(SweepRows, ProgramsReportEqualsTheReportOfTheSweepsRecordAndRow) {
   for (const ProgramCase& c : program_cases()) {
@@ -421,30 +221,6 @@ TEST(SweepTable, CsvCasesGiveTheSameRowsAsTheSameValuesFromSet) {
   EXPECT_EQ(split_lines(csv.out).size(), 5u);
 }
 
-class StringSink final : public TableSink {
- public:
-  void write(std::string_view bytes) override { text += bytes; }
-  std::string text;
-};
-
-TEST(SweepTable, ACaseFileThatChangesUnderTheSweepIsAnInputOutputFailure) {
-  TempDir dir;
-  const fs::path csv = dir / "cases.csv";
-  write_bytes(csv, "TEMP\n1800\n1900\n2000\n");
-  const TableCases cases(csv.string());
-  ASSERT_EQ(cases.size(), 3u);
-  // Checked whole at construction; then a row loses its number, and another row goes.
-  write_bytes(csv, "TEMP\n1800\nabc\n");
-  const CaseEvaluator evaluator(example_input(), cases.fields());
-  SweepSettings settings;
-  settings.jobs = 2;
-  settings.block = {0, 3};
-  StringSink sink;
-  EXPECT_THROW(run_sweep(cases, evaluator, settings, sink), SweepIoError);
-  write_bytes(csv, "TEMP\n1800\n");
-  EXPECT_THROW(run_sweep(cases, evaluator, settings, sink), SweepIoError);
-}
-
 // ---------------------------------------------------------------------------------------
 // Bad input: a message naming what is wrong, status 2, no table
 
@@ -581,45 +357,6 @@ TEST(SweepOutput, AFailedWriteLeavesNoPartialFile) {
   const Outcome nodir = r.sweep({"--output", "no/such/dir/table.csv"});
   EXPECT_EQ(nodir.status, 1);
   EXPECT_NE(nodir.err.find("no/such/dir/table.csv"), std::string::npos) << nodir.err;
-}
-
-// A temporary file whose mode cannot be set: the sink is never made, and neither its
-// descriptor nor its file stay behind, nor the name that the interrupt handler would
-// remove later.
-TEST(SweepOutput, ATemporaryFileWhoseModeCannotBeSetIsRemoved) {
-  TempDir dir;
-  const auto open_descriptors = [] {
-    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator{});
-  };
-  const auto before = open_descriptors();
-  g_fchmod_error = EIO;
-  std::string message;
-  try {
-    AtomicFileSink sink((dir / "table.csv").string());
-    ADD_FAILURE() << "the sink was made";
-  } catch (const SweepIoError& e) {
-    message = e.what();
-  }
-  g_fchmod_error = 0;
-  // "cannot set the mode of 'TEMP': strerror"
-  const std::string lead = "cannot set the mode of '", tail = std::string("': ") + std::strerror(EIO);
-  ASSERT_TRUE(message.starts_with(lead) && message.ends_with(tail)) << message;
-  const std::string temp = message.substr(lead.size(), message.size() - lead.size() - tail.size());
-  EXPECT_TRUE(temp.starts_with((dir / "table.csv.tmp-").string())) << temp;
-  EXPECT_EQ(open_descriptors(), before);
-  EXPECT_TRUE(fs::is_empty(dir.path()));
-
-  // The interrupt handler no longer names the file: a file made under that name since
-  // survives a SIGTERM (in a child, which the handler's default action then ends).
-  write_bytes(temp, "someone else's file\n");
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    raise(SIGTERM);
-    _exit(0);
-  }
-  EXPECT_EQ(wait_for(pid), -SIGTERM);
-  EXPECT_EQ(read_bytes(temp), "someone else's file\n");
 }
 
 TEST(SweepOutput, AnInterruptedSweepLeavesNoPartialFile) {

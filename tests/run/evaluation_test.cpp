@@ -12,8 +12,8 @@
 
 #include "core/console.h"
 #include "core/input_fields.h"
-#include "report/result_report.h"
-#include "tests/test_support.h"
+#include "tests/support/program_record.h"
+#include "tests/support/test_support.h"
 
 namespace {
 
@@ -21,36 +21,8 @@ using dk::RunRecord;
 using dk::test::example_input;
 using dk::test::program_record;
 using dk::test::reference;
+using dk::test::same_bits;
 using dk::test::with_fields;
-
-// Every double of the two records has the same bits (NaNs included).
-bool same_bits(const RunRecord& a, const RunRecord& b) {
-  return std::memcmp(&a, &b, sizeof(RunRecord)) == 0;
-}
-
-// The console of a reference run from its first section to its last: without the banner
-// (10 lines), the first reading's three lines and the four closing lines.
-std::string console_sections(const std::string& stdout_text) {
-  std::size_t start = 0;
-  for (int i = 0; i < 13; ++i) start = stdout_text.find('\n', start) + 1;
-  const std::string_view closing = dk::test::kClosingLines;
-  EXPECT_TRUE(stdout_text.ends_with(closing));
-  return stdout_text.substr(start, stdout_text.size() - closing.size() - start);
-}
-
-TEST(Evaluate, GivesTheReferenceRunsRecordReportAndConsole) {
-  for (const char* run : dk::test::kReferenceRuns) {
-    SCOPED_TRACE(run);
-    const std::string input = reference(run, "evap_input.dat");
-    dk::StringConsole console;
-    const RunRecord rec = dk::evaluate(dk::Inputs::from_bytes(input), &console);
-    EXPECT_TRUE(same_bits(rec, program_record(input)));
-    EXPECT_EQ(dk::result_report(rec), reference(run, "evap_output.dat"));
-    EXPECT_EQ(console.text, console_sections(reference(run, "stdout.txt")));
-    // Without a console the record is the same.
-    EXPECT_TRUE(same_bits(dk::evaluate(dk::Inputs::from_bytes(input)), rec));
-  }
-}
 
 TEST(Evaluate, OverwritesEverythingInTheRecordItIsGiven) {
   const dk::Inputs inputs = dk::Inputs::from_bytes(example_input());

@@ -20,7 +20,7 @@
 
 #include "core/input_fields.h"
 #include "core/io_failure.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace {
 

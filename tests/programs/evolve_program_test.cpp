@@ -9,7 +9,7 @@
 
 #include "core/decimal_digits.h"
 #include "evolve/evolve.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 

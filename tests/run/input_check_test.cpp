@@ -1,20 +1,18 @@
 // The input check: each field with its line and text, a warning for each kind of likely
-// mistake (with its line, field and exact message), failures that name their line, field
-// and text, and the program's options (--check, --help, --version, usage errors), which
-// read and write no file beyond what they report.
+// mistake (with its line, field and exact message), and failures that name their line,
+// field and text. (The report of --check is tested with the program's options,
+// tests/app/check_report_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "app/options.h"
 #include "core/quantity_info.h"
 #include "input/input_check.h"
 #include "run/value_check.h"
-#include "tests/test_support.h"
+#include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -22,7 +20,6 @@ namespace {
 
 using dk::test::read_bytes;
 using dk::test::split_lines;
-using dk::test::write_bytes;
 
 const fs::path kSource = DK_SOURCE_DIR;
 
@@ -241,19 +238,6 @@ TEST(InputCheck, ListsEachFieldWithItsLineTextAndValue) {
   EXPECT_EQ(dk::field_display_name(*listing.fields[25].field), "(unused)");
 }
 
-TEST(InputCheck, TheShippedExampleAndTheReferenceInputsAreClean) {
-  std::vector<fs::path> files = {kSource / "examples/evap_input.dat"};
-  for (const char* name : dk::test::kReferenceRuns)
-    files.push_back(kSource / "tests/reference" / name / "evap_input.dat");
-  for (const fs::path& f : files) {
-    SCOPED_TRACE(f.string());
-    ASSERT_TRUE(fs::exists(f));
-    const dk::CheckReport r = dk::check_report("x.dat", read_bytes(f));
-    EXPECT_EQ(r.status, 0) << r.text;
-    EXPECT_TRUE(r.text.ends_with("\nx.dat: no warnings\n")) << r.text;
-  }
-}
-
 TEST(InputCheck, EveryInputFieldHasAUnitAndAMeaning) {
   for (const dk::InputField& f : dk::kInputFields) {
     if (f.member == nullptr) continue;
@@ -265,114 +249,6 @@ TEST(InputCheck, EveryInputFieldHasAUnitAndAMeaning) {
   EXPECT_EQ(dk::find_quantity_info("TEMP")->unit, "K");
   EXPECT_EQ(dk::find_quantity_info("PH2")->unit, "bar");
   EXPECT_EQ(dk::find_quantity_info("MASSGAS")->unit, "g/mol");
-}
-
-// ---------------------------------------------------------------------------------------
-// The report of --check
-
-TEST(CheckReport, ShowsTheFieldsThenTheWarningsWithTheirLines) {
-  const dk::CheckReport r = dk::check_report("in.dat", with_line(1, "0,25"));
-  EXPECT_EQ(r.status, 1);
-  const std::vector<std::string> lines = split_lines(r.text);
-  ASSERT_EQ(lines.size(), 1u + 37 + 4 + 1);
-  EXPECT_EQ(lines[0], "line  field        unit   value                   text");
-  EXPECT_EQ(lines[1], "   1  RADIUS       cm     0                       0,25");
-  EXPECT_EQ(lines[8], "   8  TEMP         K      2000                    2000.0      TEMP: temperature of melt and gas, K");
-  EXPECT_EQ(lines[26], "  26  (unused)     -      0                       0.0         (unused line, read and ignored)");
-  EXPECT_EQ(lines[38], "warning: line 1, RADIUS: " + kLostComma);
-  EXPECT_EQ(lines[39], "    0,25");
-  EXPECT_EQ(lines[40], "warning: line 1, RADIUS: " + kRadiusZero);
-  EXPECT_EQ(lines[42], "in.dat: 2 warnings");
-  const dk::CheckReport null = dk::check_report("in.dat", with_line(8, ","));
-  EXPECT_NE(null.text.find("\n   8  TEMP         K      (null)                  ,\n"), std::string::npos);
-}
-
-TEST(CheckReport, AMalformedLineGivesLineFieldTextAndTheReadersMessage) {
-  const dk::CheckReport r = dk::check_report("in.dat", with_line(8, "2000K"));
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.text,
-            "in.dat: not an input file\n"
-            "error: line 8, field TEMP: 2000K\n"
-            "  the value '2000K' is not a number: 'K' at its character 5 (a unit or a word must "
-            "be separated from the number by a blank)\n"
-            "  the run stops with: Illegal character in numeric input\n");
-}
-
-// ---------------------------------------------------------------------------------------
-// The program's options, run as a user runs them
-
-// A working directory of its own for each run of the program, and one for its capture.
-class ProgramDir : public ::testing::Test {
- protected:
-  void SetUp() override {
-    fs::create_directory(root_.path() / "work");
-    fs::create_directory(root_.path() / "capture");
-  }
-  fs::path work() const { return root_.path() / "work"; }
-  std::set<std::string> entries() const {
-    std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(work())) names.insert(e.path().filename().string());
-    return names;
-  }
-  dk::test::Outcome program(const std::vector<std::string>& args) const {
-    return dk::test::run_in(DK_PROGRAM, args, work(), root_.path() / "capture");
-  }
-  dk::test::TempDir root_;
-};
-
-TEST_F(ProgramDir, CheckReadsTheFileAndWritesNothingButItsReport) {
-  write_bytes(work() / "evap_input.dat", example());
-  write_bytes(work() / "mine.dat", with_line(8, "2000-2100"));
-  write_bytes(work() / "bad.dat", with_line(8, "2000K"));
-  const std::set<std::string> before = entries();
-  const dk::test::Outcome clean = program({"--check"});
-  EXPECT_EQ(clean.status, 0);
-  EXPECT_EQ(clean.out, dk::check_report("evap_input.dat", example()).text);
-  EXPECT_TRUE(clean.out.ends_with("\nevap_input.dat: no warnings\n"));
-  EXPECT_EQ(clean.err, "");
-  const dk::test::Outcome warned = program({"--check", "mine.dat"});
-  EXPECT_EQ(warned.status, 1);
-  EXPECT_TRUE(warned.out.ends_with("\nmine.dat: 2 warnings\n")) << warned.out;
-  EXPECT_EQ(program({"--check", "bad.dat"}).status, 2);
-  const dk::test::Outcome missing = program({"--check", "none.dat"});
-  EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.out, "none.dat: cannot open: No such file or directory\n");
-  const dk::test::Outcome dir = program({"--check", "."});
-  EXPECT_EQ(dir.status, 2);
-  EXPECT_EQ(dir.out, ".: cannot read: Is a directory\n");
-  EXPECT_EQ(entries(), before);
-}
-
-TEST_F(ProgramDir, HelpVersionAndUsageErrorsRunNothing) {
-  write_bytes(work() / "evap_input.dat", example());
-  const std::set<std::string> before = entries();
-  const dk::test::Outcome help = program({"--help"});
-  EXPECT_EQ(help.status, 0);
-  EXPECT_EQ(help.out, dk::usage_text());
-  EXPECT_TRUE(help.out.starts_with("Usage: dravenkoltar\n       dravenkoltar --check [FILE]\n"));
-  const dk::test::Outcome version = program({"--version"});
-  EXPECT_EQ(version.status, 0);
-  EXPECT_TRUE(version.out.starts_with("dravenkoltar 1.0\ncompiler: GCC ")) << version.out;
-  EXPECT_NE(version.out.find("\nC library: GNU C Library 2."), std::string::npos) << version.out;
-  const struct {
-    std::vector<std::string> args;
-    std::string first_line;
-  } usage_errors[] = {
-      {{"myinput.dat"}, "dravenkoltar: unknown argument 'myinput.dat'"},
-      {{"--chek"}, "dravenkoltar: unknown argument '--chek'"},
-      {{"--check", "a.dat", "b.dat"}, "dravenkoltar: --check takes at most one file"},
-      {{"--help", "x"}, "dravenkoltar: --help takes no argument"},
-      {{"--version", "x"}, "dravenkoltar: --version takes no argument"},
-  };
-  for (const auto& u : usage_errors) {
-    SCOPED_TRACE(u.first_line);
-    const dk::test::Outcome r = program(u.args);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, u.first_line + "\n" + dk::usage_text());
-  }
-  EXPECT_EQ(entries(), before);  // no result file written, the input untouched
-  EXPECT_EQ(read_bytes(work() / "evap_input.dat"), example());
 }
 
 }  // namespace

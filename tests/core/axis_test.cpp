@@ -1,0 +1,54 @@
+// The value axes of a sweep (core/axis.h): lists and ranges give their values, bit for bit.
+#include "core/axis.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace {
+
+using dk::Axis;
+using dk::test::bits;
+
+struct AxisCase {
+  const char* option;
+  std::vector<double> values;  // expected, bit for bit
+};
+
+TEST(SweepAxis, ListsAndRangesGiveTheirValues) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const AxisCase cases[] = {
+      {"TEMP=1500,1600.5,2e3", {1500, 1600.5, 2000}},
+      // The input file's number forms: D exponent, sign-free exponent letter, bare point.
+      {"TEMP=1.5D+03,15E2,1500.", {1500, 1500, 1500}},
+      {"PH2=-inf,+inf", {-inf, inf}},
+      // Step 250 is exact.
+      {"TEMP=lin:1000:2000:5", {1000, 1250, 1500, 1750, 2000}},
+      // Each point is the nearest double to i/10 (0.3, not 3 * 0.1 = 0.30000000000000004).
+      {"WTFEO=lin:0:1:11", {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1}},
+      // Descending, both ends exact.
+      {"RADIUS=lin:0.3:0.1:3", {0.3, 0.2, 0.1}},
+      // One point: A alone.
+      {"RADIUS=lin:0.5:0.7:1", {0.5}},
+      // Evenly spaced in log10: the decades themselves.
+      {"PH2=log:1e-6:1e-2:5", {1e-6, 1e-5, 1e-4, 1e-3, 1e-2}},
+      {"PTOTAL=log:100:1:3", {100, 10, 1}},
+  };
+  for (const AxisCase& c : cases) {
+    const std::string opt = c.option;
+    const Axis a = Axis::parse(opt);
+    EXPECT_EQ(a.field().name, opt.substr(0, opt.find('=')));
+    ASSERT_EQ(a.size(), c.values.size()) << opt;
+    for (std::size_t i = 0; i < c.values.size(); ++i)
+      EXPECT_EQ(bits(a.value(i)), bits(c.values[i])) << opt << " value " << i << ": " << a.value(i);
+  }
+  const Axis nan = Axis::parse("TEMP=nan");
+  EXPECT_TRUE(std::isnan(nan.value(0)));
+}
+
+}  // namespace
