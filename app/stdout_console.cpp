@@ -1,7 +1,7 @@
 #include "app/stdout_console.h"
 
-#include <cerrno>
 #include <unistd.h>
+#include <cerrno>
 
 #include "core/io_failure.h"
 #include "core/output_file.h"

@@ -97,8 +97,8 @@ void BM_Overhead(benchmark::State& state) {
       const auto t0 = std::chrono::steady_clock::now();
       const int n = 5;
       for (int i = 0; i < n; ++i) {
-        const Result r =
-            dk::evolve::evolve(example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); });
+        const Result r = dk::evolve::evolve(
+            example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); });
         evaluations = r.model_evaluations;
         steps = r.steps;
       }
@@ -108,7 +108,8 @@ void BM_Overhead(benchmark::State& state) {
     state.counters["evaluation_us"] = per_evaluation * 1e6;
     state.counters["trajectory_ms"] = per_trajectory * 1e3;
     state.counters["integrator_us_per_step"] =
-        (per_trajectory - static_cast<double>(evaluations) * per_evaluation) / static_cast<double>(steps) * 1e6;
+        (per_trajectory - static_cast<double>(evaluations) * per_evaluation) /
+        static_cast<double>(steps) * 1e6;
   }
   state.counters["ratio"] = ratio;
 }
@@ -118,7 +119,8 @@ BENCHMARK(BM_Overhead)->Arg(6)->Arg(8)->Arg(10)->Iterations(1)->Unit(benchmark::
 std::pair<double, std::int64_t> solver_at_half(double rtol) {
   Options o = to_mg(0.5, rtol);
   double d = 0;
-  const Result r = dk::evolve::evolve(example(), o, [&](const Row& row) { d = row[dk::evolve::column_index("D25MG")]; });
+  const Result r = dk::evolve::evolve(
+      example(), o, [&](const Row& row) { d = row[dk::evolve::column_index("D25MG")]; });
   return {d, r.model_evaluations};
 }
 
@@ -181,7 +183,8 @@ void BM_FixedStep(benchmark::State& state) {
       state.counters["euler_evals_" + tag] = static_cast<double>(euler_evals);
       state.counters["cvodes_rtol_" + tag] = rtol;
       state.counters["cvodes_evals_" + tag] = static_cast<double>(evals);
-      state.counters["fewer_" + tag] = static_cast<double>(euler_evals) / static_cast<double>(evals);
+      state.counters["fewer_" + tag] =
+          static_cast<double>(euler_evals) / static_cast<double>(evals);
     }
   }
 }
@@ -192,7 +195,8 @@ void BM_Rows(benchmark::State& state) {
   o.every = static_cast<double>(state.range(0));
   std::int64_t rows = 0;
   for (auto _ : state) {
-    const Result r = dk::evolve::evolve(example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); });
+    const Result r =
+        dk::evolve::evolve(example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); });
     rows = r.rows;
   }
   rusage u{};

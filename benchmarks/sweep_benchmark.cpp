@@ -48,14 +48,36 @@ double temperature(std::uint64_t i) { return 1500.0 + static_cast<double>(i); }
 
 // As the run binds them: MULTMG and MULTSI take ALPHAMG and ALPHASI.
 ShrinkInputs inputs_of(const RunRecord& r) {
-  return {.RADIUS = r.RADIUS, .WTMGO = r.WTMGO, .WTSIO2 = r.WTSIO2, .WTFEO = r.WTFEO,
-          .WTNA2O = r.WTNA2O, .WTCAO = r.WTCAO, .WTAL2O3 = r.WTAL2O3, .TEMP = r.TEMP,
-          .PTOTAL = r.PTOTAL, .PH2 = r.PH2, .MASSGAS = r.MASSGAS, .GAMMAMG = r.GAMMAMG,
-          .GAMMASIO = r.GAMMASIO, .GAMMACA = r.GAMMACA, .GAMMAAL = r.GAMMAAL, .ACTMGO = r.ACTMGO,
-          .MULTMG = r.ALPHAMG, .MULTSI = r.ALPHASI, .MULTCA = r.MULTCA, .MULTAL = r.MULTAL,
-          .MULTALO = r.MULTALO, .MULTAL3 = r.MULTAL3, .MASSMG = r.MASSMG, .MASSSIO = r.MASSSIO,
-          .MASSFE = r.MASSFE, .MASSNA = r.MASSNA, .MASSCA = r.MASSCA, .MASSAL = r.MASSAL,
-          .MASSALO = r.MASSALO, .MASSAL3 = r.MASSAL3};
+  return {.RADIUS = r.RADIUS,
+          .WTMGO = r.WTMGO,
+          .WTSIO2 = r.WTSIO2,
+          .WTFEO = r.WTFEO,
+          .WTNA2O = r.WTNA2O,
+          .WTCAO = r.WTCAO,
+          .WTAL2O3 = r.WTAL2O3,
+          .TEMP = r.TEMP,
+          .PTOTAL = r.PTOTAL,
+          .PH2 = r.PH2,
+          .MASSGAS = r.MASSGAS,
+          .GAMMAMG = r.GAMMAMG,
+          .GAMMASIO = r.GAMMASIO,
+          .GAMMACA = r.GAMMACA,
+          .GAMMAAL = r.GAMMAAL,
+          .ACTMGO = r.ACTMGO,
+          .MULTMG = r.ALPHAMG,
+          .MULTSI = r.ALPHASI,
+          .MULTCA = r.MULTCA,
+          .MULTAL = r.MULTAL,
+          .MULTALO = r.MULTALO,
+          .MULTAL3 = r.MULTAL3,
+          .MASSMG = r.MASSMG,
+          .MASSSIO = r.MASSSIO,
+          .MASSFE = r.MASSFE,
+          .MASSNA = r.MASSNA,
+          .MASSCA = r.MASSCA,
+          .MASSAL = r.MASSAL,
+          .MASSALO = r.MASSALO,
+          .MASSAL3 = r.MASSAL3};
 }
 
 void BM_Floor(benchmark::State& state) {
@@ -157,8 +179,15 @@ void BM_Pipeline(benchmark::State& state) {
 }
 // CPU time of the whole process (worker and writer): the cost of a case. Real time: what a
 // one-job sweep takes on the clock, which also counts the waits for the scheduler.
-BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->ComputeStatistics("min", fastest);
-BENCHMARK(BM_Pipeline)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime()->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Pipeline)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->ComputeStatistics("min", fastest);
+BENCHMARK(BM_Pipeline)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->ComputeStatistics("min", fastest);
 
 }  // namespace
 

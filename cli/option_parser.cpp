@@ -36,8 +36,10 @@ std::vector<std::string> canonical_words(int argc, const char* const* argv,
     }
     words.push_back(o->name);
     if (!o->takes_value) continue;
-    if (text.value) words.emplace_back(*text.value);
-    else if (i + 1 < argc) words.emplace_back(argv[++i]);
+    if (text.value)
+      words.emplace_back(*text.value);
+    else if (i + 1 < argc)
+      words.emplace_back(argv[++i]);
   }
   return words;
 }

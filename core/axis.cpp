@@ -53,7 +53,8 @@ Axis Axis::parse(std::string_view option) {
   const std::string context = "--set " + quoted(option);
   const std::size_t eq = option.find('=');
   if (eq == std::string_view::npos)
-    throw BadInput("malformed " + context + ": expected NAME=VALUES, such as TEMP=lin:1500:2500:11");
+    throw BadInput("malformed " + context +
+                   ": expected NAME=VALUES, such as TEMP=lin:1500:2500:11");
   Axis axis;
   axis.field_ = &field_by_name(option.substr(0, eq), context);
   const std::string_view values = option.substr(eq + 1);
@@ -109,7 +110,8 @@ Axis Axis::parse(std::string_view option) {
              std::string(parts[2]);
     throw BadInput("the log range " + quoted(values) + " in " + context +
                    " has an end that is not positive: A and B are the first and last values "
-                   "themselves, not powers of ten (for example " + form + ")");
+                   "themselves, not powers of ten (for example " +
+                   form + ")");
   }
   axis.a_ = *a;
   axis.b_ = *b;

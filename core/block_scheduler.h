@@ -25,7 +25,8 @@ struct BlockPlan {
 };
 
 // work(index, first, count): block `index` (from 0) holds the items [first, first + count).
-using BlockWork = std::function<void(std::uint64_t index, std::uint64_t first, std::uint64_t count)>;
+using BlockWork =
+    std::function<void(std::uint64_t index, std::uint64_t first, std::uint64_t count)>;
 
 // True when every block was done, false when keep_going stopped the run.
 bool run_blocks(const BlockPlan& plan, const BlockWork& work,

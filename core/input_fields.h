@@ -11,9 +11,9 @@ namespace dk {
 inline constexpr int kInputFieldCount = 37;
 
 struct InputField {
-  int line;                     // 1 .. 37
-  std::string_view name;        // the quantity's name; empty for the two unused lines
-  double RunRecord::*member;    // nullptr for lines 26 and 36 (read and discarded)
+  int line;                   // 1 .. 37
+  std::string_view name;      // the quantity's name; empty for the two unused lines
+  double RunRecord::*member;  // nullptr for lines 26 and 36 (read and discarded)
 };
 
 extern const std::array<InputField, kInputFieldCount> kInputFields;

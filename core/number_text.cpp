@@ -38,9 +38,12 @@ std::optional<double> number_form(std::string_view text) {
   if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
   bool digit = false;
   for (bool point = false; i < text.size(); ++i) {
-    if (is_digit(text[i])) digit = true;
-    else if (text[i] == '.' && !point) point = true;
-    else break;
+    if (is_digit(text[i]))
+      digit = true;
+    else if (text[i] == '.' && !point)
+      point = true;
+    else
+      break;
   }
   // Without a digit the input file's reader gives a signed zero (a lone point) or reads a
   // word; neither is a number someone meant to write here.

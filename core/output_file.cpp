@@ -1,8 +1,8 @@
 #include "core/output_file.h"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <cerrno>
 
 #include "core/io_failure.h"
 

@@ -128,7 +128,8 @@ constexpr std::array kInfos = std::to_array<QuantityInfo>({
     {"DALOGAS", "m^2/s", "gas diffusivity of AlO"},
     // Further quantities of the sweep's table.
     {"ALPHAACTO", "1", "actual 18O/16O fractionation factor"},
-    {"FACTORMG24", "1", "diffusion-limitation factor of Mg, 24Mg evaluation (saturation 1 - factor)"},
+    {"FACTORMG24", "1",
+     "diffusion-limitation factor of Mg, 24Mg evaluation (saturation 1 - factor)"},
     {"FACTORSI28", "1", "diffusion-limitation factor of SiO, 28SiO evaluation"},
     {"FACTORFE54", "1", "diffusion-limitation factor of Fe, 54Fe evaluation"},
 });

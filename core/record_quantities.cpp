@@ -7,8 +7,12 @@ namespace dk {
 
 // A quantity's name is written once per row: the macros make both the name and the member
 // (or the array and its index) from it, so the two cannot disagree.
-#define DK_QUANTITY(NAME) NamedQuantity{#NAME, &RunRecord::NAME}
-#define DK_OXIDE_QUANTITY(ARRAY, OXIDE) NamedQuantity{#ARRAY "_" #OXIDE, {&RunRecord::ARRAY, OXIDE}}
+#define DK_QUANTITY(NAME) \
+  NamedQuantity { #NAME, &RunRecord::NAME }
+#define DK_OXIDE_QUANTITY(ARRAY, OXIDE)             \
+  NamedQuantity {                                   \
+#ARRAY "_" #OXIDE, { &RunRecord::ARRAY, OXIDE } \
+  }
 
 const std::array<NamedQuantity, kRecordQuantityCount> kRecordQuantities = {{
     DK_QUANTITY(RADIUS),

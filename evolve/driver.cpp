@@ -58,8 +58,8 @@ integrator::Settings solver_settings(const Options& options, const DropletSystem
   s.max_steps_per_call = -1;
   for (const Root& r : roots) s.root_directions.push_back(r.direction);
   if (options.mass_quadrature)
-    s.quadrature = integrator::Settings::Quadrature{{0.0}, options.rtol,
-                                                    options.oxide_atol * system.start_mass(), true};
+    s.quadrature = integrator::Settings::Quadrature{
+        {0.0}, options.rtol, options.oxide_atol * system.start_mass(), true};
   s.component_names.assign(kComponentNames.begin(), kComponentNames.end());
   return s;
 }
@@ -103,16 +103,17 @@ class Driver {
   DropletOde ode_{system_, roots_};
   OutputSchedule schedule_{options_, until_t_};
   std::unique_ptr<CvodesIntegrator> solver_;
-  double t_ = 0.0;              // the time of the state last reached
-  double restarted_at_ = 0.0;   // the time of the last (re)start
-  std::size_t corner_ = 1;      // the next path row
+  double t_ = 0.0;             // the time of the state last reached
+  double restarted_at_ = 0.0;  // the time of the last (re)start
+  std::size_t corner_ = 1;     // the next path row
 };
 
 Result Driver::run() {
   if (!start_row()) return result_;
   const State atol = absolute_tolerances(options_, system_);
   roots_ = make_roots(options_, system_, atol);
-  solver_ = std::make_unique<CvodesIntegrator>(ode_, solver_settings(options_, system_, atol, roots_));
+  solver_ =
+      std::make_unique<CvodesIntegrator>(ode_, solver_settings(options_, system_, atol, roots_));
   set_stop_time();
   while (!ended_) step();
   collect_statistics();
@@ -137,7 +138,8 @@ bool Driver::start_row() {
 void Driver::step() {
   if (solver_->statistics().steps >= options_.max_steps)
     return end(Ending::SolverFailed,
-               "the step limit of " + std::to_string(options_.max_steps) + " steps was reached", t_);
+               "the step limit of " + std::to_string(options_.max_steps) + " steps was reached",
+               t_);
   ode_.clear_limit();
   const StepEnd reached = solver_->step(std::isfinite(until_t_) ? until_t_ : t_ + 1.0);
   if (reached == StepEnd::Failed) return step_failed();
@@ -160,7 +162,8 @@ void Driver::step_failed() {
     return restart(t);
   }
   if (!ode_.limit().empty()) {
-    const std::string why = ode_.limit() + " (the solver could not continue: " + failure.flag_name + ")";
+    const std::string why =
+        ode_.limit() + " (the solver could not continue: " + failure.flag_name + ")";
     // A row at the last state the solver accepted, when the model answers for it; the
     // limit that stopped the solver is the reason either way.
     (void)row(t, solver_->state());

@@ -13,7 +13,8 @@ bool DropletOde::same_as_last(double t, const double* y) const {
   if (!have_last_ || std::bit_cast<std::uint64_t>(t) != std::bit_cast<std::uint64_t>(last_t_))
     return false;
   for (int i = 0; i < kStateSize; ++i)
-    if (std::bit_cast<std::uint64_t>(y[i]) != std::bit_cast<std::uint64_t>(last_y_[i])) return false;
+    if (std::bit_cast<std::uint64_t>(y[i]) != std::bit_cast<std::uint64_t>(last_y_[i]))
+      return false;
   return true;
 }
 
@@ -44,8 +45,9 @@ int DropletOde::quadrature_rates(double t, const double* y, double* dqdt) {
   if (const int r = evaluate_state(t, y); r != 0) return r;
   using model::MOLWT;
   const RunRecord& r = rates_.rec;
-  dqdt[0] = rates_.area * (r.JMG * MOLWT[MgO] + r.JSI * MOLWT[SiO2] + r.JFE * MOLWT[FeO] +
-                           0.5 * r.JNA * MOLWT[Na2O] + r.JCA * MOLWT[CaO] + 0.5 * r.JAL * MOLWT[Al2O3]);
+  dqdt[0] =
+      rates_.area * (r.JMG * MOLWT[MgO] + r.JSI * MOLWT[SiO2] + r.JFE * MOLWT[FeO] +
+                     0.5 * r.JNA * MOLWT[Na2O] + r.JCA * MOLWT[CaO] + 0.5 * r.JAL * MOLWT[Al2O3]);
   return 0;
 }
 

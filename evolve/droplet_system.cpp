@@ -95,9 +95,9 @@ void DropletSystem::rates(double t, const double* y, StateRates& s) {
   double V = 0.0;
   for (int i = 0; i < kOxides; ++i) V += s.N[i] * v[i];
   // Every other field stays as the start gives it: only these ten change between states.
-  static const std::array<const InputField*, kOxides> kWt = {
-      &field("WTMGO"), &field("WTSIO2"), &field("WTFEO"),
-      &field("WTNA2O"), &field("WTCAO"), &field("WTAL2O3")};
+  static const std::array<const InputField*, kOxides> kWt = {&field("WTMGO"), &field("WTSIO2"),
+                                                             &field("WTFEO"), &field("WTNA2O"),
+                                                             &field("WTCAO"), &field("WTAL2O3")};
   static const InputField& kRadius = field("RADIUS");
   static const InputField& kTemp = field("TEMP");
   static const InputField& kPtotal = field("PTOTAL");
@@ -152,21 +152,20 @@ std::string out_of_limits(const StateRates& s, const DropletSystem& system) {
     double value;
     bool applies;
   };
-  const Factor factors[] = {{"FACTORMG", r.FACTORMG, true},      {"FACTORSIO", r.FACTORSIO, true},
-                            {"FACTORFE", r.FACTORFE, fe},         {"FACTORNA", r.FACTORNA, na},
-                            {"FACTORMG24", r.FACTORMG24, true},   {"FACTORSI28", r.FACTORSI28, true},
+  const Factor factors[] = {{"FACTORMG", r.FACTORMG, true},     {"FACTORSIO", r.FACTORSIO, true},
+                            {"FACTORFE", r.FACTORFE, fe},       {"FACTORNA", r.FACTORNA, na},
+                            {"FACTORMG24", r.FACTORMG24, true}, {"FACTORSI28", r.FACTORSI28, true},
                             {"FACTORFE54", r.FACTORFE54, fe}};
   for (const Factor& f : factors)
     if (f.applies && !(f.value > 0 && f.value <= 1))
       return "the limitation factor " + std::string(f.name) + " = " + shortest_text(f.value) +
              " is outside (0, 1]";
-  const Factor values[] = {{"RADIUS", r.RADIUS, true},        {"DRDT", r.DRDT, true},
+  const Factor values[] = {{"RADIUS", r.RADIUS, true},         {"DRDT", r.DRDT, true},
                            {"ALPHAACTMG", r.ALPHAACTMG, true}, {"ALPHAACTSI", r.ALPHAACTSI, true},
                            {"ALPHAACTFE", r.ALPHAACTFE, fe},   {"ALPHAACTO", r.ALPHAACTO, true},
                            {"PECLETMG", r.PECLETMG, true},     {"PECLETSI", r.PECLETSI, true}};
   for (const Factor& f : values)
-    if (f.applies && !std::isfinite(f.value))
-      return std::string(f.name) + " is not finite";
+    if (f.applies && !std::isfinite(f.value)) return std::string(f.name) + " is not finite";
   static constexpr std::array<std::string_view, kOxides> kFlux = {"JMG", "JSI", "JFE",
                                                                   "JNA", "JCA", "JAL"};
   for (int i = 0; i < kOxides; ++i)

@@ -29,14 +29,15 @@ enum Oxide { MgO, SiO2, FeO, Na2O, CaO, Al2O3 };
 using State = std::array<double, kStateSize>;
 // The components' names, for the solver's reports.
 inline constexpr std::array<std::string_view, kStateSize> kComponentNames = {
-    "N_MGO", "N_SIO2", "N_FEO", "N_NA2O", "N_CAO", "N_AL2O3",
-    "ln(R/R0) of Mg", "ln(R/R0) of Si", "ln(R/R0) of Fe", "ln(R/R0) of O"};
+    "N_MGO",   "N_SIO2",         "N_FEO",          "N_NA2O",         "N_CAO",
+    "N_AL2O3", "ln(R/R0) of Mg", "ln(R/R0) of Si", "ln(R/R0) of Fe", "ln(R/R0) of O"};
 
 // The elements of the isotope ratios, in the state's order.
 inline constexpr std::array<Element, kIsotopeRatios> kIsotopeElements = {Element::Mg, Element::Si,
                                                                          Element::Fe, Element::O};
 // The oxide of each element's fraction (O is in all six).
-inline constexpr std::array<int, kElementCount - 1> kElementOxide = {MgO, SiO2, FeO, Na2O, CaO, Al2O3};
+inline constexpr std::array<int, kElementCount - 1> kElementOxide = {MgO,  SiO2, FeO,
+                                                                     Na2O, CaO,  Al2O3};
 // Oxygen atoms per oxide formula unit.
 inline constexpr OxideArray kOxygenPerOxide = {1, 2, 1, 1, 1, 3};
 
@@ -45,11 +46,11 @@ inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // What the model gives at one state, and the state's rates of change.
 struct StateRates {
   RunRecord rec;
-  OxideArray N{};                            // mol, the state's oxides (a negative trial value as 0)
-  OxideArray dN{};                           // mol/s
-  std::array<double, kIsotopeRatios> dL{};   // 1/s, d ln(R/R0)/dt
-  double area = 0;                           // cm^2
-  double dVdt = 0;                           // cm^3/s
+  OxideArray N{};                           // mol, the state's oxides (a negative trial value as 0)
+  OxideArray dN{};                          // mol/s
+  std::array<double, kIsotopeRatios> dL{};  // 1/s, d ln(R/R0)/dt
+  double area = 0;                          // cm^2
+  double dVdt = 0;                          // cm^3/s
 };
 
 class DropletSystem {

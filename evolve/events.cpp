@@ -21,10 +21,17 @@ std::vector<Root> make_roots(const Options& options, const DropletSystem& system
   std::vector<Root> roots;
   for (const Stop& s : options.stops) {
     switch (s.kind) {
-      case Stop::Kind::Time: break;
-      case Stop::Kind::Fraction: roots.push_back({Root::Kind::StopFraction, s.element, s.value, -1}); break;
-      case Stop::Kind::Radius: roots.push_back({Root::Kind::StopRadius, Element::Mg, s.value, 0}); break;
-      case Stop::Kind::Temperature: roots.push_back({Root::Kind::StopTemperature, Element::Mg, s.value, 0}); break;
+      case Stop::Kind::Time:
+        break;
+      case Stop::Kind::Fraction:
+        roots.push_back({Root::Kind::StopFraction, s.element, s.value, -1});
+        break;
+      case Stop::Kind::Radius:
+        roots.push_back({Root::Kind::StopRadius, Element::Mg, s.value, 0});
+        break;
+      case Stop::Kind::Temperature:
+        roots.push_back({Root::Kind::StopTemperature, Element::Mg, s.value, 0});
+        break;
     }
   }
   for (const FractionRows& a : options.at)
@@ -81,19 +88,30 @@ FoundRoots classify(const std::vector<Root>& roots, const std::vector<int>& foun
     const Root& r = roots[k];
     switch (r.kind) {
       case Root::Kind::LimitMgO:
-      case Root::Kind::LimitRadius: if (!f.limit) f.limit = &r; break;
+      case Root::Kind::LimitRadius:
+        if (!f.limit) f.limit = &r;
+        break;
       case Root::Kind::StopFraction:
       case Root::Kind::StopRadius:
-      case Root::Kind::StopTemperature: if (!f.stop) f.stop = &r; break;
-      case Root::Kind::RowFraction: f.row = true; break;
-      case Root::Kind::HydrogenThreshold: f.threshold = true; break;
-      case Root::Kind::Exhausted: f.exhausted.push_back(&r); break;
+      case Root::Kind::StopTemperature:
+        if (!f.stop) f.stop = &r;
+        break;
+      case Root::Kind::RowFraction:
+        f.row = true;
+        break;
+      case Root::Kind::HydrogenThreshold:
+        f.threshold = true;
+        break;
+      case Root::Kind::Exhausted:
+        f.exhausted.push_back(&r);
+        break;
     }
   }
   return f;
 }
 
-void reached_below(const std::vector<Root>& roots, Element element, double f, ReachedBelow& reached) {
+void reached_below(const std::vector<Root>& roots, Element element, double f,
+                   ReachedBelow& reached) {
   for (const Root& r : roots) {
     if (r.element != element || !(r.value < f)) continue;
     if (r.kind == Root::Kind::StopFraction && !reached.stop) reached.stop = &r;
@@ -102,16 +120,19 @@ void reached_below(const std::vector<Root>& roots, Element element, double f, Re
 }
 
 std::string limit_reason(const Root& limit) {
-  return limit.kind == Root::Kind::LimitMgO
-             ? "MgO is exhausted (below its absolute tolerance): the Fe and Na fluxes scale with the Mg flux"
-             : "the radius fell below 1e-6 of its start";
+  return limit.kind == Root::Kind::LimitMgO ? "MgO is exhausted (below its absolute tolerance): "
+                                              "the Fe and Na fluxes scale with the Mg flux"
+                                            : "the radius fell below 1e-6 of its start";
 }
 
 std::string stop_reason(const Root& stop) {
   switch (stop.kind) {
-    case Root::Kind::StopFraction: return std::string(element_name(stop.element)) + "=" + shortest_text(stop.value);
-    case Root::Kind::StopRadius: return "r=" + shortest_text(stop.value);
-    default: return "T=" + shortest_text(stop.value);
+    case Root::Kind::StopFraction:
+      return std::string(element_name(stop.element)) + "=" + shortest_text(stop.value);
+    case Root::Kind::StopRadius:
+      return "r=" + shortest_text(stop.value);
+    default:
+      return "T=" + shortest_text(stop.value);
   }
 }
 

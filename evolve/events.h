@@ -20,8 +20,16 @@ inline constexpr double kSmallestRadius = 1e-6;
 // A root function of (t, y): value - `value` of a fraction, the radius, the temperature,
 // an oxide's content or the hydrogen pressure.
 struct Root {
-  enum class Kind { StopFraction, StopRadius, StopTemperature, RowFraction, LimitMgO,
-                    LimitRadius, HydrogenThreshold, Exhausted } kind;
+  enum class Kind {
+    StopFraction,
+    StopRadius,
+    StopTemperature,
+    RowFraction,
+    LimitMgO,
+    LimitRadius,
+    HydrogenThreshold,
+    Exhausted
+  } kind;
   Element element = Element::Mg;  // for Exhausted: the oxide's element
   double value = 0;
   int direction = 0;  // -1: falling through the value only
@@ -56,7 +64,8 @@ struct ReachedBelow {
   const Root* stop = nullptr;  // the first
   bool row = false;
 };
-void reached_below(const std::vector<Root>& roots, Element element, double f, ReachedBelow& reached);
+void reached_below(const std::vector<Root>& roots, Element element, double f,
+                   ReachedBelow& reached);
 
 // The ending's reason for a limit ("MgO is exhausted ...") or a stop ("Mg=0.1", "r=0.2").
 std::string limit_reason(const Root& limit);

@@ -30,15 +30,15 @@ namespace dk::evolve {
 using RowSink = std::function<void(const Row&)>;
 
 enum class Ending {
-  Stopped,     // a requested stop was reached (program status 0)
-  OutOfLimits, // the model left its limits (status 3)
-  SolverFailed // the integrator failed (status 1)
+  Stopped,      // a requested stop was reached (program status 0)
+  OutOfLimits,  // the model left its limits (status 3)
+  SolverFailed  // the integrator failed (status 1)
 };
 
 struct Result {
   Ending ending = Ending::Stopped;
-  std::string reason;   // which stop, which limit, or the solver's message
-  double time = 0;      // s, time reached
+  std::string reason;  // which stop, which limit, or the solver's message
+  double time = 0;     // s, time reached
   std::int64_t rows = 0;
   // Solver statistics; model_evaluations counts calls of dk::evaluate.
   std::int64_t steps = 0, model_evaluations = 0, jacobian_evaluations = 0;

@@ -3,13 +3,13 @@
 // Exit status: 0 a requested stop was reached; 3 the model left its limits (the rows so
 // far are complete and kept); 1 the solver or a write failed (no --output file is left);
 // 2 a bad command line, input file or path file (nothing is written).
+#include <unistd.h>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 
 #include "cli/option_parser.h"
 #include "core/command_line.h"
@@ -149,7 +149,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
       {"--input", "", true, [&](const std::string& v) { cl.input = v; }},
       {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }},
       {"--output", "", true, [&](const std::string& v) { cl.output = v; }},
-      {"--cooling", "", true, [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }},
+      {"--cooling", "", true,
+       [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }},
       {"--until", "", true, [&](const std::string& v) { o.stops.push_back(parse_stop(v)); }},
       {"--at", "", true, [&](const std::string& v) { o.at.push_back(parse_fraction_rows(v)); }},
       {"--every", "", true,
@@ -200,10 +201,12 @@ int run(int argc, char** argv) {
     case Ending::Stopped:
       return kExitStopped;
     case Ending::OutOfLimits:
-      dk::print_error("dravenkoltar-evolve", std::string("the model left its limits at t = ") + when + " s: " + result.reason);
+      dk::print_error("dravenkoltar-evolve", std::string("the model left its limits at t = ") +
+                                                 when + " s: " + result.reason);
       return kExitOutOfLimits;
     case Ending::SolverFailed:
-      dk::print_error("dravenkoltar-evolve", std::string("the solver failed at t = ") + when + " s: " + result.reason);
+      dk::print_error("dravenkoltar-evolve",
+                      std::string("the solver failed at t = ") + when + " s: " + result.reason);
       return kExitFailure;
   }
   return kExitFailure;

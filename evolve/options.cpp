@@ -19,14 +19,18 @@ void check_numbers(const Options& o) {
   if (o.cooling && o.path) throw BadOptions("--cooling and --path cannot be combined");
   if (o.cooling && !std::isfinite(*o.cooling))
     throw BadOptions("--cooling needs a finite number of K per hour");
-  if (!(o.rtol > 0 && o.rtol < 1)) throw BadOptions("--rtol must lie between 0 and 1, not " + shortest_text(o.rtol));
+  if (!(o.rtol > 0 && o.rtol < 1))
+    throw BadOptions("--rtol must lie between 0 and 1, not " + shortest_text(o.rtol));
   if (!(o.isotope_atol > 0 && std::isfinite(o.isotope_atol)))
     throw BadOptions("the isotope tolerance must be above 0");
-  if (!(o.oxide_atol > 0 && o.oxide_atol < 1)) throw BadOptions("the oxide tolerance must lie between 0 and 1");
-  if (!(o.every >= 0 && std::isfinite(o.every))) throw BadOptions("--every must be a number of seconds above 0");
+  if (!(o.oxide_atol > 0 && o.oxide_atol < 1))
+    throw BadOptions("the oxide tolerance must lie between 0 and 1");
+  if (!(o.every >= 0 && std::isfinite(o.every)))
+    throw BadOptions("--every must be a number of seconds above 0");
   if (o.max_steps < 1) throw BadOptions("the step limit must be at least 1");
   if (o.points < 0) throw BadOptions("--points must be a whole number above 0");
-  if (!(o.decades > 0 && std::isfinite(o.decades))) throw BadOptions("the decades of --points must be above 0");
+  if (!(o.decades > 0 && std::isfinite(o.decades)))
+    throw BadOptions("the decades of --points must be above 0");
 }
 
 std::string none_at_start(std::string_view option, Element e) {
@@ -46,7 +50,8 @@ void check_stops(const Options& o, const ElementsHeld& held) {
         break;
       case Stop::Kind::Fraction:
         if (!(s.value < 1)) throw BadOptions("a fraction remaining must lie between 0 and 1");
-        if (!held[static_cast<int>(s.element)]) throw BadOptions(none_at_start("--until", s.element));
+        if (!held[static_cast<int>(s.element)])
+          throw BadOptions(none_at_start("--until", s.element));
         break;
       case Stop::Kind::Temperature:
         if (!o.cooling && !(o.path && !o.path->temp.empty()))
@@ -63,14 +68,16 @@ void check_fraction_rows(const Options& o, const ElementsHeld& held) {
   for (const FractionRows& a : o.at) {
     if (!held[static_cast<int>(a.element)]) throw BadOptions(none_at_start("--at", a.element));
     for (double f : a.fractions)
-      if (!(f > 0 && f < 1)) throw BadOptions("--at: a fraction remaining must lie between 0 and 1");
+      if (!(f > 0 && f < 1))
+        throw BadOptions("--at: a fraction remaining must lie between 0 and 1");
   }
 }
 
 // What parse_path makes sure of, for a path made otherwise.
 void check_path(const Path& p) {
   const std::size_t n = p.time.size();
-  if (n < 2 || p.time[0] != 0) throw BadOptions("a path needs at least two rows, the first at TIME 0");
+  if (n < 2 || p.time[0] != 0)
+    throw BadOptions("a path needs at least two rows, the first at TIME 0");
   for (std::size_t i = 1; i < n; ++i)
     if (!(p.time[i] > p.time[i - 1]) || !std::isfinite(p.time[i]))
       throw BadOptions("the times of a path must increase");
@@ -94,8 +101,9 @@ Stop parse_stop(std::string_view text) {
     throw BadOptions("--until needs t=SECONDS, r=CM, T=K or ELEMENT=FRACTION, not " + quoted(text));
   const std::string_view what = text.substr(0, eq);
   const std::optional<double> v = dk::option_number(text.substr(eq + 1));
-  if (!v) throw BadOptions("--until " + quoted(text) + ": " + quoted(text.substr(eq + 1)) +
-                           " is not a finite number");
+  if (!v)
+    throw BadOptions("--until " + quoted(text) + ": " + quoted(text.substr(eq + 1)) +
+                     " is not a finite number");
   if (what == "t" || what == "r" || what == "T") {
     if (*v <= 0) throw BadOptions("--until " + quoted(text) + ": the value must be above 0");
     const Stop::Kind kind = what == "t"   ? Stop::Kind::Time
@@ -117,8 +125,9 @@ FractionRows parse_fraction_rows(std::string_view text) {
   const std::optional<Element> e =
       eq == std::string_view::npos ? std::nullopt : find_element(text.substr(0, eq));
   if (!e)
-    throw BadOptions("--at needs ELEMENT=F1,F2,... with ELEMENT one of Mg, Si, Fe, Na, Ca, Al, O, not " +
-                     quoted(text));
+    throw BadOptions(
+        "--at needs ELEMENT=F1,F2,... with ELEMENT one of Mg, Si, Fe, Na, Ca, Al, O, not " +
+        quoted(text));
   FractionRows rows{*e, {}};
   std::string_view list = text.substr(eq + 1);
   while (true) {
@@ -150,7 +159,8 @@ constexpr std::uint64_t kMostPoints = 1000000;
 
 void check_has_stop(const Options& options) {
   if (options.stops.empty())
-    throw BadOptions("no stop: give at least one --until (t=SECONDS, r=CM, T=K or ELEMENT=FRACTION)");
+    throw BadOptions(
+        "no stop: give at least one --until (t=SECONDS, r=CM, T=K or ELEMENT=FRACTION)");
 }
 
 double every_seconds(double seconds) {

@@ -46,8 +46,8 @@ struct Options {
   std::vector<Stop> stops;  // at least one; the first reached ends the run
 
   // Rows besides the one at t = 0 and the one at the end.
-  double every = 0;   // s; a row at every multiple of this (0: none)
-  int points = 0;     // rows logarithmically spaced over `decades` decades below the t= stop
+  double every = 0;  // s; a row at every multiple of this (0: none)
+  int points = 0;    // rows logarithmically spaced over `decades` decades below the t= stop
   double decades = 6;
   std::vector<FractionRows> at;
 

@@ -10,7 +10,9 @@ namespace dk::evolve {
 OutputSchedule::OutputSchedule(const Options& options, double until_t) : every_(options.every) {
   if (options.points > 0)
     for (int k = 0; k < options.points; ++k)
-      point_times_.push_back(until_t * std::pow(10.0, options.decades * (static_cast<double>(k) / options.points - 1.0)));
+      point_times_.push_back(
+          until_t *
+          std::pow(10.0, options.decades * (static_cast<double>(k) / options.points - 1.0)));
 }
 
 double OutputSchedule::next() const {

@@ -21,8 +21,8 @@ Conditions ConditionsPath::at(double t) const {
 Conditions ConditionsPath::on_path(double t) const {
   const Path& p = *path_;
   // The segment that starts at or before t; a corner belongs to the segment after it.
-  std::size_t k = static_cast<std::size_t>(
-      std::upper_bound(p.time.begin(), p.time.end(), t) - p.time.begin());
+  std::size_t k =
+      static_cast<std::size_t>(std::upper_bound(p.time.begin(), p.time.end(), t) - p.time.begin());
   k = std::clamp<std::size_t>(k, 1, p.time.size() - 1) - 1;
   const double t0 = p.time[k], t1 = p.time[k + 1];
   const double s = (t - t0) / (t1 - t0);
@@ -51,7 +51,8 @@ std::vector<std::string_view> cells_of(std::string_view line) {
 // The columns that the header names, TIME first, in the header's order.
 std::vector<std::vector<double>*> header_columns(const std::vector<std::string_view>& cells,
                                                  Path& path, const std::string& at) {
-  if (cells[0] != "TIME") throw BadOptions(at + ": the first column must be TIME, not " + quoted(cells[0]));
+  if (cells[0] != "TIME")
+    throw BadOptions(at + ": the first column must be TIME, not " + quoted(cells[0]));
   std::vector<std::vector<double>*> columns = {&path.time};
   for (std::size_t i = 1; i < cells.size(); ++i) {
     std::vector<double>* c = cells[i] == "TEMP"     ? &path.temp

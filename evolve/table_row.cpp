@@ -9,20 +9,20 @@ namespace dk::evolve {
 namespace {
 
 // The columns of the oxides, elements and isotopes, in the state's orders.
-constexpr std::array<int, kOxides> kMolesColumns = {
-    column_index("N_MGO"), column_index("N_SIO2"), column_index("N_FEO"),
-    column_index("N_NA2O"), column_index("N_CAO"), column_index("N_AL2O3")};
+constexpr std::array<int, kOxides> kMolesColumns = {column_index("N_MGO"), column_index("N_SIO2"),
+                                                    column_index("N_FEO"), column_index("N_NA2O"),
+                                                    column_index("N_CAO"), column_index("N_AL2O3")};
 constexpr std::array<int, kOxides> kWeightColumns = {
-    column_index("WTMGO"), column_index("WTSIO2"), column_index("WTFEO"),
-    column_index("WTNA2O"), column_index("WTCAO"), column_index("WTAL2O3")};
+    column_index("WTMGO"),  column_index("WTSIO2"), column_index("WTFEO"),
+    column_index("WTNA2O"), column_index("WTCAO"),  column_index("WTAL2O3")};
 constexpr std::array<int, kElementCount> kFractionColumns = {
     column_index("F_MG"), column_index("F_SI"), column_index("F_FE"), column_index("F_NA"),
     column_index("F_CA"), column_index("F_AL"), column_index("F_O")};
 constexpr std::array<int, kIsotopeRatios> kDeltaColumns = {
     column_index("D25MG"), column_index("D29SI"), column_index("D56FE"), column_index("D18O")};
-constexpr std::array<int, kOxides> kFluxColumns = {
-    column_index("JMG"), column_index("JSI"), column_index("JFE"),
-    column_index("JNA"), column_index("JCA"), column_index("JAL")};
+constexpr std::array<int, kOxides> kFluxColumns = {column_index("JMG"), column_index("JSI"),
+                                                   column_index("JFE"), column_index("JNA"),
+                                                   column_index("JCA"), column_index("JAL")};
 
 }  // namespace
 

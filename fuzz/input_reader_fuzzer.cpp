@@ -26,13 +26,13 @@
 #include <string_view>
 #include <vector>
 
+#include "app/options.h"
 #include "core/console.h"
 #include "core/input_fields.h"
-#include "input/input_reader.h"
 #include "core/io_failure.h"
-#include "app/options.h"
-#include "run/value_check.h"
 #include "core/run_record.h"
+#include "input/input_reader.h"
+#include "run/value_check.h"
 
 namespace {
 
@@ -70,7 +70,8 @@ Outcome read(std::string_view bytes, bool with_console, double fill) {
   }
   for (std::size_t k = 0; k < dk::kInputFieldCount; ++k) {
     const dk::InputField& field = dk::kInputFields[k];
-    if (out.ok && field.member != nullptr) out.bits[k] = std::bit_cast<std::uint64_t>(rec.*field.member);
+    if (out.ok && field.member != nullptr)
+      out.bits[k] = std::bit_cast<std::uint64_t>(rec.*field.member);
   }
   for (char c : console.text) out.console_lines += c == '\n';
   if (!with_console && !console.text.empty()) fail("silent reading printed", bytes);
@@ -111,8 +112,10 @@ double convert(const std::string& v) {
   std::string shrunk;
   for (std::size_t i = 0; i < v.size(); ++i) {
     const bool digit = v[i] >= '0' && v[i] <= '9';
-    if (!digit) shrunk += v[i];
-    else if (i == 0 || !(v[i - 1] >= '0' && v[i - 1] <= '9')) shrunk += '0';
+    if (!digit)
+      shrunk += v[i];
+    else if (i == 0 || !(v[i - 1] >= '0' && v[i - 1] <= '9'))
+      shrunk += '0';
   }
   if (!std::regex_match(shrunk, form)) throw Illegal{};
   const std::size_t exponent = v.find_first_of("EeDd+-", lead);
@@ -158,7 +161,8 @@ Expected read_by_rules(std::string_view bytes) {
           break;
         }
         const std::size_t end = line->find_first_of(" \t,/", col);
-        const std::string v = line->substr(col, end == std::string::npos ? std::string::npos : end - col);
+        const std::string v =
+            line->substr(col, end == std::string::npos ? std::string::npos : end - col);
         const std::size_t digits = v.find_first_not_of("0123456789");
         if (digits != 0 && digits != std::string::npos && v[digits] == '*') {
           col += digits + 1;  // repeat prefix: scan again after the asterisk
@@ -180,23 +184,25 @@ Expected read_by_rules(std::string_view bytes) {
 }
 
 bool same_double(double a, double b) {
-  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
+  if (std::isnan(a) || std::isnan(b))
+    return std::isnan(a) && std::isnan(b) && std::signbit(a) == std::signbit(b);
   return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
 }
 
 void compare_with_rules(std::string_view bytes, const Outcome& got) {
   const Expected want = read_by_rules(bytes);
   if (want.ok != got.ok || want.message != got.message)
-    fail(want.ok ? "reader failed where the rules read every field"
-                 : want.message == got.message ? "reader read what the rules reject"
-                                               : "reader failed with the other message",
+    fail(want.ok                       ? "reader failed where the rules read every field"
+         : want.message == got.message ? "reader read what the rules reject"
+                                       : "reader failed with the other message",
          bytes);
   if (!want.ok) return;
   for (std::size_t k = 0; k < dk::kInputFieldCount; ++k) {
     if (dk::kInputFields[k].member == nullptr) continue;
     const double value = want.null[k] ? 0.0 : want.value[k];
     if (!same_double(value, std::bit_cast<double>(got.bits[k]))) {
-      std::fprintf(stderr, "field %zu: reader %a, rules %a\n", k + 1, std::bit_cast<double>(got.bits[k]), value);
+      std::fprintf(stderr, "field %zu: reader %a, rules %a\n", k + 1,
+                   std::bit_cast<double>(got.bits[k]), value);
       fail("reader and rules read a field differently", bytes);
     }
   }
@@ -210,7 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Outcome silent = read(bytes, false, 0.0);
   const Outcome first = read(bytes, true, 0.0);
   if (!same_fields(silent, first)) fail("console changes what is read", bytes);
-  if (silent.ok && first.console_lines != 3) fail("complete reading without its three lines", bytes);
+  if (silent.ok && first.console_lines != 3)
+    fail("complete reading without its three lines", bytes);
   if (first.console_lines > 3) fail("more than three console lines", bytes);
   compare_with_rules(bytes, silent);
 

@@ -179,7 +179,8 @@ void check_e(double x, int w, int d, int k) {
   const std::size_t frac_start = i;
   for (int j = 0; j < d; ++j, ++i)
     if (i >= s.size() || !is_digit(s[i])) fail("E", s, "too few digits after the point");
-  if (k_eff == 0 && x != 0.0 && !subnormal(x) && s[frac_start] == '0') fail("E", s, "first digit 0 at scale 0");
+  if (k_eff == 0 && x != 0.0 && !subnormal(x) && s[frac_start] == '0')
+    fail("E", s, "first digit 0 at scale 0");
   // Exponent: E, sign and two digits, or a sign and three digits.
   const std::size_t exp_start = i;
   std::string number = s.substr(0, exp_start);
@@ -195,12 +196,14 @@ void check_e(double x, int w, int d, int k) {
   }
   const std::string exp_text = s[i] == 'E' ? s.substr(i + 1) : s.substr(i);
   const int p = std::atoi(exp_text.c_str());
-  if (x == 0.0 && (p != 0 || exp_text[0] != '+')) fail("E", s, "zero with an exponent other than +00");
+  if (x == 0.0 && (p != 0 || exp_text[0] != '+'))
+    fail("E", s, "zero with an exponent other than +00");
   number += 'E';
   number += exp_text;
   const Real back = read_back(number);
   // Scale 0 shows 0.d1..dd x 10^p, scale 1 d1.d2..d(d+1) x 10^p: the last digit is 10^(p-d).
-  if (!within_half_unit(back, x, p - d)) fail("E", s, "value read back is more than half a unit off");
+  if (!within_half_unit(back, x, p - d))
+    fail("E", s, "value read back is more than half a unit off");
 }
 
 // Iw: right-justified digits with their sign, or w asterisks if they do not fit.
@@ -249,7 +252,8 @@ void check_console(double x) {
   if (e_pos == std::string::npos) {
     // Fixed form: n integer digits (0 written as a single 0), point, 15 - n digits.
     const std::size_t point = body.find('.');
-    if (point == std::string::npos || point == 0 || point > 15) fail("console", s, "fixed form without its point");
+    if (point == std::string::npos || point == 0 || point > 15)
+      fail("console", s, "fixed form without its point");
     for (std::size_t j = 0; j < body.size(); ++j)
       if (j != point && !is_digit(body[j])) fail("console", s, "a character other than a digit");
     const bool below_one = body[0] == '0';
@@ -267,7 +271,8 @@ void check_console(double x) {
       (body[18] != '+' && body[18] != '-'))
     fail("console", s, "malformed exponent form");
   for (int j : {2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 19, 20, 21})
-    if (!is_digit(body[static_cast<std::size_t>(j)])) fail("console", s, "a non-digit in the exponent form");
+    if (!is_digit(body[static_cast<std::size_t>(j)]))
+      fail("console", s, "a non-digit in the exponent form");
   const int e = std::atoi(body.c_str() + 18);
   // Only y < 0.1 or y >= 1e15 take this form. At 16 digits that is e <= -2 or e >= 15,
   // except where the 15-digit rounding carries and the 16-digit one does not: fifteen
@@ -283,13 +288,19 @@ void check_console(double x) {
     fail("console", s, "value read back is more than half a unit off");
 }
 
-struct FShape { int w, d; };
-struct EShape { int w, d, k; };
+struct FShape {
+  int w, d;
+};
+struct EShape {
+  int w, d, k;
+};
 
 // The shapes of the result files first, then narrower and wider ones around them.
-constexpr FShape kFShapes[] = {{10, 3}, {8, 4}, {9, 5}, {5, 1}, {6, 4}, {7, 0}, {3, 1}, {12, 7}, {20, 10}};
-constexpr EShape kEShapes[] = {{13, 4, 0}, {13, 4, 1}, {13, 5, 1}, {10, 4, 1}, {9, 4, 0}, {10, 4, 0},
-                               {9, 4, 1},  {8, 2, 1},  {20, 12, 1}, {20, 12, 0}, {12, 7, 1}};
+constexpr FShape kFShapes[] = {{10, 3}, {8, 4}, {9, 5},  {5, 1},  {6, 4},
+                               {7, 0},  {3, 1}, {12, 7}, {20, 10}};
+constexpr EShape kEShapes[] = {{13, 4, 0},  {13, 4, 1},  {13, 5, 1}, {10, 4, 1},
+                               {9, 4, 0},   {10, 4, 0},  {9, 4, 1},  {8, 2, 1},
+                               {20, 12, 1}, {20, 12, 0}, {12, 7, 1}};
 
 void check_all_fields(double x) {
   g_value = x;
@@ -323,8 +334,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t digits = size - 10 > 20 ? 20 : size - 10;
     for (std::size_t i = 0; i < digits; ++i) text += static_cast<char>('0' + data[9 + i] % 10);
     char exponent[16];
-    std::snprintf(exponent, sizeof exponent, "e%d", static_cast<int>(data[size - 1]) - 128 -
-                                                        static_cast<int>(digits));
+    std::snprintf(exponent, sizeof exponent, "e%d",
+                  static_cast<int>(data[size - 1]) - 128 - static_cast<int>(digits));
     text += exponent;
     const double x = std::strtod(text.c_str(), nullptr);
     check_all_fields(x);

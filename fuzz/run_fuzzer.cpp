@@ -22,11 +22,11 @@
 #include <string>
 #include <string_view>
 
-#include "core/console.h"
-#include "input/input_reader.h"
-#include "core/io_failure.h"
 #include "app/program.h"
+#include "core/console.h"
+#include "core/io_failure.h"
 #include "core/run_record.h"
+#include "input/input_reader.h"
 #include "report/ablate_files.h"
 #include "report/result_report.h"
 

@@ -28,9 +28,12 @@ bool looks_like_number(std::string_view s) {
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
   bool digit = false, point = false;
   for (; i < s.size(); ++i) {
-    if (is_digit(s[i])) digit = true;
-    else if (s[i] == '.' && !point) point = true;
-    else break;
+    if (is_digit(s[i]))
+      digit = true;
+    else if (s[i] == '.' && !point)
+      point = true;
+    else
+      break;
   }
   if (!digit) return false;
   if (i == s.size()) return true;
@@ -78,9 +81,10 @@ std::string illegal_detail(std::string_view v) {
   std::size_t i = 0;
   if (i < v.size() && (v[i] == '+' || v[i] == '-')) ++i;
   bool point = false;
-  for (; i < v.size() && (is_digit(v[i]) || (v[i] == '.' && !point)); ++i) point = point || v[i] == '.';
-  if (i < v.size() && (v[i] == 'E' || v[i] == 'e' || v[i] == 'D' || v[i] == 'd' ||
-                       v[i] == '+' || v[i] == '-')) {
+  for (; i < v.size() && (is_digit(v[i]) || (v[i] == '.' && !point)); ++i)
+    point = point || v[i] == '.';
+  if (i < v.size() &&
+      (v[i] == 'E' || v[i] == 'e' || v[i] == 'D' || v[i] == 'd' || v[i] == '+' || v[i] == '-')) {
     const std::size_t e = i;
     ++i;
     if (i < v.size() && (v[i] == '+' || v[i] == '-') && v[e] != '+' && v[e] != '-') ++i;
@@ -90,7 +94,9 @@ std::string illegal_detail(std::string_view v) {
   if (i >= v.size()) return "the value " + quoted(v) + " is not a number";
   return "the value " + quoted(v) + " is not a number: " + quoted(v.substr(i, 1)) +
          " at its character " + std::to_string(i + 1) +
-         (i > 0 && has_digit(v.substr(0, i)) ? " (a unit or a word must be separated from the number by a blank)" : "");
+         (i > 0 && has_digit(v.substr(0, i))
+              ? " (a unit or a word must be separated from the number by a blank)"
+              : "");
 }
 
 std::vector<std::string_view> split_lines(std::string_view bytes) {
@@ -114,8 +120,9 @@ void lexical_warnings(const FieldReading& r, const FieldPosition& p,
   };
   if (!r.value) {
     if (used)
-      warn("a null value (the line starts with a comma or a slash): the field keeps its "
-           "earlier value, 0 at the first reading");
+      warn(
+          "a null value (the line starts with a comma or a slash): the field keeps its "
+          "earlier value, 0 at the first reading");
     return;
   }
   const std::string_view v = r.value_text;
@@ -128,8 +135,8 @@ void lexical_warnings(const FieldReading& r, const FieldPosition& p,
     lost = true;
   }
   if (const std::size_t m = bare_sign_exponent(v); m != 0) {
-    warn(quoted(v) + " reads as " + std::string(v.substr(0, m)) + "E" +
-         std::string(v.substr(m)) + " = " + value +
+    warn(quoted(v) + " reads as " + std::string(v.substr(0, m)) + "E" + std::string(v.substr(m)) +
+         " = " + value +
          ": a sign after the digits starts an exponent (a range? give one value; an "
          "exponent? write it with E)");
     lost = true;
@@ -167,7 +174,8 @@ const InputField* named_in_comment(std::string_view after) {
     word.remove_suffix(1);
   if (word.empty()) return nullptr;
   std::string upper;
-  for (const char ch : word) upper.push_back(ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch);
+  for (const char ch : word)
+    upper.push_back(ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch);
   return find_input_field(upper);
 }
 
@@ -226,9 +234,8 @@ InputListing list_input(std::string_view bytes) {
         if (named == nullptr || named == &kInputFields[i]) continue;
         detail += "; line " + std::to_string(q.line) + " is read as field " +
                   std::to_string(kInputFields[i].line) + " (" +
-                  std::string(field_display_name(kInputFields[i])) +
-                  ") but its comment names " + std::string(named->name) +
-                  ": is a line missing above it?";
+                  std::string(field_display_name(kInputFields[i])) + ") but its comment names " +
+                  std::string(named->name) + ": is a line missing above it?";
         break;
       }
       throw InputError(p.line, name, "", failure.what(), detail);
@@ -255,8 +262,7 @@ InputListing list_input(std::string_view bytes) {
             {r.line, std::string(field_display_name(*r.field)), r.text,
              "the comment names " + std::string(named->name) + " (field " +
                  std::to_string(named->line) + "), but this line is read as field " +
-                 std::to_string(r.field->line) + " (" +
-                 std::string(field_display_name(*r.field)) +
+                 std::to_string(r.field->line) + " (" + std::string(field_display_name(*r.field)) +
                  "): is a line missing or inserted above?"});
       }
     }
@@ -270,9 +276,8 @@ InputListing list_input(std::string_view bytes) {
     if (looks_like_number(first_token(text))) {
       listing.warnings.push_back(
           {static_cast<int>(i + 1), "", text,
-           "a number after the last field (" + std::string(kInputFields.back().name) +
-               ", line " + std::to_string(positions.back().line) +
-               "): is a line missing or doubled above?"});
+           "a number after the last field (" + std::string(kInputFields.back().name) + ", line " +
+               std::to_string(positions.back().line) + "): is a line missing or doubled above?"});
       break;
     }
   }

@@ -23,25 +23,25 @@
 #include <string_view>
 #include <vector>
 
-#include "core/run_record.h"
 #include "core/input_fields.h"
+#include "core/run_record.h"
 
 namespace dk {
 
 // One field as read.
 struct FieldReading {
-  const InputField* field;       // its entry in kInputFields (lines 26, 36: empty name)
-  int line;                      // the line the value was found on (blank lines skipped)
-  std::string text;              // that line, without its line end
-  std::string value_text;        // the characters read as the value; empty when null
-  std::optional<double> value;   // nullopt: a null value
+  const InputField* field;      // its entry in kInputFields (lines 26, 36: empty name)
+  int line;                     // the line the value was found on (blank lines skipped)
+  std::string text;             // that line, without its line end
+  std::string value_text;       // the characters read as the value; empty when null
+  std::optional<double> value;  // nullopt: a null value
 };
 
 // A warning about one field; `message` says what is wrong and what the reader did.
 struct InputWarning {
-  int line;                // the line it is about, from 1
-  std::string field;       // the field's name; "" for a line after the last field
-  std::string text;        // the line
+  int line;           // the line it is about, from 1
+  std::string field;  // the field's name; "" for a line after the last field
+  std::string text;   // the line
   std::string message;
 };
 

@@ -1,12 +1,12 @@
 #include "input/input_reader.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-#include <fcntl.h>
 #include <limits>
-#include <unistd.h>
 
 #include "core/input_fields.h"
 #include "core/io_failure.h"

@@ -34,12 +34,12 @@ void read_input_fields(std::string_view bytes, RunRecord& rec, Console* console)
 
 // Where the reader found a field's value (for the input check, input/input_check.h).
 struct FieldPosition {
-  int line = 0;            // the line, from 1; the line count + 1 when the file ended first
-  std::string text;        // that line without its line end and carriage returns
-  std::size_t begin = 0;   // the value is text[begin, end) (after any repeat prefix); a
-  std::size_t end = 0;     //   null value has begin == end at its comma or slash
+  int line = 0;           // the line, from 1; the line count + 1 when the file ended first
+  std::string text;       // that line without its line end and carriage returns
+  std::size_t begin = 0;  // the value is text[begin, end) (after any repeat prefix); a
+  std::size_t end = 0;    //   null value has begin == end at its comma or slash
   bool null = false;
-  bool past_end = false;   // the file ended before this field
+  bool past_end = false;  // the file ended before this field
 };
 
 // The same reading, also appending one position per field read to `positions`; when the

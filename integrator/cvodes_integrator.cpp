@@ -79,7 +79,8 @@ extern "C" int quadrature_callback(sunrealtype t, N_Vector y, N_Vector qdot, voi
 }
 
 extern "C" int roots_callback(sunrealtype t, N_Vector y, sunrealtype* g, void* data) {
-  return call_system(data, [&](OdeSystem& s) { return s.root_values(t, N_VGetArrayPointer(y), g); });
+  return call_system(data,
+                     [&](OdeSystem& s) { return s.root_values(t, N_VGetArrayPointer(y), g); });
 }
 
 #if SUNDIALS_VERSION_MAJOR >= 7
@@ -92,15 +93,19 @@ extern "C" void error_callback(int /*line*/, const char* function, const char* /
 #else
 extern "C" void error_callback(int /*code*/, const char* module, const char* function,
                                char* message, void* data) {
-  static_cast<Callbacks*>(data)->solver_message = std::string(module) + " " + function + ": " + message;
+  static_cast<Callbacks*>(data)->solver_message =
+      std::string(module) + " " + function + ": " + message;
 }
 #endif
 
 Failure::Kind failure_kind(int flag) {
   switch (flag) {
-    case CV_ERR_FAILURE: return Failure::Kind::ErrorTest;
-    case CV_CONV_FAILURE: return Failure::Kind::Convergence;
-    case CV_CONSTR_FAIL: return Failure::Kind::Constraints;
+    case CV_ERR_FAILURE:
+      return Failure::Kind::ErrorTest;
+    case CV_CONV_FAILURE:
+      return Failure::Kind::Convergence;
+    case CV_CONSTR_FAIL:
+      return Failure::Kind::Constraints;
     case CV_RHSFUNC_FAIL:
     case CV_FIRST_RHSFUNC_ERR:
     case CV_REPTD_RHSFUNC_ERR:
@@ -109,8 +114,10 @@ Failure::Kind failure_kind(int flag) {
     case CV_QRHSFUNC_FAIL:
     case CV_FIRST_QRHSFUNC_ERR:
     case CV_REPTD_QRHSFUNC_ERR:
-    case CV_UNREC_QRHSFUNC_ERR: return Failure::Kind::SystemFunction;
-    default: return Failure::Kind::Other;
+    case CV_UNREC_QRHSFUNC_ERR:
+      return Failure::Kind::SystemFunction;
+    default:
+      return Failure::Kind::Other;
   }
 }
 
@@ -191,7 +198,8 @@ void CvodesIntegrator::Impl::create_context() {
   check(SUNContext_Create(SUN_COMM_NULL, &context), "context", Codes::Other);
   // The default handler prints to standard error; the messages are this class's to report.
   check(SUNContext_ClearErrHandlers(context), "error handler", Codes::Other);
-  check(SUNContext_PushErrHandler(context, error_callback, &callbacks), "error handler", Codes::Other);
+  check(SUNContext_PushErrHandler(context, error_callback, &callbacks), "error handler",
+        Codes::Other);
 #else
   check(SUNContext_Create(nullptr, &context), "context", Codes::Other);
 #endif
@@ -212,7 +220,8 @@ void CvodesIntegrator::Impl::set_linear_solver(const Settings& settings) {
       linear_solver = SUNLinSol_SPGMR(y, SUN_PREC_LEFT, settings.krylov_dimension, context);
       break;
   }
-  if (!linear_solver || (settings.linear_solver != LinearSolver::SpgmrBandPreconditioner && !matrix))
+  if (!linear_solver ||
+      (settings.linear_solver != LinearSolver::SpgmrBandPreconditioner && !matrix))
     throw std::bad_alloc();
   check(CVodeSetLinearSolver(mem, linear_solver, matrix), "linear solver", Codes::LinearSolver);
   if (settings.linear_solver == LinearSolver::SpgmrBandPreconditioner)
@@ -223,7 +232,8 @@ void CvodesIntegrator::Impl::set_linear_solver(const Settings& settings) {
 void CvodesIntegrator::Impl::set_roots(const Settings& settings) {
   root_count = settings.root_directions.size();
   if (root_count == 0) return;
-  check(CVodeRootInit(mem, static_cast<int>(settings.root_directions.size()), roots_callback), "roots");
+  check(CVodeRootInit(mem, static_cast<int>(settings.root_directions.size()), roots_callback),
+        "roots");
   std::vector<int> directions = settings.root_directions;
   check(CVodeSetRootDirection(mem, directions.data()), "root directions");
   check(CVodeSetNoInactiveRootWarn(mem), "root warnings");
@@ -238,9 +248,10 @@ void CvodesIntegrator::Impl::set_quadrature(const Settings::Quadrature& quadratu
 
 // The state's vector and those of the tolerances, constraints and quadratures, filled.
 void CvodesIntegrator::Impl::create_vectors(const Settings& settings) {
-  const bool sizes_agree = settings.atol.size() == size &&
-                           (settings.constraints.empty() || settings.constraints.size() == size) &&
-                           (settings.component_names.empty() || settings.component_names.size() == size);
+  const bool sizes_agree =
+      settings.atol.size() == size &&
+      (settings.constraints.empty() || settings.constraints.size() == size) &&
+      (settings.component_names.empty() || settings.component_names.size() == size);
   if (!sizes_agree) throw std::invalid_argument("integrator settings: a vector of the wrong size");
   y = new_vector(size, context);
   atol = new_vector(size, context);
@@ -285,7 +296,9 @@ CvodesIntegrator::CvodesIntegrator(OdeSystem& system, const Settings& settings)
 
 CvodesIntegrator::~CvodesIntegrator() = default;
 
-void CvodesIntegrator::set_stop_time(double t) { impl_->check(CVodeSetStopTime(impl_->mem, t), "stop time"); }
+void CvodesIntegrator::set_stop_time(double t) {
+  impl_->check(CVodeSetStopTime(impl_->mem, t), "stop time");
+}
 
 StepEnd CvodesIntegrator::step(double tout) {
   Impl& s = *impl_;
@@ -326,8 +339,8 @@ std::vector<Failure::Component> CvodesIntegrator::Impl::largest_errors() const {
     const double* w = N_VGetArrayPointer(weights);
     const double* e = N_VGetArrayPointer(errors);
     for (std::size_t i = 0; i < size; ++i) {
-      const std::string name = i < component_names.size() ? component_names[i]
-                                                          : "component " + std::to_string(i);
+      const std::string name =
+          i < component_names.size() ? component_names[i] : "component " + std::to_string(i);
       out.push_back({static_cast<int>(i), name, std::fabs(w[i] * e[i])});
     }
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) {

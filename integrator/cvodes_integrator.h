@@ -68,8 +68,7 @@ struct Settings {
 
 // Counted over every restart.
 struct Statistics {
-  std::int64_t steps = 0, jacobian_evaluations = 0, error_test_failures = 0,
-               nonlinear_failures = 0;
+  std::int64_t steps = 0, jacobian_evaluations = 0, error_test_failures = 0, nonlinear_failures = 0;
 };
 
 enum class StepEnd { Step, Root, StopTime, Failed };

@@ -30,16 +30,16 @@ double equilibrium_alpha_fe(double T);  // exp(((184.10012899999617 / T^2) * 290
 double heavy_factor(double F_H_prime, double a_cond);
 
 struct ElementBinding {
-  std::string_view light_call;   // console line before the light evaluation
-  std::string_view heavy_call;   // console line before the heavy evaluation
-  std::string_view light_name;   // "24Mg": factor and saturation lines; empty for none
-  std::string_view heavy_name;   // "25Mg": factor and saturation lines; empty for none
+  std::string_view light_call;  // console line before the light evaluation
+  std::string_view heavy_call;  // console line before the heavy evaluation
+  std::string_view light_name;  // "24Mg": factor and saturation lines; empty for none
+  std::string_view heavy_name;  // "25Mg": factor and saturation lines; empty for none
   std::string_view eq_label, cond_label, free_label, act_label, dratio_label;
 
-  void (*prepare_light)(RunRecord&);            // arguments of the light evaluation
-  void (*prepare_heavy)(RunRecord&);            // arguments of the heavy evaluation
-  void (*after_light)(RunRecord&, Console*);    // copies and console lines after it
-  TotalInto light_total;                        // where the light JTOTAL goes
+  void (*prepare_light)(RunRecord&);          // arguments of the light evaluation
+  void (*prepare_heavy)(RunRecord&);          // arguments of the heavy evaluation
+  void (*after_light)(RunRecord&, Console*);  // copies and console lines after it
+  TotalInto light_total;                      // where the light JTOTAL goes
   double (*equilibrium)(double T);
 
   double RunRecord::*factor;  // model output giving F_L and F_H'

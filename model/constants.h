@@ -6,8 +6,8 @@
 
 namespace dk::model {
 
-inline constexpr double KB = 1.38e-23;           // J/K, Boltzmann constant
-inline constexpr double NUCLEONMASS = 1.675e-27; // kg, mass of one atomic mass unit
+inline constexpr double KB = 1.38e-23;            // J/K, Boltzmann constant
+inline constexpr double NUCLEONMASS = 1.675e-27;  // kg, mass of one atomic mass unit
 
 // Below this hydrogen pressure, bar (strictly), the gas counts as free of hydrogen and the
 // oxygen pressure is 0.3 PTOTAL instead of the H2-H2O buffer's.

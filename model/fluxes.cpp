@@ -19,13 +19,11 @@ Fluxes fluxes(const FluxInputs& in, const Thermochemistry& th, const Activities&
   j.JfMG = (X[0] / XREF_MGO) * in.MULTMG * JREF_MG * A1773 * P12;
   j.JMG = j.JfMG * gas.Mg.f;
 
-  const double JfSiO = in.MULTSI * JREF_SIO *
-                       std::exp(-(EACT_SIO / R) * (1 / T - INV_1773)) * P12 *
+  const double JfSiO = in.MULTSI * JREF_SIO * std::exp(-(EACT_SIO / R) * (1 / T - INV_1773)) * P12 *
                        std::exp(8 * (X[1] / XREF_SIO2 - 1));
   j.JSI = JfSiO * gas.SiO.f;
 
-  const double JfFe =
-      std::sqrt(in.MASSMG / in.MASSFE) * (act.AFEO / act.AMGO) * th.KFEKMG * j.JfMG;
+  const double JfFe = std::sqrt(in.MASSMG / in.MASSFE) * (act.AFEO / act.AMGO) * th.KFEKMG * j.JfMG;
   j.JFE = JfFe * gas.Fe.f;
 
   const double JfNa = std::sqrt(in.MASSMG / in.MASSNA) * (act.ANAO05 / act.AMGO) * th.KNAKMG *
@@ -33,14 +31,14 @@ Fluxes fluxes(const FluxInputs& in, const Thermochemistry& th, const Activities&
   j.JNA = JfNa * gas.Na.f;
 
   // Hertz-Knudsen at 2000 K; / 10000 converts mol/(m^2 s) to mol/(cm^2 s).
-  const double JfCa =
-      (X[4] / XREF_CAO) * (in.GAMMACA / std::sqrt((in.MASSCA / 1000) * 2 * PI * R * 2000)) *
-      PREF_CA / 10000 * in.MULTCA * A2000 * P8;
+  const double JfCa = (X[4] / XREF_CAO) *
+                      (in.GAMMACA / std::sqrt((in.MASSCA / 1000) * 2 * PI * R * 2000)) * PREF_CA /
+                      10000 * in.MULTCA * A2000 * P8;
   j.JCA = JfCa * gas.Ca.f;
 
   auto aluminium = [&](double M, double p, double mult, const Species& s) {
-    const double numerator = (in.GAMMAAL / std::sqrt(R * (M / 1000) * 2 * PI * 2000)) * p /
-                             10000 * mult * A2000 * P8;
+    const double numerator =
+        (in.GAMMAAL / std::sqrt(R * (M / 1000) * 2 * PI * 2000)) * p / 10000 * mult * A2000 * P8;
     const double denominator =
         1 + std::sqrt(R * T / ((M / 1000) * 2 * PI)) * 100 * in.GAMMAAL * in.RADIUS / s.D;
     return (numerator / denominator) * s.f;

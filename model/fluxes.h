@@ -52,8 +52,7 @@ inline constexpr double EACT_SIO = 728000.0000000001;
 // Partial molar volumes at 1873 K (cm^3/mol) and their temperature coefficients
 // (cm^3/(mol K)), oxide order; SiO2 does not change with temperature.
 inline constexpr OxideArray VREF = {12.46, 27.12, 13.19, 29.97, 17.45, 37.37};
-inline constexpr OxideArray DVDT = {0.00191429, 0.0, 0.00268471, 0.00702857, 0.0064571,
-                                    0.00548571};
+inline constexpr OxideArray DVDT = {0.00191429, 0.0, 0.00268471, 0.00702857, 0.0064571, 0.00548571};
 
 struct FluxInputs {
   const OxideArray* XMELT;

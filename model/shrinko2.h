@@ -55,32 +55,32 @@ struct ShrinkInputs {
 };
 
 struct ShrinkOutputs {
-  double ACTFEO;     // 14 activity coefficient of FeO
-  double ACTNA2O;    // 15 always 0.001
-  double JMG;        // 33 mol/(cm^2 s)
-  double JSI;        // 34 as SiO
-  double JFE;        // 35
-  double JNA;        // 36
-  double JCA;        // 37
-  double JAL;        // 38 Al + AlO + third species
-  double JTOTAL;     // 39 JMG + JSI + JFE + JNA + JCA + 0.5 JAL
-  OxideArray XMELT;  // 40 mole fractions
-  OxideArray VOXIDE; // 41 cm^3/mol at TEMP
-  double VMELT;      // 42 cm^3/mol
-  double DMGGAS;     // 43 m^2/s
-  double DSIOGAS;    // 44
-  double DFEGAS;     // 45
-  double DNAGAS;     // 46
-  double DCAGAS;     // 47
-  double DALGAS;     // 48
-  double DALOGAS;    // 49
-  double DAL3GAS;    // 50
-  double DRDT;       // 51 cm/s
-  double FACTORMG;   // 52 diffusion-limitation factors
-  double FACTORSIO;  // 53
-  double FACTORFE;   // 54
-  double FACTORNA;   // 55
-  double PO2;        // 56 bar
+  double ACTFEO;      // 14 activity coefficient of FeO
+  double ACTNA2O;     // 15 always 0.001
+  double JMG;         // 33 mol/(cm^2 s)
+  double JSI;         // 34 as SiO
+  double JFE;         // 35
+  double JNA;         // 36
+  double JCA;         // 37
+  double JAL;         // 38 Al + AlO + third species
+  double JTOTAL;      // 39 JMG + JSI + JFE + JNA + JCA + 0.5 JAL
+  OxideArray XMELT;   // 40 mole fractions
+  OxideArray VOXIDE;  // 41 cm^3/mol at TEMP
+  double VMELT;       // 42 cm^3/mol
+  double DMGGAS;      // 43 m^2/s
+  double DSIOGAS;     // 44
+  double DFEGAS;      // 45
+  double DNAGAS;      // 46
+  double DCAGAS;      // 47
+  double DALGAS;      // 48
+  double DALOGAS;     // 49
+  double DAL3GAS;     // 50
+  double DRDT;        // 51 cm/s
+  double FACTORMG;    // 52 diffusion-limitation factors
+  double FACTORSIO;   // 53
+  double FACTORFE;    // 54
+  double FACTORNA;    // 55
+  double PO2;         // 56 bar
 };
 
 void SHRINKO2(const ShrinkInputs& in, ShrinkOutputs& out, Console* console);

@@ -1,8 +1,8 @@
 #include "report/ablate_files.h"
 
 #include "core/io_failure.h"
-#include "report/line_writer.h"
 #include "core/output_file.h"
+#include "report/line_writer.h"
 
 namespace dk {
 
@@ -32,8 +32,7 @@ AblateCommon ablate_common(const RunRecord& r) {
   return c;
 }
 
-std::array<double, kAblateFileCount> ablate_time_steps(const RunRecord& r,
-                                                       const AblateCommon& c) {
+std::array<double, kAblateFileCount> ablate_time_steps(const RunRecord& r, const AblateCommon& c) {
   std::array<double, kAblateFileCount> step{};
   for (int k = 0; k < kAblateFileCount; ++k) {
     const AblateFile& f = kAblateFiles[k];
@@ -65,10 +64,10 @@ std::string ablate_file(const RunRecord& r, const AblateCommon& c, const AblateF
   w.end_line();
   w.blanks(2);
   w.end_line();
-  for (const char* legend : {"Above inputs are:", "  finish time in minutes",
-                             "  diffusion coeff in cm^2/sec", "  initial radius in cm",
-                             "  ablation rate in cm/s", "  surface fractionation J/Jablate",
-                             "  dimensionless time step ", "  report interval"}) {
+  for (const char* legend :
+       {"Above inputs are:", "  finish time in minutes", "  diffusion coeff in cm^2/sec",
+        "  initial radius in cm", "  ablation rate in cm/s", "  surface fractionation J/Jablate",
+        "  dimensionless time step ", "  report interval"}) {
     w.blanks(1);
     w.text(legend);
     w.end_line();

@@ -141,8 +141,8 @@ void edit_f(double x, int w, int d, char* out) {
 void edit_i(long long v, int w, char* out) {
   char digits[24];
   int n = 0;
-  unsigned long long m = v < 0 ? 0ULL - static_cast<unsigned long long>(v)
-                                : static_cast<unsigned long long>(v);
+  unsigned long long m =
+      v < 0 ? 0ULL - static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v);
   do {
     digits[n++] = static_cast<char>('0' + m % 10);
     m /= 10;

@@ -1,8 +1,8 @@
 #include "report/result_report.h"
 
 #include "core/io_failure.h"
-#include "report/line_writer.h"
 #include "core/output_file.h"
+#include "report/line_writer.h"
 
 namespace dk {
 namespace {
@@ -151,8 +151,10 @@ std::string result_report(const RunRecord& rec) {
       w.blanks(1);
       w.text(line.label);
       const double x = line.quantity.get(rec);
-      if (line.kind == FieldKind::F) w.f(x, line.w, line.d);
-      else w.e(x, line.w, line.d);
+      if (line.kind == FieldKind::F)
+        w.f(x, line.w, line.d);
+      else
+        w.e(x, line.w, line.d);
     }
     w.end_line();
   }

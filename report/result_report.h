@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/run_record.h"
 #include "core/quantity.h"
+#include "core/run_record.h"
 
 namespace dk {
 
@@ -19,9 +19,9 @@ struct ReportLine {
   std::string_view label;  // exact, inner and trailing blanks included; empty line: ""
   FieldKind kind;
   int w, d;
-  bool begins_write;       // a new write operation starts here (scale back to 0)
-  int set_scale;           // -1 keeps the scale state, 0 or 1 sets it for this field on
-  std::string_view name;   // the quantity's name (array elements as XMELT_MGO)
+  bool begins_write;      // a new write operation starts here (scale back to 0)
+  int set_scale;          // -1 keeps the scale state, 0 or 1 sets it for this field on
+  std::string_view name;  // the quantity's name (array elements as XMELT_MGO)
   Quantity quantity;
 };
 

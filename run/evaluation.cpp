@@ -47,7 +47,8 @@ Inputs Inputs::from_bytes(std::string_view bytes) {
   read_input_fields(bytes, twos, nullptr);
   for (const InputField& f : kInputFields) {
     if (f.member == nullptr) continue;
-    if (std::bit_cast<std::uint64_t>(ones.*f.member) == std::bit_cast<std::uint64_t>(twos.*f.member))
+    if (std::bit_cast<std::uint64_t>(ones.*f.member) ==
+        std::bit_cast<std::uint64_t>(twos.*f.member))
       in.stored_ |= std::uint64_t{1} << (f.line - 1);
   }
   return in;

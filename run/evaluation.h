@@ -19,8 +19,8 @@
 #include <string_view>
 
 #include "core/console.h"
-#include "core/run_record.h"
 #include "core/input_fields.h"
+#include "core/run_record.h"
 
 namespace dk {
 
@@ -44,9 +44,7 @@ class Inputs {
 
   double get(const InputField& field) const { return first_.*field.member; }
   // Whether the second reading stores this field (false for a null value in the file).
-  bool stored(const InputField& field) const {
-    return (stored_ >> (field.line - 1)) & 1;
-  }
+  bool stored(const InputField& field) const { return (stored_ >> (field.line - 1)) & 1; }
 
   // The record as the first reading leaves it: the input fields set, everything else 0.
   const RunRecord& first_reading() const { return first_; }

@@ -26,8 +26,7 @@ class ValueChecks {
   void warn(std::string_view name, const std::string& message) {
     const FieldReading& r = reading(name);
     std::string text = std::string(name) + " = " + shortest_text(value(name));
-    if (const QuantityInfo* q = find_quantity_info(name); q != nullptr && q->unit != "1")
-    {
+    if (const QuantityInfo* q = find_quantity_info(name); q != nullptr && q->unit != "1") {
       text += ' ';
       text += q->unit;
     }
@@ -40,12 +39,16 @@ class ValueChecks {
   }
 
   void positive(std::string_view name, const char* why) {
-    if (std::isnan(value(name))) warn(name, "not a number");
-    else if (!(value(name) > 0)) warn(name, std::string("must be positive (") + why + ")");
+    if (std::isnan(value(name)))
+      warn(name, "not a number");
+    else if (!(value(name) > 0))
+      warn(name, std::string("must be positive (") + why + ")");
   }
   void not_negative(std::string_view name, const char* why) {
-    if (std::isnan(value(name))) warn(name, "not a number");
-    else if (!(value(name) >= 0)) warn(name, std::string("must not be negative (") + why + ")");
+    if (std::isnan(value(name)))
+      warn(name, "not a number");
+    else if (!(value(name) >= 0))
+      warn(name, std::string("must not be negative (") + why + ")");
   }
 
  private:
@@ -69,8 +72,8 @@ void check_values(InputListing& listing) {
 
   const double ph2 = c.value("PH2"), ptotal = c.value("PTOTAL");
   if (!c.warned("PH2") && !c.warned("PTOTAL") && ph2 > ptotal)
-    c.warn("PH2", "the hydrogen pressure exceeds the total pressure PTOTAL = " + shortest_text(ptotal) +
-                      " bar");
+    c.warn("PH2", "the hydrogen pressure exceeds the total pressure PTOTAL = " +
+                      shortest_text(ptotal) + " bar");
   double sum = 0;
   bool all_valid = true;
   for (const char* wt : {"WTMGO", "WTSIO2", "WTFEO", "WTNA2O", "WTCAO", "WTAL2O3"}) {
@@ -91,12 +94,12 @@ void check_values(InputListing& listing) {
                         "MASSNA", "MASSCA", "MASSAL", "MASSALO", "MASSAL3"})
     if (c.warned(f)) return;
   const RunRecord& rec = listing.record;
-  const model::GasDiffusion g = model::gas_diffusion(
-      {rec.TEMP, rec.PTOTAL, rec.RADIUS, rec.MASSGAS, rec.MASSMG, rec.MASSSIO, rec.MASSFE,
-       rec.MASSNA, rec.MASSCA, rec.MASSAL, rec.MASSALO, rec.MASSAL3, rec.GAMMAMG,
-       rec.GAMMASIO, rec.GAMMACA, rec.GAMMAAL});
+  const model::GasDiffusion g =
+      model::gas_diffusion({rec.TEMP, rec.PTOTAL, rec.RADIUS, rec.MASSGAS, rec.MASSMG, rec.MASSSIO,
+                            rec.MASSFE, rec.MASSNA, rec.MASSCA, rec.MASSAL, rec.MASSALO,
+                            rec.MASSAL3, rec.GAMMAMG, rec.GAMMASIO, rec.GAMMACA, rec.GAMMAAL});
   const std::pair<const char*, const model::Species*> species[] = {
-      {"Mg", &g.Mg}, {"SiO", &g.SiO}, {"Fe", &g.Fe}, {"Na", &g.Na},
+      {"Mg", &g.Mg}, {"SiO", &g.SiO}, {"Fe", &g.Fe},   {"Na", &g.Na},
       {"Ca", &g.Ca}, {"Al", &g.Al},   {"AlO", &g.AlO}, {"the third Al species", &g.Al3}};
   std::string which;
   for (const auto& [name, s] : species) {

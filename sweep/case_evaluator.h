@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/run_record.h"
 #include "core/input_fields.h"
+#include "core/run_record.h"
 #include "run/evaluation.h"
 
 namespace dk::sweep {

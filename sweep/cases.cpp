@@ -63,7 +63,6 @@ bool next_content_line(std::istream& in, std::string& line, std::uint64_t& line_
 
 }  // namespace
 
-
 // ---------------------------------------------------------------------------------------
 
 namespace {

@@ -54,9 +54,9 @@ using dk::valid_field_names;
 // Consecutive cases as a cursor hands them out.
 struct CaseBatch {
   std::uint64_t count = 0;
-  std::vector<double> values;  // count rows of one value per varied field, after decode()
+  std::vector<double> values;          // count rows of one value per varied field, after decode()
   std::vector<std::uint64_t> numbers;  // the case numbers, when the cases carry their own
-  std::string text;            // a table's lines, between take() and decode()
+  std::string text;                    // a table's lines, between take() and decode()
 };
 
 // Hands out the cases in order from the case it was opened at. Throws SweepIoError.

@@ -5,13 +5,13 @@
 // status: 0 done; 1 an input/output failure (no partial --output file is left; an
 // --output that cannot be created fails before the first case); 2 a bad command line,
 // case file or base file, found before any case runs.
+#include <unistd.h>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "cli/option_parser.h"
@@ -159,7 +159,8 @@ std::string column_list() {
   for (const dk::InputField& f : dk::kInputFields) {
     if (f.member == nullptr || is_result_column(f.name)) continue;
     const dk::QuantityInfo& q = info(f.name);
-    out += line(f.name, q.unit, std::string(q.meaning) + " (input line " + std::to_string(f.line) + ")");
+    out += line(f.name, q.unit,
+                std::string(q.meaning) + " (input line " + std::to_string(f.line) + ")");
   }
   out += "# the results, always; an input field among them holds the case's value when varied:\n";
   for (const Column& c : result_columns()) {

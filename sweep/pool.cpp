@@ -45,10 +45,10 @@ class Progress {
       std::snprintf(left, sizeof left, "%llu:%02llu:%02llu", s / 3600, s / 60 % 60, s % 60);
     }
     char text[160];
-    const int n = std::snprintf(text, sizeof text, "\r%llu of %llu cases, %.0f cases/s, %s left\x1b[K%s",
-                                static_cast<unsigned long long>(done),
-                                static_cast<unsigned long long>(total_), rate, left,
-                                final ? "\n" : "");
+    const int n =
+        std::snprintf(text, sizeof text, "\r%llu of %llu cases, %.0f cases/s, %s left\x1b[K%s",
+                      static_cast<unsigned long long>(done),
+                      static_cast<unsigned long long>(total_), rate, left, final ? "\n" : "");
     if (n > 0) (void)write_all(2, text, std::min(static_cast<std::size_t>(n), sizeof text - 1));
   }
 
@@ -76,12 +76,16 @@ namespace {
 // grow with the number of cases.
 class OrderedBlocks {
  public:
-  OrderedBlocks(const CaseSet& cases, const CaseEvaluator& evaluator,
-                const SweepSettings& settings, TableSink& sink, std::string header,
-                std::size_t window)
-      : evaluator_(evaluator), settings_(settings), sink_(sink), header_(std::move(header)),
-        progress_(settings.block.count, settings.progress), k_(cases.fields().size()),
-        own_fields_(own_columns(cases.fields())), slots_(window),
+  OrderedBlocks(const CaseSet& cases, const CaseEvaluator& evaluator, const SweepSettings& settings,
+                TableSink& sink, std::string header, std::size_t window)
+      : evaluator_(evaluator),
+        settings_(settings),
+        sink_(sink),
+        header_(std::move(header)),
+        progress_(settings.block.count, settings.progress),
+        k_(cases.fields().size()),
+        own_fields_(own_columns(cases.fields())),
+        slots_(window),
         cursor_(cases.open(settings.block.first)) {}
 
   void work(std::uint64_t seq, std::uint64_t first, std::uint64_t count) {
@@ -114,7 +118,8 @@ class OrderedBlocks {
   // stops.
   Slot* take(std::uint64_t seq, std::uint64_t first, std::uint64_t count) {
     std::unique_lock lk(m_);
-    turn_.wait(lk, [&] { return stop_ || (seq == next_take_ && seq < next_write_ + slots_.size()); });
+    turn_.wait(lk,
+               [&] { return stop_ || (seq == next_take_ && seq < next_write_ + slots_.size()); });
     if (stop_) return nullptr;
     Slot& slot = slots_[seq % slots_.size()];
     slot.first = settings_.block.first + first;
@@ -196,13 +201,13 @@ class OrderedBlocks {
   std::uint64_t next_write_ = 0;  // the next block to write; slot next_write_ % window
   bool writing_ = false;          // a worker is writing blocks out
   bool stop_ = false;
-  std::uint64_t done_ = 0;        // cases written (by the writing worker)
+  std::uint64_t done_ = 0;  // cases written (by the writing worker)
 };
 
 }  // namespace
 
-void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
-               const SweepSettings& settings, TableSink& sink) {
+void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator, const SweepSettings& settings,
+               TableSink& sink) {
   const std::uint64_t count = settings.block.count;
   std::string header;
   if (settings.header) append_header(header, cases.fields());
@@ -217,8 +222,8 @@ void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
   const std::size_t window =
       static_cast<std::size_t>(std::min<std::uint64_t>(nblocks, kBlocksPerJob * jobs));
   OrderedBlocks blocks(cases, evaluator, settings, sink, std::move(header), window);
-  run_blocks({count, kCasesPerBlock, jobs},
-             [&](std::uint64_t seq, std::uint64_t first, std::uint64_t n) { blocks.work(seq, first, n); });
+  run_blocks({count, kCasesPerBlock, jobs}, [&](std::uint64_t seq, std::uint64_t first,
+                                                std::uint64_t n) { blocks.work(seq, first, n); });
   blocks.finish();
 }
 

@@ -16,14 +16,14 @@ using table::FdSink;
 using table::TableSink;
 
 struct SweepSettings {
-  unsigned jobs = 1;           // worker threads
-  Block block{0, 0};           // the cases to evaluate
-  bool header = true;          // write the header line first
-  bool progress = false;       // progress line on standard error
+  unsigned jobs = 1;      // worker threads
+  Block block{0, 0};      // the cases to evaluate
+  bool header = true;     // write the header line first
+  bool progress = false;  // progress line on standard error
 };
 
 // Evaluates the block's cases and writes the table to `sink`. Throws SweepIoError.
-void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator,
-               const SweepSettings& settings, TableSink& sink);
+void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator, const SweepSettings& settings,
+               TableSink& sink);
 
 }  // namespace dk::sweep

@@ -6,9 +6,9 @@
 // columns as well, every quantity of evap_output.dat in report order under its name (the
 // oxide arrays as XMELT_MGO .. XMELT_AL2O3 and VOXIDE_MGO .. VOXIDE_AL2O3), then
 // ALPHAACTO, FACTORMG24, FACTORSI28 and FACTORFE54. So every name appears once: a varied
-// TEMP is the report's TEMP column, which holds the case's value. Each value is the shortest text that reads back to the same
-// double (std::to_chars): 2000, 1e-04, 0.30000000000000004, inf, -inf, nan, and -nan for a
-// NaN with its sign bit set (0/0 on x86-64). Lines end with a line feed.
+// TEMP is the report's TEMP column, which holds the case's value. Each value is the shortest text
+// that reads back to the same double (std::to_chars): 2000, 1e-04, 0.30000000000000004, inf, -inf,
+// nan, and -nan for a NaN with its sign bit set (0/0 on x86-64). Lines end with a line feed.
 #pragma once
 
 #include <cstdint>
@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
+#include "core/input_fields.h"
 #include "core/quantity.h"
 #include "core/run_record.h"
-#include "core/input_fields.h"
 
 namespace dk::sweep {
 

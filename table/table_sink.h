@@ -32,14 +32,14 @@ class FdSink final : public TableSink {
 // directly, as standard output is.
 class AtomicFileSink final : public TableSink {
  public:
-  // Creates the temporary file; throws WriteFailure (core/program_exit.h) when it cannot be created or FILE
-  // names a directory.
+  // Creates the temporary file; throws WriteFailure (core/program_exit.h) when it cannot be created
+  // or FILE names a directory.
   explicit AtomicFileSink(std::string path);
-  ~AtomicFileSink() override;                 // removes the temporary file unless committed
+  ~AtomicFileSink() override;  // removes the temporary file unless committed
   AtomicFileSink(const AtomicFileSink&) = delete;
   AtomicFileSink& operator=(const AtomicFileSink&) = delete;
   void write(std::string_view bytes) override;
-  void commit();                              // throws WriteFailure (core/program_exit.h)
+  void commit();  // throws WriteFailure (core/program_exit.h)
   const std::string& temporary_path() const { return temp_; }
 
  private:

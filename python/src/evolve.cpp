@@ -53,7 +53,8 @@ ev::Options options_of(const std::vector<std::string>& stops, const std::optiona
 // The signal handlers run in this thread, with the lock held, ten times a second at most:
 // a long trajectory stops at its next row after Ctrl-C, and this returns false with the
 // handler's exception set. Throws BadOptions.
-bool integrate(const dk::Inputs& start, const ev::Options& o, ev::Result& result, Columns& columns) {
+bool integrate(const dk::Inputs& start, const ev::Options& o, ev::Result& result,
+               Columns& columns) {
   py::gil_scoped_release nogil;
   dk::set_double_precision();  // for whichever thread calls
   auto last_check = std::chrono::steady_clock::now();
@@ -106,9 +107,9 @@ py::dict solver_statistics(const ev::Result& result) {
 // option is a ValueError, a solver failure a RuntimeError.
 py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
                  const std::optional<double>& every, const std::optional<std::int64_t>& points,
-                 const std::vector<std::string>& at,
-                 const std::optional<double>& cooling, const std::optional<std::string>& path,
-                 const std::string& path_name, const std::optional<double>& rtol) {
+                 const std::vector<std::string>& at, const std::optional<double>& cooling,
+                 const std::optional<std::string>& path, const std::string& path_name,
+                 const std::optional<double>& rtol) {
   ev::Result result;
   auto columns = std::make_unique<Columns>();
   bool interrupted = false;
@@ -122,7 +123,8 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
   if (result.ending == ev::Ending::SolverFailed) {
     char when[64];
     std::snprintf(when, sizeof when, "%.17g", result.time);
-    throw std::runtime_error(std::string("the solver failed at t = ") + when + " s: " + result.reason);
+    throw std::runtime_error(std::string("the solver failed at t = ") + when +
+                             " s: " + result.reason);
   }
   auto [names, arrays] = column_arrays(*columns);
   return py::make_tuple(names, arrays, result.reason, result.ending == ev::Ending::OutOfLimits,
@@ -145,8 +147,8 @@ py::list trajectory_columns() {
 
 void register_evolve(py::module_& m) {
   m.def("_evolve", &evolve, py::arg("inputs"), py::arg("stops"), py::arg("every"),
-        py::arg("points"), py::arg("at"), py::arg("cooling"), py::arg("path"),
-        py::arg("path_name"), py::arg("rtol"));
+        py::arg("points"), py::arg("at"), py::arg("cooling"), py::arg("path"), py::arg("path_name"),
+        py::arg("rtol"));
   m.def("_evolve_columns", &trajectory_columns);
 }
 

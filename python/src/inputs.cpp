@@ -125,7 +125,8 @@ void def_constructors(py::class_<dk::Inputs>& inputs) {
       .def_static(
           "read",
           [](const py::object& path) {
-            return read_inputs(py::module_::import("os").attr("fsdecode")(path).cast<std::string>());
+            return read_inputs(
+                py::module_::import("os").attr("fsdecode")(path).cast<std::string>());
           },
           py::arg("path"), "The fields of an input file, read by the program's reader.")
       .def_static(
@@ -146,13 +147,15 @@ void def_constructors(py::class_<dk::Inputs>& inputs) {
 }
 
 void def_methods(py::class_<dk::Inputs>& inputs) {
-  inputs.def("replace", &with_overrides,
-             "A copy with the given fields set (as lines holding those values would).")
+  inputs
+      .def("replace", &with_overrides,
+           "A copy with the given fields set (as lines holding those values would).")
       .def("text", &input_text, "The input file for these fields, as write() writes it.")
       .def(
           "write",
           [](const dk::Inputs& in, const py::object& path) {
-            py::module_::import("pathlib").attr("Path")(path).attr("write_bytes")(py::bytes(input_text(in)));
+            py::module_::import("pathlib").attr("Path")(path).attr("write_bytes")(
+                py::bytes(input_text(in)));
           },
           py::arg("path"),
           "Writes an input file that the program reads back to the same fields, bit for bit.")
@@ -167,7 +170,9 @@ void def_methods(py::class_<dk::Inputs>& inputs) {
           "The 35 named fields in file order.")
       .def(
           "is_null",
-          [](const dk::Inputs& in, const std::string& name) { return !in.stored(input_field(name)); },
+          [](const dk::Inputs& in, const std::string& name) {
+            return !in.stored(input_field(name));
+          },
           py::arg("name"), "Whether the field's line holds a null value.")
       .def_static("fields", &input_field_names, "The names of the 35 fields, in file order.");
 }
@@ -183,8 +188,9 @@ void def_protocols(py::class_<dk::Inputs>& inputs) {
              throw py::attribute_error(unknown_inputs_attribute_message(name));
            })
       .def("__repr__", &inputs_repr)
-      .def(py::pickle([](const dk::Inputs& in) { return py::bytes(input_text(in)); },
-                      [](const py::bytes& b) { return inputs_from_bytes(b.cast<std::string>(), "<pickle>"); }));
+      .def(py::pickle(
+          [](const dk::Inputs& in) { return py::bytes(input_text(in)); },
+          [](const py::bytes& b) { return inputs_from_bytes(b.cast<std::string>(), "<pickle>"); }));
 }
 
 // Each named field as a read-only attribute (inputs.TEMP).
@@ -216,7 +222,8 @@ dk::Inputs with_overrides(const dk::Inputs& base, const py::kwargs& overrides) {
 
 void register_inputs(py::module_& m) {
   define_input_error(m);
-  py::class_<dk::Inputs> inputs(m, "Inputs", R"(The 37 lines of an input file, as the program's reader stores them.
+  py::class_<dk::Inputs> inputs(
+      m, "Inputs", R"(The 37 lines of an input file, as the program's reader stores them.
 
 The 35 named fields are read-only attributes (inputs.TEMP); replace() makes a changed
 copy. A line that holds a null value stores nothing, as in the program; is_null() says

@@ -27,9 +27,10 @@ void run_parallel(std::uint64_t total, unsigned jobs, const BlockWork& work) {
       return !interrupted;
     };
     try {
-      dk::run_blocks({total, kBlockCases, jobs},
-                     [&](std::uint64_t, std::uint64_t first, std::uint64_t count) { work(first, count); },
-                     keep_going, std::chrono::milliseconds(100));
+      dk::run_blocks(
+          {total, kBlockCases, jobs},
+          [&](std::uint64_t, std::uint64_t first, std::uint64_t count) { work(first, count); },
+          keep_going, std::chrono::milliseconds(100));
     } catch (...) {
       failure = std::current_exception();
     }

@@ -56,7 +56,8 @@ void def_mapping(py::class_<Record>& record) {
       .def("values",
            [](const Record& r) {
              std::vector<double> v;
-             for (const dk::NamedQuantity& q : dk::kRecordQuantities) v.push_back(q.quantity.get(r.rec));
+             for (const dk::NamedQuantity& q : dk::kRecordQuantities)
+               v.push_back(q.quantity.get(r.rec));
              return v;
            })
       .def("items",
@@ -92,8 +93,9 @@ void def_attributes(py::class_<Record>& record) {
              throw py::attribute_error(unknown_message("quantity", name, record_names()));
            })
       .def("__repr__", [](const Record& r) {
-        return "<dravenkoltar.Record TEMP=" + dk::shortest_text(r.rec.TEMP) + " DRDT=" + dk::shortest_text(r.rec.DRDT) +
-               ", " + std::to_string(dk::kRecordQuantities.size()) + " quantities>";
+        return "<dravenkoltar.Record TEMP=" + dk::shortest_text(r.rec.TEMP) +
+               " DRDT=" + dk::shortest_text(r.rec.DRDT) + ", " +
+               std::to_string(dk::kRecordQuantities.size()) + " quantities>";
       });
   for (const dk::NamedQuantity& q : dk::kRecordQuantities) {
     const dk::Quantity quantity = q.quantity;
@@ -105,7 +107,8 @@ void def_attributes(py::class_<Record>& record) {
 }  // namespace
 
 void register_record(py::module_& m) {
-  py::class_<Record> record(m, "Record", R"(The complete run record of one state: a read-only mapping of names to floats.
+  py::class_<Record> record(
+      m, "Record", R"(The complete run record of one state: a read-only mapping of names to floats.
 
 Keys: every quantity of the run record (the oxide arrays as XMELT_MGO .. XMELT_AL2O3 and
 VOXIDE_MGO .. VOXIDE_AL2O3); each is also an attribute (record.DRDT).)");

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "bindings.h"
+#include "core/block_scheduler.h"
 #include "errors.h"
 #include "parallel.h"
-#include "core/block_scheduler.h"
-#include "sweep/cases.h"
 #include "sweep/case_evaluator.h"
+#include "sweep/cases.h"
 #include "sweep/rows.h"
 #include "sweep_plan.h"
 
@@ -82,8 +82,8 @@ struct SweepTable {
 
 SweepTable make_table(std::uint64_t count, std::size_t varied, std::size_t results) {
   const std::uint64_t width_needed = varied + results;
-  if (count > static_cast<std::uint64_t>(std::numeric_limits<py::ssize_t>::max()) / 8 /
-                  (width_needed + 1))
+  if (count >
+      static_cast<std::uint64_t>(std::numeric_limits<py::ssize_t>::max()) / 8 / (width_needed + 1))
     throw py::value_error("a sweep of " + std::to_string(count) +
                           " cases is too large to hold in memory; split it with shard=(K, N)");
   const py::ssize_t n = static_cast<py::ssize_t>(count);
@@ -103,8 +103,13 @@ class CaseFiller {
   CaseFiller(const dk::Inputs& base, const SweepPlan& plan, const dk::sweep::Block& block,
              const std::vector<std::size_t>& own,
              const std::vector<const dk::sweep::Column*>& results, const SweepTable& table)
-      : plan_(plan), shard_first_(block.first), own_(own), table_(table),
-        quantities_(quantities_of(results)), cases_(grid_of(plan)), evaluator_(base, plan.fields) {}
+      : plan_(plan),
+        shard_first_(block.first),
+        own_(own),
+        table_(table),
+        quantities_(quantities_of(results)),
+        cases_(grid_of(plan)),
+        evaluator_(base, plan.fields) {}
 
   void operator()(std::uint64_t first, std::uint64_t cnt) const {
     const std::uint64_t at = shard_first_ + first;  // the first case's index in the sweep
@@ -134,7 +139,8 @@ class CaseFiller {
   }
 
  private:
-  static std::vector<dk::Quantity> quantities_of(const std::vector<const dk::sweep::Column*>& results) {
+  static std::vector<dk::Quantity> quantities_of(
+      const std::vector<const dk::sweep::Column*>& results) {
     std::vector<dk::Quantity> quantities;
     for (const dk::sweep::Column* c : results) quantities.push_back(c->quantity);
     return quantities;
@@ -170,7 +176,8 @@ class CaseFiller {
 };
 
 // (names, arrays) of the table's columns, CASE first.
-std::pair<py::list, py::list> table_columns(const SweepPlan& plan, const std::vector<std::size_t>& own,
+std::pair<py::list, py::list> table_columns(const SweepPlan& plan,
+                                            const std::vector<std::size_t>& own,
                                             const std::vector<const dk::sweep::Column*>& results,
                                             const SweepTable& table) {
   py::list names, arrays;
@@ -204,9 +211,11 @@ py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
   const CaseFiller fill(base, plan, block, own, results, table);
 
   const std::uint64_t count = block.count;
-  const unsigned jobs = static_cast<unsigned>(
-      std::max<std::uint64_t>(1, std::min<std::uint64_t>(jobs_wanted, (count + kBlockCases - 1) / kBlockCases)));
-  if (count > 0) run_parallel(count, jobs, [&fill](std::uint64_t first, std::uint64_t cnt) { fill(first, cnt); });
+  const unsigned jobs = static_cast<unsigned>(std::max<std::uint64_t>(
+      1, std::min<std::uint64_t>(jobs_wanted, (count + kBlockCases - 1) / kBlockCases)));
+  if (count > 0)
+    run_parallel(count, jobs,
+                 [&fill](std::uint64_t first, std::uint64_t cnt) { fill(first, cnt); });
 
   auto [out_names, out_arrays] = table_columns(plan, own, results, table);
   return py::make_tuple(out_names, out_arrays, plan.total);
@@ -237,9 +246,8 @@ void evaluate_only(const dk::Inputs& base, const std::vector<std::string>& names
 }  // namespace
 
 void register_sweep(py::module_& m) {
-  m.def("_sweep", &sweep, py::arg("inputs"), py::arg("names"), py::arg("arrays"),
-        py::arg("grid"), py::arg("jobs"), py::arg("shard_k"), py::arg("shard_n"),
-        py::arg("columns"));
+  m.def("_sweep", &sweep, py::arg("inputs"), py::arg("names"), py::arg("arrays"), py::arg("grid"),
+        py::arg("jobs"), py::arg("shard_k"), py::arg("shard_n"), py::arg("columns"));
   m.def("_evaluate_only", &evaluate_only, py::arg("inputs"), py::arg("names"), py::arg("arrays"));
   m.attr("MAX_JOBS") = static_cast<long long>(dk::kMaxJobs);
 }

@@ -47,9 +47,8 @@ std::uint64_t zipped_cases(const SweepPlan& plan) {
   for (std::size_t j = 1; j < plan.values.size(); ++j)
     if (plan.values[j].size() != total)
       throw py::value_error("grid=False zips the arrays, which must have one length: " +
-                            std::string(plan.fields[0]->name) + " has " +
-                            std::to_string(total) + " values, " +
-                            std::string(plan.fields[j]->name) + " has " +
+                            std::string(plan.fields[0]->name) + " has " + std::to_string(total) +
+                            " values, " + std::string(plan.fields[j]->name) + " has " +
                             std::to_string(plan.values[j].size()));
   return total;
 }
@@ -57,7 +56,8 @@ std::uint64_t zipped_cases(const SweepPlan& plan) {
 }  // namespace
 
 SweepPlan plan_sweep(const std::vector<std::string>& names, const py::list& arrays, bool grid) {
-  if (names.empty()) throw py::value_error("an empty sweep: give at least one field and its values");
+  if (names.empty())
+    throw py::value_error("an empty sweep: give at least one field and its values");
   if (names.size() != arrays.size())
     throw py::value_error("the sweep needs one array of values per field");
   SweepPlan plan;

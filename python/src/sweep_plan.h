@@ -23,6 +23,7 @@ struct SweepPlan {
 // grid = false, the arrays zipped. A KeyError for an unknown field; a ValueError for a
 // field given twice, values that are not a 1-D array of finite numbers, an empty sweep,
 // zipped arrays of different lengths, or a grid of more than 2^64 cases.
-SweepPlan plan_sweep(const std::vector<std::string>& names, const pybind11::list& arrays, bool grid);
+SweepPlan plan_sweep(const std::vector<std::string>& names, const pybind11::list& arrays,
+                     bool grid);
 
 }  // namespace dk::python

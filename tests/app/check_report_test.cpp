@@ -53,14 +53,19 @@ TEST(CheckReport, ShowsTheFieldsThenTheWarningsWithTheirLines) {
   ASSERT_EQ(lines.size(), 1u + 37 + 4 + 1);
   EXPECT_EQ(lines[0], "line  field        unit   value                   text");
   EXPECT_EQ(lines[1], "   1  RADIUS       cm     0                       0,25");
-  EXPECT_EQ(lines[8], "   8  TEMP         K      2000                    2000.0      TEMP: temperature of melt and gas, K");
-  EXPECT_EQ(lines[26], "  26  (unused)     -      0                       0.0         (unused line, read and ignored)");
+  EXPECT_EQ(lines[8],
+            "   8  TEMP         K      2000                    2000.0      TEMP: temperature of "
+            "melt and gas, K");
+  EXPECT_EQ(lines[26],
+            "  26  (unused)     -      0                       0.0         (unused line, read and "
+            "ignored)");
   EXPECT_EQ(lines[38], "warning: line 1, RADIUS: " + kLostComma);
   EXPECT_EQ(lines[39], "    0,25");
   EXPECT_EQ(lines[40], "warning: line 1, RADIUS: " + kRadiusZero);
   EXPECT_EQ(lines[42], "in.dat: 2 warnings");
   const dk::CheckReport null = dk::check_report("in.dat", with_line(8, ","));
-  EXPECT_NE(null.text.find("\n   8  TEMP         K      (null)                  ,\n"), std::string::npos);
+  EXPECT_NE(null.text.find("\n   8  TEMP         K      (null)                  ,\n"),
+            std::string::npos);
 }
 
 TEST(CheckReport, AMalformedLineGivesLineFieldTextAndTheReadersMessage) {

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "core/console.h"
-#include "input/input_reader.h"
 #include "core/run_record.h"
+#include "input/input_reader.h"
 #include "model/shrinko2.h"
 #include "report/line_writer.h"
 #include "tests/support/test_support.h"
@@ -133,17 +133,17 @@ TEST_P(MissingInput, EndsWithStatusOneAndNoResultFile) {
   EXPECT_TRUE(dir.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EitherReading, MissingInput,
-    ::testing::Values(MissingCase{"reference-h2", 1}, MissingCase{"reference-h2", 2},
-                      MissingCase{"dry-multipliers", 2}),
-    [](const auto& info) {
-      std::string n = std::string(info.param.golden) + "_reading" +
-                      std::to_string(info.param.missing_at);
-      for (char& ch : n)
-        if (ch == '-') ch = '_';
-      return n;
-    });
+INSTANTIATE_TEST_SUITE_P(EitherReading, MissingInput,
+                         ::testing::Values(MissingCase{"reference-h2", 1},
+                                           MissingCase{"reference-h2", 2},
+                                           MissingCase{"dry-multipliers", 2}),
+                         [](const auto& info) {
+                           std::string n = std::string(info.param.golden) + "_reading" +
+                                           std::to_string(info.param.missing_at);
+                           for (char& ch : n)
+                             if (ch == '-') ch = '_';
+                           return n;
+                         });
 
 // ---------------------------------------------------------------------------------------
 // The evaluation model called directly with the arguments of one evaluation, as the
@@ -236,7 +236,6 @@ class RecordingSecondReading final : public dk::SecondReading {
  private:
   dk::InputSource& source_;
 };
-
 
 // The magnesium section sets fields 16 to 22 to 1 and field 27 to the 24Mg mass (and field
 // 16 to ALPHAFREEMG for the 25Mg evaluation); the second

@@ -174,12 +174,13 @@ TEST(DecimalDigits, ZeroAndSubnormalsAreTwentyZerosWithExponentZero) {
 // and the digits are the exact expansion of x itself, truncated.
 TEST(DecimalDigits, UnscaledValuesExpandExactlyAndTruncate) {
   std::vector<double> xs = {1.0,
-                            1.0 + 0x1p-52,                     // 1.0000000000000002220...
+                            1.0 + 0x1p-52,  // 1.0000000000000002220...
                             2.0,
                             3.141592653,
                             9.99996,
-                            std::nextafter(10.0, 0.0),         // 9.99999999999999822...
-                            std::nextafter(8.0, 0.0), 8.0};
+                            std::nextafter(10.0, 0.0),  // 9.99999999999999822...
+                            std::nextafter(8.0, 0.0),
+                            8.0};
   std::mt19937_64 rng(20261222);
   const std::uint64_t lo = std::bit_cast<std::uint64_t>(1.0);
   const std::uint64_t hi = std::bit_cast<std::uint64_t>(10.0);
@@ -220,7 +221,7 @@ TEST(DecimalDigits, ScaledValuesMatchIndependentDerivation) {
       {0.35, "35000000000000000", 0},
       // 0.1 * 100 = 10.00000000000000055511... rounds to 10: the a >= 10 correction.
       {0.1, "10000000000000000", 0},
-      {10.0, "10000000000000000", 2},  // q = 0, a = 10, corrected to 1 with f = 2
+      {10.0, "10000000000000000", 2},   // q = 0, a = 10, corrected to 1 with f = 2
       {1e15, "10000000000000000", 16},  // q = 14, 1e15 / 1e14 = 10 exactly, corrected
       {0.05, "50000000000000000", -1},
       {0.09674110946, "96741109460000007", -1},
@@ -255,8 +256,8 @@ TEST(DecimalDigits, EveryBinaryExponentAgreesWithExactValueAndReference) {
   std::mt19937_64 rng(877681);
   int wrong = 0;
   for (int e = 1; e <= 2046; ++e) {
-    const std::uint64_t mantissas[] = {0, 1, 1ULL << 51, (1ULL << 52) - 1,
-                                       rng() & 0xfffffffffffffULL, rng() & 0xfffffffffffffULL};
+    const std::uint64_t mantissas[] = {
+        0, 1, 1ULL << 51, (1ULL << 52) - 1, rng() & 0xfffffffffffffULL, rng() & 0xfffffffffffffULL};
     for (std::uint64_t m : mantissas) {
       const double x = from_bits((static_cast<std::uint64_t>(e) << 52) | m);
       const dk::DecimalDigits g = dk::decimal_digits(x);
@@ -336,14 +337,14 @@ TEST(RoundDigits, TiesAwayFromZeroOnTheScaledValueAndCarries) {
     int f;
   };
   const Case cases[] = {
-      {0.15, 1, "2", 0},   // scaled 1.5: written 0.2 with one decimal
-      {0.25, 1, "3", 0},   // 2.5 -> 3, away from zero, not to even
-      {0.35, 1, "4", 0},   // scaled 3.5
+      {0.15, 1, "2", 0},  // scaled 1.5: written 0.2 with one decimal
+      {0.25, 1, "3", 0},  // 2.5 -> 3, away from zero, not to even
+      {0.35, 1, "4", 0},  // scaled 3.5
       {1.5, 1, "2", 1},
       {2.5, 1, "3", 1},
-      {0.125, 2, "13", 0},  // 1.25 -> 1.3
-      {1.23456e-5, 5, "12346", -4},   // 12345|59... -> 12346
-      {1.23456e-5, 4, "1235", -4},    // 1234|55... -> 1235
+      {0.125, 2, "13", 0},           // 1.25 -> 1.3
+      {1.23456e-5, 5, "12346", -4},  // 12345|59... -> 12346
+      {1.23456e-5, 4, "1235", -4},   // 1234|55... -> 1235
       // 9.99996 = 9.99995999999999970...: digit 6 is 5, the carry runs out of d1.
       {9.99996, 5, "10000", 2},
       {9.99996, 6, "999996", 1},  // digit 7 is 9: 999995|9 -> 999996

@@ -17,13 +17,13 @@
 namespace {
 
 TEST(NumberCorpus, EveryStringReadsToItsNearestDouble) {
-
-  const char* files[] = {"exhaustive-float16.txt", "freetype-2-7.txt", "google-wuffs.txt",
+  const char* files[] = {"exhaustive-float16.txt", "freetype-2-7.txt",    "google-wuffs.txt",
                          "lemire-fast-float.txt",  "more-test-cases.txt", "tencent-rapidjson.txt"};
   long total = 0, mismatches = 0;
   std::ostringstream examples;
   for (const char* name : files) {
-    std::istringstream in(dk::test::source_file("tests/data/parse-number-fxx/" + std::string(name)));
+    std::istringstream in(
+        dk::test::source_file("tests/data/parse-number-fxx/" + std::string(name)));
     long lines = 0;
     std::string line;
     while (std::getline(in, line)) {
@@ -45,14 +45,14 @@ TEST(NumberCorpus, EveryStringReadsToItsNearestDouble) {
       }
       if (++mismatches <= 5)
         examples << "\n  " << name << ": \"" << text.substr(0, 80)
-                 << (text.size() > 80 ? "..." : "") << "\" want " << line.substr(14, 16)
-                 << " got " << got;
+                 << (text.size() > 80 ? "..." : "") << "\" want " << line.substr(14, 16) << " got "
+                 << got;
     }
     EXPECT_GT(lines, 0) << name << " is empty";
     total += lines;
   }
-  EXPECT_EQ(mismatches, 0) << mismatches << " of " << total << " strings misread:"
-                           << examples.str();
+  EXPECT_EQ(mismatches, 0) << mismatches << " of " << total
+                           << " strings misread:" << examples.str();
   // The six files of the corpus hold 52,977 strings.
   EXPECT_EQ(total, 52977);
 }

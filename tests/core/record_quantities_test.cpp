@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "core/record_quantities.h"
 #include "core/input_fields.h"
+#include "core/record_quantities.h"
 
 namespace dk {
 namespace {

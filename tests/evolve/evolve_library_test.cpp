@@ -73,9 +73,11 @@ TEST(EvolveStart, FirstRowHoldsTheRecordBitForBit) {
   const std::vector<std::string> header = dk::test::split_cells(lines[0]);
   // Record quantities as they appear in the trajectory's columns.
   const std::vector<std::string> checked = {
-      "RADIUS", "TEMP", "PTOTAL", "PH2", "WTMGO", "WTSIO2", "WTFEO", "WTNA2O", "WTCAO", "WTAL2O3",
-      "DRDT", "ALPHAACTMG", "ALPHAACTSI", "ALPHAACTFE", "ALPHAACTO", "JMG", "JSI", "JFE", "JNA",
-      "JCA", "JAL", "FACTORMG24", "FACTORSI28", "FACTORFE54", "PECLETMG", "PECLETSI"};
+      "RADIUS",     "TEMP",       "PTOTAL",    "PH2",        "WTMGO",      "WTSIO2",
+      "WTFEO",      "WTNA2O",     "WTCAO",     "WTAL2O3",    "DRDT",       "ALPHAACTMG",
+      "ALPHAACTSI", "ALPHAACTFE", "ALPHAACTO", "JMG",        "JSI",        "JFE",
+      "JNA",        "JCA",        "JAL",       "FACTORMG24", "FACTORSI28", "FACTORFE54",
+      "PECLETMG",   "PECLETSI"};
   for (std::size_t l = 1; l < lines.size(); ++l) {
     SCOPED_TRACE("record-bits row " + std::to_string(l));
     const std::vector<std::string> v = dk::test::split_cells(lines[l]);
@@ -115,7 +117,8 @@ TEST(EvolveStart, FirstRowHoldsTheRecordBitForBit) {
     EXPECT_NEAR(first[col("MASS")], mass, 1e-14 * mass);
     EXPECT_GT(moles, 0.0);
     EXPECT_GT(V, 0.0);
-    for (const char* c : {"F_MG", "F_SI", "F_CA", "F_AL", "F_O"}) EXPECT_EQ(first[col(c)], 1.0) << c;
+    for (const char* c : {"F_MG", "F_SI", "F_CA", "F_AL", "F_O"})
+      EXPECT_EQ(first[col(c)], 1.0) << c;
     for (const char* c : {"D25MG", "D29SI", "D18O"}) EXPECT_EQ(first[col(c)], 0.0) << c;
   }
 }
@@ -125,8 +128,9 @@ TEST(EvolveStart, OxideMolesFillTheSphere) {
   const Traj r = run(example(), until({Stop::Kind::Time, Element::Mg, 1.0}));
   const Row& first = r.rows.front();
   // Partial molar volumes at 2000 K: V_i(1873) + dV_i/dT 127, hand-computed.
-  const double v[6] = {12.46 + 0.00191429 * 127, 27.12, 13.19 + 0.00268471 * 127,
-                       29.97 + 0.00702857 * 127, 17.45 + 0.0064571 * 127, 37.37 + 0.00548571 * 127};
+  const double v[6] = {12.46 + 0.00191429 * 127, 27.12,
+                       13.19 + 0.00268471 * 127, 29.97 + 0.00702857 * 127,
+                       17.45 + 0.0064571 * 127,  37.37 + 0.00548571 * 127};
   double V = 0;
   for (int i = 0; i < 6; ++i) V += first[col("N_MGO") + i] * v[i];
   EXPECT_NEAR(V, 4.0 / 3.0 * 3.141592653 * 0.25 * 0.25 * 0.25, 1e-13 * V);
@@ -239,7 +243,8 @@ TEST(EvolveOxides, FeAndNaFreeMeltRunsWithNanInTheirColumns) {
 // reference input holds it): its Na is gone within ten minutes at 1873.15 K in 2e-4 bar H2,
 // long before its Mg.
 dk::Inputs cai_with_na() {
-  dk::Inputs in = dk::Inputs::from_bytes(dk::test::source_file("examples/validation/cai-1873K.dat"));
+  dk::Inputs in =
+      dk::Inputs::from_bytes(dk::test::source_file("examples/validation/cai-1873K.dat"));
   in.set("WTNA2O", 0.25);
   return in;
 }
@@ -488,16 +493,28 @@ TEST(EvolveOptions, BadOptionsAreRejectedBeforeAnyRow) {
        },
        "cannot be combined"},
       {"rtol", [](Options& o) { o.rtol = 0; }, "--rtol must lie between 0 and 1"},
-      {"T without a path", [](Options& o) { o.stops.push_back({Stop::Kind::Temperature, Element::Mg, 1500}); },
+      {"T without a path",
+       [](Options& o) {
+         o.stops.push_back({Stop::Kind::Temperature, Element::Mg, 1500});
+       },
        "needs a temperature path"},
-      {"points without t", [](Options& o) {
+      {"points without t",
+       [](Options& o) {
          o.stops = {{Stop::Kind::Fraction, Element::Mg, 0.5}};
          o.points = 4;
        },
        "--points needs a stop"},
-      {"fraction of 1", [](Options& o) { o.at.push_back({Element::Mg, {1.0}}); }, "between 0 and 1"},
+      {"fraction of 1",
+       [](Options& o) {
+         o.at.push_back({Element::Mg, {1.0}});
+       },
+       "between 0 and 1"},
       {"negative every", [](Options& o) { o.every = -1; }, "--every"},
-      {"path from 1", [](Options& o) { o.path = Path{{1, 2}, {}, {}, {}}; }, "the first at TIME 0"},
+      {"path from 1",
+       [](Options& o) {
+         o.path = Path{{1, 2}, {}, {}, {}};
+       },
+       "the first at TIME 0"},
   };
   for (const Case& c : cases) {
     Options o = until({Stop::Kind::Time, Element::Mg, 10});
@@ -507,13 +524,15 @@ TEST(EvolveOptions, BadOptionsAreRejectedBeforeAnyRow) {
       evolve(example(), o, [&](const Row&) { ++rows; });
       ADD_FAILURE() << c.what << ": accepted";
     } catch (const BadOptions& e) {
-      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos)
+          << c.what << ": " << e.what();
     }
     EXPECT_EQ(rows, 0) << c.what;
   }
   // An absent element cannot be followed.
   const dk::Inputs nofe = nofe_nona();
-  EXPECT_THROW(evolve(nofe, until({Stop::Kind::Fraction, Element::Na, 0.5}), [](const Row&) {}), BadOptions);
+  EXPECT_THROW(evolve(nofe, until({Stop::Kind::Fraction, Element::Na, 0.5}), [](const Row&) {}),
+               BadOptions);
 }
 
 TEST(EvolveOptions, TextsOfStopsRowsAndPaths) {

@@ -38,23 +38,54 @@ TEST(ParseInputNumber, AcceptedFormsReadToTheNearestDouble) {
   };
   const Case cases[] = {
       // Every form of 1500.
-      {"1500", 1500.0}, {"1500.", 1500.0}, {"1.5e3", 1500.0}, {"1.5E3", 1500.0},
-      {"1.5D+03", 1500.0}, {"1.5d+03", 1500.0}, {"15E2", 1500.0}, {"1.5+3", 1500.0},
-      {"+1500", 1500.0}, {"1500.000", 1500.0}, {"01500", 1500.0}, {"150000e-2", 1500.0},
-      {"-1500", -1500.0}, {"-1.5+3", -1500.0},
+      {"1500", 1500.0},
+      {"1500.", 1500.0},
+      {"1.5e3", 1500.0},
+      {"1.5E3", 1500.0},
+      {"1.5D+03", 1500.0},
+      {"1.5d+03", 1500.0},
+      {"15E2", 1500.0},
+      {"1.5+3", 1500.0},
+      {"+1500", 1500.0},
+      {"1500.000", 1500.0},
+      {"01500", 1500.0},
+      {"150000e-2", 1500.0},
+      {"-1500", -1500.0},
+      {"-1.5+3", -1500.0},
       // Every form of 0.0015.
-      {".0015", 0.0015}, {"0.0015", 0.0015}, {"1.5d-3", 0.0015}, {"1.5E-3", 0.0015},
-      {"1.5-3", 0.0015}, {"15-4", 0.0015}, {"-1.5-3", -0.0015}, {"-.0015", -0.0015},
+      {".0015", 0.0015},
+      {"0.0015", 0.0015},
+      {"1.5d-3", 0.0015},
+      {"1.5E-3", 0.0015},
+      {"1.5-3", 0.0015},
+      {"15-4", 0.0015},
+      {"-1.5-3", -0.0015},
+      {"-.0015", -0.0015},
       // The example file's values and a few plain ones.
-      {"1.0e-4", 1e-4}, {"1.0D-03", 1e-3}, {"0.9798", 0.9798}, {"53.939609", 53.939609},
-      {"1800.", 1800.0}, {"0", 0.0}, {"7", 7.0}, {"2.", 2.0}, {".5", 0.5},
+      {"1.0e-4", 1e-4},
+      {"1.0D-03", 1e-3},
+      {"0.9798", 0.9798},
+      {"53.939609", 53.939609},
+      {"1800.", 1800.0},
+      {"0", 0.0},
+      {"7", 7.0},
+      {"2.", 2.0},
+      {".5", 0.5},
       // Range ends of the conversion: overflow to infinity, underflow to zero, subnormals.
-      {"1e400", kInf}, {"-1D400", -kInf}, {"1e-400", 0.0}, {"1.7976931348623157e308", DBL_MAX},
+      {"1e400", kInf},
+      {"-1D400", -kInf},
+      {"1e-400", 0.0},
+      {"1.7976931348623157e308", DBL_MAX},
       {"4.9406564584124654-324", std::numeric_limits<double>::denorm_min()},
-      // Nearest double, not truncation: 0.1, and a value just above 1.5 * 2^-1074 (nearest 2^-1073).
-      {"0.1", 0.1}, {"7.4109846876186982e-324", 2 * std::numeric_limits<double>::denorm_min()},
+      // Nearest double, not truncation: 0.1, and a value just above 1.5 * 2^-1074 (nearest
+      // 2^-1073).
+      {"0.1", 0.1},
+      {"7.4109846876186982e-324", 2 * std::numeric_limits<double>::denorm_min()},
       // No digit before the exponent: zero with its sign.
-      {".", 0.0}, {"+.", 0.0}, {".E5", 0.0}, {".d-3", 0.0},
+      {".", 0.0},
+      {"+.", 0.0},
+      {".E5", 0.0},
+      {".d-3", 0.0},
   };
   for (const Case& c : cases) {
     double got = 0;
@@ -100,9 +131,10 @@ void expect_failure(const dk::IoFailure& f, const char* message) {
 
 TEST(ParseInputNumber, AnyOtherCharacterIsIllegal) {
   for (const char* text :
-       {"1.5x", "T=1500", "temperature", "1.5E", "1.5E+", "1.5e-", "1.5D", "1.5+", "1.5-",
-        "1.5.3", "1..5", "..", "1.5e3.0", "1.5e+-3", "1.5ee3", "1.5E3x", "1.5e 3", "x",
-        "0x10", "1.5*2", "*5", "1,5e3x", "e", "1e1e1", "=1500", "1500K"}) {
+       {"1.5x",   "T=1500", "temperature", "1.5E",  "1.5E+", "1.5e-",   "1.5D",
+        "1.5+",   "1.5-",   "1.5.3",       "1..5",  "..",    "1.5e3.0", "1.5e+-3",
+        "1.5ee3", "1.5E3x", "1.5e 3",      "x",     "0x10",  "1.5*2",   "*5",
+        "1,5e3x", "e",      "1e1e1",       "=1500", "1500K"}) {
     try {
       const double v = dk::parse_input_number(text);
       ADD_FAILURE() << "\"" << text << "\" read as " << v;
@@ -204,9 +236,17 @@ TEST(ReadInputFields, PlainFileFillsTheFieldsInOrder) {
 }
 
 TEST(ReadInputFields, CommentsAfterTheValueAreIgnored) {
-  const char* separators[] = {"  temperature in K", " x", "\tcomment", ",1600",
-                              ", 1600 more", "/ comment", "/", ",", "  1600 2700",
-                              "  1.5x T=1500 ****", "   "};
+  const char* separators[] = {"  temperature in K",
+                              " x",
+                              "\tcomment",
+                              ",1600",
+                              ", 1600 more",
+                              "/ comment",
+                              "/",
+                              ",",
+                              "  1600 2700",
+                              "  1.5x T=1500 ****",
+                              "   "};
   for (const char* sep : separators) {
     std::vector<std::string> lines = plain_lines();
     for (std::string& l : lines) l += sep;

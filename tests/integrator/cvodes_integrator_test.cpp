@@ -63,21 +63,24 @@ double advance(CvodesIntegrator& solver, double t_end) {
 }
 
 TEST(CvodesIntegrator, LinearDecayWithEachLinearSolver) {
-  for (LinearSolver ls : {LinearSolver::Dense, LinearSolver::Band, LinearSolver::SpgmrBandPreconditioner}) {
+  for (LinearSolver ls :
+       {LinearSolver::Dense, LinearSolver::Band, LinearSolver::SpgmrBandPreconditioner}) {
     SCOPED_TRACE(static_cast<int>(ls));
     Decay decay;
     CvodesIntegrator solver(decay, decay_settings(ls));
     EXPECT_NEAR(advance(solver, 2.0), std::log(2.0), 1e-8);
     EXPECT_EQ(solver.time(), 2.0);
     for (int i = 0; i < 3; ++i)
-      EXPECT_NEAR(solver.state()[i], std::exp(-Decay::k[i] * 2.0), 1e-8 * std::exp(-Decay::k[i] * 2.0) + 1e-12);
+      EXPECT_NEAR(solver.state()[i], std::exp(-Decay::k[i] * 2.0),
+                  1e-8 * std::exp(-Decay::k[i] * 2.0) + 1e-12);
     double q = 0;
     ASSERT_TRUE(solver.quadratures(&q));
     EXPECT_NEAR(q, 1.0 - std::exp(-2.0), 1e-8);
     // Within the last step, the state interpolated.
     double y[3];
     solver.interpolate(2.0, y);
-    EXPECT_TRUE(std::bit_cast<std::uint64_t>(y[0]) == std::bit_cast<std::uint64_t>(solver.state()[0]));
+    EXPECT_TRUE(std::bit_cast<std::uint64_t>(y[0]) ==
+                std::bit_cast<std::uint64_t>(solver.state()[0]));
     // A restart goes on from the state, the quadrature from its value, the counts from theirs.
     const std::int64_t steps = solver.statistics().steps;
     EXPECT_GT(steps, 10);
@@ -99,7 +102,10 @@ TEST(CvodesIntegrator, AFailingCallNamesItsFlag) {
     ADD_FAILURE() << "accepted";
   } catch (const std::runtime_error& e) {
     const std::string what = e.what();
-    EXPECT_EQ(what.rfind("cannot set up the solver: stop time (CV_ILL_INPUT, CVODES CVodeSetStopTime: ", 0), 0u)
+    EXPECT_EQ(
+        what.rfind("cannot set up the solver: stop time (CV_ILL_INPUT, CVODES CVodeSetStopTime: ",
+                   0),
+        0u)
         << what;
   }
 }

@@ -71,8 +71,8 @@ TEST(IsotopeFractionation, SaturatedLimitTendsToInverseEquilibrium) {
   // a_act = a_free / (F_L + (1 - F_L) a_cond) -> 1 / a_eq as F_L -> 0, whatever a_free;
   // the distance from the limit is of order F_L, so it must shrink with F_L.
   using Eq = double (*)(double);
-  for (const Eq eq : {Eq{dk::equilibrium_alpha_mg}, Eq{dk::equilibrium_alpha_si},
-                      Eq{dk::equilibrium_alpha_fe}}) {
+  for (const Eq eq :
+       {Eq{dk::equilibrium_alpha_mg}, Eq{dk::equilibrium_alpha_si}, Eq{dk::equilibrium_alpha_fe}}) {
     const double a_eq = eq(1800.0);
     for (const double a_free : {0.9, 0.98, 1.0, 1.05}) {
       const double a_cond = a_free * a_eq;
@@ -106,11 +106,10 @@ TEST(IsotopeFractionation, PreparationCopiesThenOverwritesFields16To22) {
   EXPECT_EQ(r.ALPHAFREEFE, 0.98198);
   EXPECT_EQ(r.BETAO, 0.1);
   EXPECT_EQ(r.ALPHAFREEO, 0.98);
-  for (const double v : {r.ALPHAMG, r.ALPHASI, r.ALPHAFE, r.MULTCA, r.MULTAL, r.MULTALO,
-                         r.MULTAL3})
+  for (const double v : {r.ALPHAMG, r.ALPHASI, r.ALPHAFE, r.MULTCA, r.MULTAL, r.MULTALO, r.MULTAL3})
     EXPECT_EQ(v, 1.0);
-  EXPECT_EQ(r.BETASI, 0.1);   // read, not overwritten
-  EXPECT_EQ(r.BETAMG, 0.05);  // untouched
+  EXPECT_EQ(r.BETASI, 0.1);     // read, not overwritten
+  EXPECT_EQ(r.BETAMG, 0.05);    // untouched
   EXPECT_EQ(r.MASSMG, 24.305);  // the mass is set by the evaluations, not here
 }
 
@@ -171,8 +170,8 @@ TEST(OxygenEstimate, RelativeOxygenOfPureMelts) {
     int oxide;
     double expected;
   };
-  for (const Case c : {Case{1, 0.6666666666666666}, Case{0, 0.5}, Case{5, 0.6},
-                       Case{2, 0.5}, Case{4, 0.5}, Case{3, 0.3333333333333333}}) {
+  for (const Case c : {Case{1, 0.6666666666666666}, Case{0, 0.5}, Case{5, 0.6}, Case{2, 0.5},
+                       Case{4, 0.5}, Case{3, 0.3333333333333333}}) {
     RunRecord r;
     r.XMELT[c.oxide] = 1.0;
     dk::estimate_oxygen(r, nullptr);
@@ -185,7 +184,7 @@ TEST(OxygenEstimate, FluxesWithoutMinorSpecies) {
   r.JSI28 = 3.0e-9;
   r.JMG24 = 7.0e-9;
   dk::estimate_oxygen(r, nullptr);
-  EXPECT_EQ(r.JO, 2 * 3.0e-9 + 7.0e-9);                      // the zero terms add nothing
+  EXPECT_EQ(r.JO, 2 * 3.0e-9 + 7.0e-9);  // the zero terms add nothing
   EXPECT_EQ(r.JGASO2, 1.5 * 3.0e-9 + 1.5 * 7.0e-9);
   EXPECT_LT(rel(r.JGASO2, 1.5 * (3.0e-9 + 7.0e-9)), 1e-15);  // = 1.5 (JSI28 + JMG24)
 }
@@ -333,8 +332,8 @@ TEST(AblationQuantities, ZeroShrinkRate) {
   RunRecord r = ablation_base();
   r.DRDT = 0.0;
   dk::ablation_quantities(r);
-  for (const double j : {r.JMGABLATE, r.JSIABLATE, r.JFEABLATE, r.JNAABLATE, r.JCAABLATE,
-                         r.JALABLATE, r.JOABLATE})
+  for (const double j :
+       {r.JMGABLATE, r.JSIABLATE, r.JFEABLATE, r.JNAABLATE, r.JCAABLATE, r.JALABLATE, r.JOABLATE})
     EXPECT_EQ(j, 0.0);
   for (const double f : {r.FRACMG, r.FRACSI, r.FRACFE, r.FRACNA, r.FRACCA, r.FRACAL, r.FRACO})
     EXPECT_TRUE(std::isinf(f));

@@ -127,15 +127,17 @@ const char* const kOxide[6] = {"MgO", "SiO2", "FeO", "Na2O", "CaO", "Al2O3"};
 struct MoleFractionCase {
   const char* name;
   OxideArray wt;
-  OxideArray x;     // expected XMELT
-  double abs_tol;   // 0: exact
+  OxideArray x;    // expected XMELT
+  double abs_tol;  // 0: exact
 };
 
 TEST(MoleFractions, WorkedCompositions) {
   const MoleFractionCase cases[] = {
       // Worked example, six decimals: (w/100)/MOLWT normalised.
-      {"CaO-Al2O3 melt", {10, 45, 0, 0, 25, 20},
-       {0.151356, 0.456957, 0, 0, 0.272007, 0.119680}, 5e-7},
+      {"CaO-Al2O3 melt",
+       {10, 45, 0, 0, 25, 20},
+       {0.151356, 0.456957, 0, 0, 0.272007, 0.119680},
+       5e-7},
       // n(MgO) / n(MgO) is exactly 1; the other five are 0 / S.
       {"MgO only", {100, 0, 0, 0, 0, 0}, {1, 0, 0, 0, 0, 0}, 0},
       // Hand derivation: n(FeO) / n(FeO).
@@ -189,10 +191,10 @@ TEST(MoleFractions, OnlyRatiosOfWeightPercentagesMatter) {
 struct OxygenCase {
   const char* name;
   double PH2, PTOTAL, TEMP;
-  double PO2;           // expected, exact
-  bool dry;             // hydrogen-free branch: "PO2 = " and "DIW = " lines
-  double DIW;           // expected when dry
-  const char* po2_line; // expected lines when dry
+  double PO2;            // expected, exact
+  bool dry;              // hydrogen-free branch: "PO2 = " and "DIW = " lines
+  double DIW;            // expected when dry
+  const char* po2_line;  // expected lines when dry
   const char* diw_line;
 };
 
@@ -212,8 +214,8 @@ TEST(OxygenPressure, HydrogenBufferAndHydrogenFreeGas) {
        " PO2 =   3.000000000000000E-004bar", " DIW =   5.04681844638616"},
       // Just below the threshold the gas already counts as hydrogen-free. DIW at 2000 K
       // and 1 bar as in the third row.
-      {"PH2 just below 1e-8", std::nextafter(1e-8, 0.0), 1.0, 2000.0, 0.3, true,
-       6.519621254719663, " PO2 =   0.300000000000000bar", " DIW =   6.51962125471966"},
+      {"PH2 just below 1e-8", std::nextafter(1e-8, 0.0), 1.0, 2000.0, 0.3, true, 6.519621254719663,
+       " PO2 =   0.300000000000000bar", " DIW =   6.51962125471966"},
   };
   for (const OxygenCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -243,8 +245,7 @@ TEST(OxygenPressure, HydrogenBufferAndHydrogenFreeGas) {
     if (c.dry) {
       EXPECT_EQ(lines[1], c.po2_line);
       EXPECT_EQ(lines[2], c.diw_line);
-      expect_relative(model::iron_wustite_offset(c.PO2, c.PTOTAL, c.TEMP), c.DIW, 1e-14,
-                      "DIW");
+      expect_relative(model::iron_wustite_offset(c.PO2, c.PTOTAL, c.TEMP), c.DIW, 1e-14, "DIW");
     }
   }
 }
@@ -280,9 +281,8 @@ TEST(Thermochemistry, GibbsEnergiesOfVaporisation) {
 }
 
 TEST(Thermochemistry, StandardEntropyAndSpareFieldsAreNotUsed) {
-  const model::ShomateRecord* records[] = {&model::O2THERMO,  &model::MGTHERMO,
-                                           &model::MGOTHERMO, &model::FETHERMO,
-                                           &model::FEOTHERMO, &model::NATHERMO,
+  const model::ShomateRecord* records[] = {&model::O2THERMO,  &model::MGTHERMO,  &model::MGOTHERMO,
+                                           &model::FETHERMO,  &model::FEOTHERMO, &model::NATHERMO,
                                            &model::NA2OTHERMO};
   for (double TEMP : {1500.0, 1873.0, 2000.0, 2500.0}) {
     const double t = TEMP / 1000;
@@ -324,11 +324,19 @@ TEST(Activity, FeOActivityCoefficientAndCationFractions) {
       // Every composition term vanishes: exp(-18994 / (R T)) (about 0.31909).
       {"SiO2 only", {0, 100, 0, 0, 0, 0}, std::exp(-18994 / (8.3141 * 2000)), 0, false, {}},
       // Worked example, six decimals for the cation fractions and ACTFEO.
-      {"reference composition", {10, 45, 10, 5, 20, 10}, 1.012916, 5e-7, true,
+      {"reference composition",
+       {10, 45, 10, 5, 20, 10},
+       1.012916,
+       5e-7,
+       true,
        {0.134066, 0.404757, 0.075224, 0.087197, 0.192747, 0.106009}},
       // "ACTIVITY COEFF FEO =" of the golden run reference-h2, 15 digits.
-      {"reference composition, console digits", {10, 45, 10, 5, 20, 10}, 1.01291635305054,
-       1e-14, false, {}},
+      {"reference composition, console digits",
+       {10, 45, 10, 5, 20, 10},
+       1.01291635305054,
+       1e-14,
+       false,
+       {}},
   };
   // Worked magnitudes of the two single-oxide cases.
   EXPECT_NEAR(cases[0].ACTFEO, 460.74, 0.005);
@@ -431,13 +439,14 @@ TEST(GasDiffusion, AluminiumOxideSpeciesUseTheAluminiumVelocityTerm) {
   // The factors of AlO and the third Al species take the reduced mass of Al in their
   // velocity term, their own in D. With tau > 100, f = 1 / (1 + K(mu(Al)) r / D(own)).
   const ShrinkInputs in = reference_inputs();
-  const model::GasDiffusion g = model::gas_diffusion(
-      {in.TEMP, in.PTOTAL, in.RADIUS, in.MASSGAS, in.MASSMG, in.MASSSIO, in.MASSFE, in.MASSNA,
-       in.MASSCA, in.MASSAL, in.MASSALO, in.MASSAL3, in.GAMMAMG, in.GAMMASIO, in.GAMMACA,
-       in.GAMMAAL});
+  const model::GasDiffusion g =
+      model::gas_diffusion({in.TEMP, in.PTOTAL, in.RADIUS, in.MASSGAS, in.MASSMG, in.MASSSIO,
+                            in.MASSFE, in.MASSNA, in.MASSCA, in.MASSAL, in.MASSALO, in.MASSAL3,
+                            in.GAMMAMG, in.GAMMASIO, in.GAMMACA, in.GAMMAAL});
   const double r = in.RADIUS / 100;
   const double muAl = in.MASSGAS * in.MASSAL / (in.MASSGAS + in.MASSAL);
-  const double K = in.GAMMAAL * 8.3141 * in.TEMP / std::sqrt(muAl * 2 * 3.141592653 * 8.3141 * in.TEMP);
+  const double K =
+      in.GAMMAAL * 8.3141 * in.TEMP / std::sqrt(muAl * 2 * 3.141592653 * 8.3141 * in.TEMP);
   expect_relative(g.AlO.f, 1 / (1 + K * (r / g.AlO.D)), 1e-15, "AlO");
   expect_relative(g.Al3.f, 1 / (1 + K * (r / g.Al3.D)), 1e-15, "third Al species");
   // Their own diffusivities differ from that of Al.
@@ -592,10 +601,9 @@ const char* const kExactNames[23] = {
     "DAL3GAS", "DRDT",   "FACTORMG", "FACTORSIO", "FACTORFE", "FACTORNA", "PO2"};
 
 std::array<double, 23> exact_values(const ShrinkOutputs& o) {
-  return {o.ACTFEO,  o.JMG,    o.JSI,      o.JFE,       o.JNA,      o.JCA,      o.JAL,
-          o.JTOTAL,  o.VMELT,  o.DMGGAS,   o.DSIOGAS,   o.DFEGAS,   o.DNAGAS,   o.DCAGAS,
-          o.DALGAS,  o.DALOGAS, o.DAL3GAS, o.DRDT,      o.FACTORMG, o.FACTORSIO, o.FACTORFE,
-          o.FACTORNA, o.PO2};
+  return {o.ACTFEO,  o.JMG,    o.JSI,      o.JFE,       o.JNA,      o.JCA,      o.JAL,    o.JTOTAL,
+          o.VMELT,   o.DMGGAS, o.DSIOGAS,  o.DFEGAS,    o.DNAGAS,   o.DCAGAS,   o.DALGAS, o.DALOGAS,
+          o.DAL3GAS, o.DRDT,   o.FACTORMG, o.FACTORSIO, o.FACTORFE, o.FACTORNA, o.PO2};
 }
 
 ShrinkInputs dense_gas_inputs() {
@@ -608,36 +616,52 @@ ShrinkInputs dense_gas_inputs() {
 TEST(ReferenceCase, EveryOutputBitForBit) {
   const ExactCase cases[] = {
       {"reference",
-       {1.0129163530505356, 2.7267776831811733e-08, 2.2575200618950635e-07,
-        1.7347764657183292e-08, 1.92565988625643e-07, 4.843104079586533e-10,
-        6.6657922988871454e-18, 4.634178467154359e-07, 22.78365278877686,
-        0.0010300270726479749, 0.0006070270647091345, 0.0007029820227016475,
-        0.0007738157585477029, 0.000608319630962191, 0.0006153496600222965,
-        0.000607335269310347, 0.0006020654521731082, 1.0558351315687109e-05,
-        0.010803848637366461, 0.006510444324437164, 0.007562269304394177,
-        0.008124831340025285, 3.846318609701402e-12},
+       {1.0129163530505356,     2.7267776831811733e-08, 2.2575200618950635e-07,
+        1.7347764657183292e-08, 1.92565988625643e-07,   4.843104079586533e-10,
+        6.6657922988871454e-18, 4.634178467154359e-07,  22.78365278877686,
+        0.0010300270726479749,  0.0006070270647091345,  0.0007029820227016475,
+        0.0007738157585477029,  0.000608319630962191,   0.0006153496600222965,
+        0.000607335269310347,   0.0006020654521731082,  1.0558351315687109e-05,
+        0.010803848637366461,   0.006510444324437164,   0.007562269304394177,
+        0.008124831340025285,   3.846318609701402e-12},
        {0.14840201818517837, 0.4480387555823602, 0.08326781799273426, 0.04826072353550966,
         0.2133584337315924, 0.05867225097262488},
        {12.70311483, 27.12, 13.53095817, 30.862628389999998, 18.2700517, 38.06668517}},
       {"dry-multipliers 24Mg",
-       {1.1211794343647519, 4.572626421252727e-12, 5.150765142853351e-11,
-        2.814109697136823e-12, 1.8521253777911712e-08, 2.890606448267658e-14,
-        6.80606364176419e-18, 1.8580177074926147e-08, 22.149991464841815,
-        0.8794525323248973, 0.5182619747724198, 0.5998475463155775, 0.6606954773122454,
-        0.5193924063930745, 0.5253947504317932, 0.5185519436805632, 0.5140524949288725,
-        4.1155076362486374e-07, 0.9969572993332441, 0.9966203640614406, 0.9716629740463066,
-        0.9735877588083686, 0.0003},
+       {1.1211794343647519,
+        4.572626421252727e-12,
+        5.150765142853351e-11,
+        2.814109697136823e-12,
+        1.8521253777911712e-08,
+        2.890606448267658e-14,
+        6.80606364176419e-18,
+        1.8580177074926147e-08,
+        22.149991464841815,
+        0.8794525323248973,
+        0.5182619747724198,
+        0.5998475463155775,
+        0.6606954773122454,
+        0.5193924063930745,
+        0.5253947504317932,
+        0.5185519436805632,
+        0.5140524949288725,
+        4.1155076362486374e-07,
+        0.9969572993332441,
+        0.9966203640614406,
+        0.9716629740463066,
+        0.9735877588083686,
+        0.0003},
        {0.18331249031117838, 0.4722658507344842, 0.06994204836746876, 0.023845480064764092,
         0.18975558238397733, 0.06087854813812734},
        {12.320256830000002, 27.12, 12.99401617, 29.456914389999998, 16.978631699999998,
         36.969543169999994}},
       {"100 bar, 30 cm",
-       {1.0129163530505356, 3.824813804498827e-12, 2.707962152143126e-11,
+       {1.0129163530505356,     3.824813804498827e-12, 2.707962152143126e-11,
         2.1233165654966766e-12, 2.404520923370444e-11, 5.810623617987179e-14,
-        6.661283193285013e-26, 5.713106736131111e-11, 22.78365278877686,
+        6.661283193285013e-26,  5.713106736131111e-11, 22.78365278877686,
         1.0300270726479749e-05, 6.070270647091345e-06, 7.0298202270164754e-06,
-        7.738157585477029e-06, 6.083196309621909e-06, 6.1534966002229645e-06,
-        6.073352693103469e-06, 6.020654521731083e-06, 1.3016544022123346e-09,
+        7.738157585477029e-06,  6.083196309621909e-06, 6.1534966002229645e-06,
+        6.073352693103469e-06,  6.020654521731083e-06, 1.3016544022123346e-09,
         1.5154410887544847e-06, 7.809470720455712e-07, 9.256000415084218e-07,
         1.0145263499218558e-06, 3.846318609701402e-12},
        {0.14840201818517837, 0.4480387555823602, 0.08326781799273426, 0.04826072353550966,

@@ -37,7 +37,8 @@ std::vector<std::string> cells(const std::string& line) { return dk::test::split
 TEST(EvolveProgram, WritesTheTableOfTheLibrary) {
   TempDir dir;
   write_bytes(dir / "evap_input.dat", example());
-  const Outcome r = run_program(dir, {"--until", "Mg=0.5", "--at", "Mg=0.9", "--output", "out.csv"});
+  const Outcome r =
+      run_program(dir, {"--until", "Mg=0.5", "--at", "Mg=0.9", "--output", "out.csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
@@ -78,25 +79,59 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
   const std::vector<Case> cases = {
       {"stop", {"--until", "t=60"}, 0, "", true},
       {"no stop", {}, 2, "dravenkoltar-evolve: no stop: give at least one --until", false},
-      {"bad stop", {"--until", "Mg=2"}, 2, "--until 'Mg=2': a fraction remaining must lie between 0 and 1", false},
-      {"bad number", {"--until", "t=1", "--rtol", "1e-8x"}, 2, "--rtol needs a finite number, not '1e-8x'", false},
+      {"bad stop",
+       {"--until", "Mg=2"},
+       2,
+       "--until 'Mg=2': a fraction remaining must lie between 0 and 1",
+       false},
+      {"bad number",
+       {"--until", "t=1", "--rtol", "1e-8x"},
+       2,
+       "--rtol needs a finite number, not '1e-8x'",
+       false},
       {"unknown", {"--until", "t=1", "--fast"}, 2, "unknown argument '--fast' (see --help)", false},
       {"missing value", {"--until"}, 2, "option --until needs a value", false},
-      {"points", {"--until", "t=1", "--points", "0"}, 2, "--points needs a whole number from 1", false},
-      {"no input", {"--until", "t=1", "--input", "nope.dat"}, 2,
-       "cannot open input file 'nope.dat': No such file or directory", false},
-      {"bad input", {"--until", "t=1", "--input", "bad.dat"}, 2,
-       "input file 'bad.dat' is not a valid input file", false},
-      {"no path", {"--until", "t=1", "--path", "nope.csv"}, 2, "cannot open path file 'nope.csv'", false},
-      {"bad path", {"--until", "t=1", "--path", "bad.csv"}, 2,
-       "bad.csv, line 3: 'hot' is not a finite number", false},
-      {"both paths", {"--until", "t=1", "--path", "good.csv", "--cooling", "10"}, 2,
-       "--cooling and --path cannot be combined", false},
+      {"points",
+       {"--until", "t=1", "--points", "0"},
+       2,
+       "--points needs a whole number from 1",
+       false},
+      {"no input",
+       {"--until", "t=1", "--input", "nope.dat"},
+       2,
+       "cannot open input file 'nope.dat': No such file or directory",
+       false},
+      {"bad input",
+       {"--until", "t=1", "--input", "bad.dat"},
+       2,
+       "input file 'bad.dat' is not a valid input file",
+       false},
+      {"no path",
+       {"--until", "t=1", "--path", "nope.csv"},
+       2,
+       "cannot open path file 'nope.csv'",
+       false},
+      {"bad path",
+       {"--until", "t=1", "--path", "bad.csv"},
+       2,
+       "bad.csv, line 3: 'hot' is not a finite number",
+       false},
+      {"both paths",
+       {"--until", "t=1", "--path", "good.csv", "--cooling", "10"},
+       2,
+       "--cooling and --path cannot be combined",
+       false},
       {"T stop", {"--until", "T=1500"}, 2, "--until T=K needs a temperature path", false},
-      {"absent element", {"--until", "Fe=0.5", "--input", "nofe.dat"}, 2,
-       "--until Fe=...: the melt holds none of that element at the start", false},
-      {"limits", {"--until", "t=1e9", "--input", "free.dat"}, 3,
-       "dravenkoltar-evolve: the model left its limits at t = ", true},
+      {"absent element",
+       {"--until", "Fe=0.5", "--input", "nofe.dat"},
+       2,
+       "--until Fe=...: the melt holds none of that element at the start",
+       false},
+      {"limits",
+       {"--until", "t=1e9", "--input", "free.dat"},
+       3,
+       "dravenkoltar-evolve: the model left its limits at t = ",
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -106,7 +141,8 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     write_bytes(dir / "bad.csv", "TIME,TEMP\n0,2000\n60,hot\n");
     write_bytes(dir / "good.csv", "TIME,TEMP\n0,2000\n60,1990\n");
     write_bytes(dir / "nofe.dat", dk::test::with_fields(example(), {{4, "0.0"}, {5, "0.0"}}));
-    write_bytes(dir / "free.dat", dk::test::with_fields(example(), {{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
+    write_bytes(dir / "free.dat",
+                dk::test::with_fields(example(), {{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
     std::vector<std::string> args = {"--output", "out.csv"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const Outcome r = run_program(dir, args);
@@ -136,14 +172,18 @@ TEST(EvolveProgram, FailedWritesLeaveNoFile) {
   {
     const Outcome r = run_program(dir, {"--until", "t=60", "--output", "no/such/dir/out.csv"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot create a temporary file for 'no/such/dir/out.csv'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot create a temporary file for 'no/such/dir/out.csv'"),
+              std::string::npos)
+        << r.err;
   }
   if (fs::exists("/dev/full")) {
     Launch full;
     full.stdout_device = "/dev/full";
     const Outcome r = run_program(dir, {"--until", "t=60"}, full);
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("cannot write standard output: No space left on device"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot write standard output: No space left on device"),
+              std::string::npos)
+        << r.err;
   }
 }
 

@@ -76,9 +76,9 @@ class ProgramRun {
 
 // The result files in the order the run writes them.
 const std::array<const char*, 12> kResultFiles = {
-    "evap_output.dat",     "ablateinputMg.dat",  "ablateinputMg25.dat", "ablateinputSi.dat",
-    "ablateinputSi29.dat", "ablateinputFe.dat",  "ablateinputFe56.dat", "ablateinputNa.dat",
-    "ablateinputCa.dat",   "ablateinputAl.dat",  "ablateinputO.dat",    "ablateinputO18.dat"};
+    "evap_output.dat",     "ablateinputMg.dat", "ablateinputMg25.dat", "ablateinputSi.dat",
+    "ablateinputSi29.dat", "ablateinputFe.dat", "ablateinputFe56.dat", "ablateinputNa.dat",
+    "ablateinputCa.dat",   "ablateinputAl.dat", "ablateinputO.dat",    "ablateinputO18.dat"};
 
 // 102 lines, 3404 bytes; 17 lines, 311 bytes.
 constexpr std::size_t kReportBytes = 3404, kReportLines = 102;
@@ -165,8 +165,7 @@ TEST_P(GoldenRun, ReproducesEveryByte) {
   EXPECT_EQ(entries(run.work()), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Reference, GoldenRun,
-                         ::testing::ValuesIn(dk::test::kReferenceRuns),
+INSTANTIATE_TEST_SUITE_P(Reference, GoldenRun, ::testing::ValuesIn(dk::test::kReferenceRuns),
                          [](const auto& info) {
                            std::string n = info.param;
                            std::replace(n.begin(), n.end(), '-', '_');
@@ -222,18 +221,16 @@ TEST_P(CreationMode, IsRwRwRLessUmask) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Umasks, CreationMode,
-                         // An empty mask shows the requested mode itself (not 0666).
-                         ::testing::Values(std::pair<mode_t, mode_t>{000, 0664},
-                                           std::pair<mode_t, mode_t>{002, 0664},
-                                           std::pair<mode_t, mode_t>{022, 0644},
-                                           std::pair<mode_t, mode_t>{077, 0600}),
-                         [](const auto& info) {
-                           std::ostringstream name;
-                           name << "Umask" << std::setw(3) << std::setfill('0') << std::oct
-                                << info.param.first;
-                           return name.str();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Umasks, CreationMode,
+    // An empty mask shows the requested mode itself (not 0666).
+    ::testing::Values(std::pair<mode_t, mode_t>{000, 0664}, std::pair<mode_t, mode_t>{002, 0664},
+                      std::pair<mode_t, mode_t>{022, 0644}, std::pair<mode_t, mode_t>{077, 0600}),
+    [](const auto& info) {
+      std::ostringstream name;
+      name << "Umask" << std::setw(3) << std::setfill('0') << std::oct << info.param.first;
+      return name.str();
+    });
 
 // ---------------------------------------------------------------------------------------
 // Missing input file: status 1, nothing written
@@ -289,19 +286,28 @@ const InputFailure kInputFailures[] = {
     {"ThirtySixValues", [] { return first_lines(example_input(), 36); },
      "Attempt to read past end of file", kPtotalLine + kPh2Line},
     {"EmptyFile", [] { return std::string(); }, "Attempt to read past end of file", ""},
-    {"OnlyBlankLines", [] { return std::string("\n  \n\t\n"); },
-     "Attempt to read past end of file", ""},
+    {"OnlyBlankLines", [] { return std::string("\n  \n\t\n"); }, "Attempt to read past end of file",
+     ""},
     // A 37th line that holds only blanks carries no value.
     {"BlankThirtySeventhLine", [] { return first_lines(example_input(), 36) + "   \n"; },
      "Attempt to read past end of file", kPtotalLine + kPh2Line},
     // Field 20 malformed: both lines of fields 9 and 10 are already on the console.
-    {"Field20Malformed", [] { return with_fields(example_input(), {{20, "1.5x"}}); },
+    {"Field20Malformed",
+     [] {
+       return with_fields(example_input(), {{20, "1.5x"}});
+     },
      "Illegal character in numeric input", kPtotalLine + kPh2Line},
     // "T=1500" in place of the temperature (field 8): before any console line.
-    {"Field8Word", [] { return with_fields(example_input(), {{8, "T=1500"}}); },
+    {"Field8Word",
+     [] {
+       return with_fields(example_input(), {{8, "T=1500"}});
+     },
      "Illegal character in numeric input", ""},
     // An exponent letter needs a digit after it.
-    {"ExponentWithoutDigits", [] { return with_fields(example_input(), {{1, "1.5E+"}}); },
+    {"ExponentWithoutDigits",
+     [] {
+       return with_fields(example_input(), {{1, "1.5E+"}});
+     },
      "Illegal character in numeric input", ""},
     // A comment line is not skipped: its first word is read as field 8.
     {"CommentLineBeforeTemperature",
@@ -402,8 +408,7 @@ TEST_P(AblateDirectory, FailsTheOpenOfUnit13AndKeepsEarlierFiles) {
   for (std::size_t i = 0; i < kResultFiles.size(); ++i) {
     SCOPED_TRACE(kResultFiles[i]);
     if (i < blocked)
-      EXPECT_EQ(read_bytes(run.file(kResultFiles[i])),
-                reference("reference-h2", kResultFiles[i]));
+      EXPECT_EQ(read_bytes(run.file(kResultFiles[i])), reference("reference-h2", kResultFiles[i]));
     else if (i == blocked)
       EXPECT_TRUE(fs::is_directory(run.file(kResultFiles[i])) &&
                   fs::is_empty(run.file(kResultFiles[i])));
@@ -467,8 +472,7 @@ TEST(Program, ReadOnlyInputReadsTheSame) {
   const Outcome o = run.run();
   EXPECT_EQ(o.status, 0);
   EXPECT_EQ(o.out, reference("reference-h2", "stdout.txt"));
-  EXPECT_EQ(read_bytes(run.file("evap_output.dat")),
-            reference("reference-h2", "evap_output.dat"));
+  EXPECT_EQ(read_bytes(run.file("evap_output.dat")), reference("reference-h2", "evap_output.dat"));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -22,7 +22,8 @@ TEST(SweepDocs, QuotesEachExampleScriptWhole) {
     ASSERT_FALSE(script.empty()) << "examples/" << name << " is missing";
     ASSERT_EQ(script.back(), '\n');
     // The block is introduced by the file's name, so that the page says which file it is.
-    const std::string block = "`examples/" + std::string(name) + "`:\n\n```bash\n" + script + "```\n";
+    const std::string block =
+        "`examples/" + std::string(name) + "`:\n\n```bash\n" + script + "```\n";
     EXPECT_NE(docs.find(block), std::string::npos)
         << "docs/sweep.md does not quote examples/" << name << " exactly";
   }

@@ -64,7 +64,9 @@ class SweepRun {
   }
   fs::path work() const { return root_ / "work"; }
   fs::path file(const std::string& name) const { return work() / name; }
-  void put(const std::string& name, const std::string& bytes) const { write_bytes(file(name), bytes); }
+  void put(const std::string& name, const std::string& bytes) const {
+    write_bytes(file(name), bytes);
+  }
   Outcome sweep(const std::vector<std::string>& args, Launch launch = {}) const {
     return dk::test::run_in(DK_SWEEP_PROGRAM, args, work(), root_ / "capture", launch);
   }
@@ -97,7 +99,8 @@ TEST(SweepRows, ProgramsReportEqualsTheReportOfTheSweepsRecordAndRow) {
     // The sweep program's row for the same case, read back, writes the same report.
     r.put("base.dat", c.base);
     std::vector<std::string> args = {"--base", "base.dat", "--jobs", "2"};
-    for (const auto& [name, v] : c.values) args.insert(args.end(), {"--set", name + "=" + dk::shortest_text(v)});
+    for (const auto& [name, v] : c.values)
+      args.insert(args.end(), {"--set", name + "=" + dk::shortest_text(v)});
     const Outcome o = r.sweep(args);
     ASSERT_EQ(o.status, 0) << o.err;
     const std::vector<std::string> lines = split_lines(o.out);
@@ -132,10 +135,11 @@ TEST(SweepTable, HeaderNamesEveryColumnOnceInOrder) {
   // the 91 quantities of the report's 102 lines (11 are empty), the four further columns.
   ASSERT_EQ(header.size(), 1u + 1 + 91 + 4);
   EXPECT_EQ(std::set<std::string>(header.begin(), header.end()).size(), header.size());
-  const std::vector<std::string> start = {"CASE", "WTFEO", "TEMP", "PTOTAL", "PH2", "RADIUS", "DRDT"};
+  const std::vector<std::string> start = {"CASE", "WTFEO",  "TEMP", "PTOTAL",
+                                          "PH2",  "RADIUS", "DRDT"};
   EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 7), start);
-  const std::vector<std::string> end = {"VOXIDE_AL2O3", "VMELT",     "DMGGAS",     "DSIOGAS",
-                                        "DFEGAS",       "DNAGAS",    "DALGAS",     "DALOGAS",
+  const std::vector<std::string> end = {"VOXIDE_AL2O3", "VMELT",      "DMGGAS",     "DSIOGAS",
+                                        "DFEGAS",       "DNAGAS",     "DALGAS",     "DALOGAS",
                                         "ALPHAACTO",    "FACTORMG24", "FACTORSI28", "FACTORFE54"};
   EXPECT_EQ(std::vector<std::string>(header.end() - 12, header.end()), end);
   EXPECT_NE(std::find(header.begin(), header.end(), "XMELT_MGO"), header.end());
@@ -182,7 +186,8 @@ TEST(SweepTable, ShardsConcatenateToTheWholeTable) {
     std::string joined;
     for (int k = 1; k <= n; ++k) {
       std::vector<std::string> args = kGrid;
-      args.insert(args.end(), {"--shard", std::to_string(k) + "/" + std::to_string(n), "--jobs", "3"});
+      args.insert(args.end(),
+                  {"--shard", std::to_string(k) + "/" + std::to_string(n), "--jobs", "3"});
       const Outcome o = r.sweep(args);
       ASSERT_EQ(o.status, 0) << o.err;
       joined += o.out;
@@ -232,52 +237,70 @@ struct BadCase {
 
 TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
   const BadCase cases[] = {
-      {"unknown field", {"--set", "TEMPP=1500"},
+      {"unknown field",
+       {"--set", "TEMPP=1500"},
        {"unknown input field 'TEMPP' in --set 'TEMPP=1500'; did you mean TEMP? Valid names: "
-        "RADIUS, WTMGO,", "NUSSELTMULT\n"}},
+        "RADIUS, WTMGO,",
+        "NUSSELTMULT\n"}},
       // Names are matched as written; the suggestion is found without regard to case.
-      {"lower-case field", {"--set", "temp=1500"},
+      {"lower-case field",
+       {"--set", "temp=1500"},
        {"unknown input field 'temp' in --set 'temp=1500'; did you mean TEMP? Valid names: "}},
       {"misspelt field", {"--set", "Wtfe0=1"}, {"'Wtfe0' in --set 'Wtfe0=1'; did you mean WTFEO?"}},
       {"no '='", {"--set", "TEMP"}, {"'TEMP'", "NAME=VALUES"}},
       {"range without N", {"--set", "TEMP=lin:1500:2500"}, {"malformed values 'lin:1500:2500'"}},
       {"empty list element", {"--set", "TEMP=1500,,1600"}, {"malformed values '1500,,1600'"}},
       {"not a number", {"--set", "PH2=1e-4x"}, {"malformed values '1e-4x'"}},
-      {"N not whole", {"--set", "TEMP=lin:1500:2500:2.5"}, {"malformed values 'lin:1500:2500:2.5'"}},
+      {"N not whole",
+       {"--set", "TEMP=lin:1500:2500:2.5"},
+       {"malformed values 'lin:1500:2500:2.5'"}},
       {"N zero", {"--set", "TEMP=lin:1500:2500:0"}, {"'lin:1500:2500:0'", "at least 1"}},
       {"N negative", {"--set", "PH2=log:1e-6:1e-2:-3"}, {"'log:1e-6:1e-2:-3'", "at least 1"}},
       // Exponents where the values belong (numpy's logspace takes exponents).
-      {"log of exponents", {"--set", "PH2=log:-9:-1:3"},
+      {"log of exponents",
+       {"--set", "PH2=log:-9:-1:3"},
        {"dravenkoltar-sweep: the log range 'log:-9:-1:3' in --set 'PH2=log:-9:-1:3' has an "
         "end that is not positive: A and B are the first and last values themselves, not "
         "powers of ten (for example log:1e-9:1e-1:3)\n"}},
-      {"log through zero", {"--set", "PH2=log:-1e-6:1e-2:5"},
+      {"log through zero",
+       {"--set", "PH2=log:-1e-6:1e-2:5"},
        {"the log range 'log:-1e-6:1e-2:5' in --set 'PH2=log:-1e-6:1e-2:5' has an end that is "
         "not positive: A and B are the first and last values themselves, not powers of ten "
         "(for example log:1e-9:1e-1:9)\n"}},
-      {"log from zero", {"--set", "PH2=log:0:1e-2:5"}, {"'log:0:1e-2:5'", "(for example log:1e-9:1e-1:9)"}},
-      {"log of negative values", {"--set", "PTOTAL=log:-1:-100:3"}, {"'log:-1:-100:3'", "not positive"}},
+      {"log from zero",
+       {"--set", "PH2=log:0:1e-2:5"},
+       {"'log:0:1e-2:5'", "(for example log:1e-9:1e-1:9)"}},
+      {"log of negative values",
+       {"--set", "PTOTAL=log:-1:-100:3"},
+       {"'log:-1:-100:3'", "not positive"}},
       {"field twice", {"--set", "TEMP=1", "--set", "TEMP=2"}, {"'TEMP'", "more than one --set"}},
-      {"wrong cell count", {"--cases", "short.csv"}, {"cases file 'short.csv' line 3: 1 cells, but the header names 2 columns\n"}},
+      {"wrong cell count",
+       {"--cases", "short.csv"},
+       {"cases file 'short.csv' line 3: 1 cells, but the header names 2 columns\n"}},
       {"cell not a number", {"--cases", "word.csv"}, {"word.csv", "line 2", "PH2", "'abc'"}},
-      {"unknown header", {"--cases", "header.csv"},
+      {"unknown header",
+       {"--cases", "header.csv"},
        {"unknown input field 'TEMPERATURE' in cases file 'header.csv' line 1 (header); did you "
         "mean TEMP? Valid names: "}},
       // A sweep's own table: CASE and the result columns are known, a typo is not.
-      {"typo in a fed-back table", {"--cases", "typo.csv"},
+      {"typo in a fed-back table",
+       {"--cases", "typo.csv"},
        {"unknown input field 'DRDTT' in cases file 'typo.csv' line 1 (header); did you mean "}},
-      {"CASE not a number", {"--cases", "case.csv"},
+      {"CASE not a number",
+       {"--cases", "case.csv"},
        {"cases file 'case.csv' line 3, column CASE: '2.5' is not a case number (a whole "
         "number from 1)\n"}},
       {"CASE zero", {"--cases", "case0.csv"}, {"line 2, column CASE: '0' is not a case number"}},
       {"column twice", {"--cases", "twice.csv"}, {"column 'CASE' appears twice"}},
       {"missing cases file", {"--cases", "none.csv"}, {"cannot open cases file 'none.csv'"}},
       {"missing base file", {"--base", "none.dat"}, {"cannot open base file 'none.dat'"}},
-      {"malformed base file", {"--base", "bad.dat"},
+      {"malformed base file",
+       {"--base", "bad.dat"},
        {"dravenkoltar-sweep: base file 'bad.dat' is not a valid input file: line 8, field "
         "TEMP: 'T=2000      TEMP: temperature of melt and gas, K': the value 'T=2000' is not "
         "a number: 'T' at its character 1 (Illegal character in numeric input)\n"}},
-      {"short base file", {"--base", "short.dat"},
+      {"short base file",
+       {"--base", "short.dat"},
        {"dravenkoltar-sweep: base file 'short.dat' is not a valid input file: line 3, field "
         "WTSIO2: the file ends after 2 lines, before field 3 (WTSIO2) (Attempt to read past "
         "end of file)\n"}},
@@ -365,15 +388,17 @@ TEST(SweepOutput, AnInterruptedSweepLeavesNoPartialFile) {
   r.put("table.csv", "an older table\n");
   TempDir capture;
   // Ten million cases: far from done when the signal comes.
-  const pid_t pid = spawn(DK_SWEEP_PROGRAM,
-                          {"--set", "TEMP=lin:1500:2500:10000000", "--jobs", "2", "--output", "table.csv"},
-                          r.work(), capture / "out", capture / "err", {});
+  const pid_t pid =
+      spawn(DK_SWEEP_PROGRAM,
+            {"--set", "TEMP=lin:1500:2500:10000000", "--jobs", "2", "--output", "table.csv"},
+            r.work(), capture / "out", capture / "err", {});
   // Wait until the temporary file exists and has rows in it.
   bool started = false;
   for (int i = 0; i < 500 && !started; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     for (const auto& e : fs::directory_iterator(r.work()))
-      if (e.path().filename().string().starts_with("table.csv.") && fs::file_size(e.path()) > 0) started = true;
+      if (e.path().filename().string().starts_with("table.csv.") && fs::file_size(e.path()) > 0)
+        started = true;
   }
   EXPECT_TRUE(started);
   kill(pid, SIGTERM);
@@ -435,7 +460,8 @@ TEST(SweepProgress, ATerminalGetsOneRefreshedLineAtMostTenTimesASecond) {
   }
   while (read_some(100)) {
   }
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   close(tty);
   close(master);
   EXPECT_EQ(status, 0);
@@ -446,7 +472,8 @@ TEST(SweepProgress, ATerminalGetsOneRefreshedLineAtMostTenTimesASecond) {
   EXPECT_EQ(shown[0], '\r');
   EXPECT_NE(shown.find("40000 of 40000 cases"), std::string::npos) << shown;
   EXPECT_TRUE(shown.ends_with("\n")) << shown;
-  const auto displays = static_cast<double>(std::count(shown.begin(), shown.end(), '\r')) - 1;  // CR LF
+  const auto displays =
+      static_cast<double>(std::count(shown.begin(), shown.end(), '\r')) - 1;  // CR LF
   EXPECT_LE(displays, seconds * 10 + 1) << shown;
 }
 
@@ -471,7 +498,8 @@ TEST(SweepCases, ASweepsOwnTableFedBackReproducesItselfBitForBit) {
   };
   const RoundTrip trips[] = {
       // TEMP and PH2 are report quantities (in their report columns only), WTFEO is not.
-      {"report and input columns", example_input(),
+      {"report and input columns",
+       example_input(),
        {"--set", "TEMP=1800,2000", "--set", "WTFEO=5,10", "--set", "PH2=1e-4,1e-3"}},
       // Null lines in the base file, and NaNs and infinities in the results.
       {"null lines", example_with_nulls(), {"--set", "MULTCA=1,3", "--set", "RADIUS=0,0.1"}},
@@ -497,8 +525,8 @@ TEST(SweepCases, TheCaseColumnGivesTheRowNumbers) {
   SweepRun r;
   r.put("evap_input.dat", example_input());
   // A shard of a sweep carries its case numbers 3 and 4; fed back, it keeps them.
-  const Outcome shard = r.sweep({"--set", "TEMP=1800,2000", "--set", "WTFEO=5,10", "--shard", "2/2",
-                                 "--header"});
+  const Outcome shard =
+      r.sweep({"--set", "TEMP=1800,2000", "--set", "WTFEO=5,10", "--shard", "2/2", "--header"});
   ASSERT_EQ(shard.status, 0) << shard.err;
   const std::vector<std::string> lines = split_lines(shard.out);
   ASSERT_EQ(lines.size(), 3u);
@@ -578,7 +606,8 @@ TEST(SweepOutput, ALinkOrAFifoIsWrittenThroughNotReplaced) {
   std::string received;
   std::thread reader([&] {
     char buf[4096];
-    for (ssize_t n; (n = read(rd, buf, sizeof buf)) > 0;) received.append(buf, static_cast<std::size_t>(n));
+    for (ssize_t n; (n = read(rd, buf, sizeof buf)) > 0;)
+      received.append(buf, static_cast<std::size_t>(n));
   });
   args = grid;
   args.insert(args.end(), {"--output", "fifo"});
@@ -605,17 +634,19 @@ TEST(SweepOutput, ALargeTableSaysItsCaseCountAndSizeFirst) {
   limited.file_size_limit = 65536;
   const Outcome o = r.sweep(args, limited);
   EXPECT_EQ(o.status, 1);
-  EXPECT_TRUE(o.err.starts_with("dravenkoltar-sweep: 3000000 cases, an estimated 5.2 GB of output\n"))
+  EXPECT_TRUE(
+      o.err.starts_with("dravenkoltar-sweep: 3000000 cases, an estimated 5.2 GB of output\n"))
       << o.err;
   EXPECT_EQ(entries(r.work()), (std::set<std::string>{"evap_input.dat"}));
   // A shard says its own count: a third of the cases, 1.7 GB.
   args.insert(args.end(), {"--shard", "1/3"});
   const Outcome shard = r.sweep(args, limited);
-  EXPECT_TRUE(shard.err.starts_with("dravenkoltar-sweep: 1000000 cases, an estimated 1.7 GB of output\n"))
+  EXPECT_TRUE(
+      shard.err.starts_with("dravenkoltar-sweep: 1000000 cases, an estimated 1.7 GB of output\n"))
       << shard.err;
   // A tenth of it stays silent: 0.5 GB.
-  const Outcome small = r.sweep({"--set", "TEMP=lin:1500:2500:300", "--set", "PH2=log:1e-9:1e-1:1000",
-                                 "--output", "table.csv"},
+  const Outcome small = r.sweep({"--set", "TEMP=lin:1500:2500:300", "--set",
+                                 "PH2=log:1e-9:1e-1:1000", "--output", "table.csv"},
                                 limited);
   EXPECT_EQ(small.err.find("estimated"), std::string::npos) << small.err;
 }
@@ -636,8 +667,10 @@ TEST(SweepColumns, ListsEveryColumnOnceWithItsUnitAndMeaning) {
   }
   EXPECT_EQ(listed.at("COLUMN"), "COLUMN        UNIT          MEANING");
   EXPECT_EQ(listed.at("CASE"), "CASE          -             case number, from 1");
-  EXPECT_EQ(listed.at("TEMP"), "TEMP          K             temperature of melt and gas (input line 8)");
-  EXPECT_EQ(listed.at("WTFEO"), "WTFEO         wt%           FeO content of the melt (input line 4)");
+  EXPECT_EQ(listed.at("TEMP"),
+            "TEMP          K             temperature of melt and gas (input line 8)");
+  EXPECT_EQ(listed.at("WTFEO"),
+            "WTFEO         wt%           FeO content of the melt (input line 4)");
   EXPECT_EQ(listed.at("DRDT"), "DRDT          cm/s          shrink rate dr/dt (56Fe evaluation)");
   EXPECT_EQ(listed.at("JMG24"), "JMG24         mol/(cm^2 s)  Mg flux (24Mg evaluation)");
   EXPECT_EQ(listed.at("DMGGAS"), "DMGGAS        m^2/s         gas diffusivity of Mg");

@@ -27,21 +27,24 @@ struct FieldCase {
 constexpr std::uint64_t B(double x) { return std::bit_cast<std::uint64_t>(x); }
 constexpr std::uint64_t Int(long long v) { return std::bit_cast<std::uint64_t>(v); }
 
-constexpr std::uint64_t kNaN = 0x7FF8000000000000;          // quiet NaN, sign clear
-constexpr std::uint64_t kNegNaN = 0xFFF8000000000000;       // x86-64 default NaN (0/0)
+constexpr std::uint64_t kNaN = 0x7FF8000000000000;     // quiet NaN, sign clear
+constexpr std::uint64_t kNegNaN = 0xFFF8000000000000;  // x86-64 default NaN (0/0)
 constexpr std::uint64_t kSignallingNaN = 0x7FF0000000000001;
 constexpr std::uint64_t kInf = 0x7FF0000000000000;
 constexpr std::uint64_t kNegInf = 0xFFF0000000000000;
 constexpr std::uint64_t kNegZero = 0x8000000000000000;
-constexpr std::uint64_t kMinSub = 0x0000000000000001;       // smallest subnormal
-constexpr std::uint64_t kMaxSub = 0x000FFFFFFFFFFFFF;       // largest subnormal
+constexpr std::uint64_t kMinSub = 0x0000000000000001;  // smallest subnormal
+constexpr std::uint64_t kMaxSub = 0x000FFFFFFFFFFFFF;  // largest subnormal
 constexpr std::uint64_t kNegMinSub = 0x8000000000000001;
 
 std::string edit(const FieldCase& c) {
   switch (c.kind) {
-    case Kind::F: return dk::edit_f(std::bit_cast<double>(c.bits), c.w, c.d);
-    case Kind::E: return dk::edit_e(std::bit_cast<double>(c.bits), c.w, c.d, c.scale);
-    case Kind::I: return dk::edit_i(std::bit_cast<long long>(c.bits), c.w);
+    case Kind::F:
+      return dk::edit_f(std::bit_cast<double>(c.bits), c.w, c.d);
+    case Kind::E:
+      return dk::edit_e(std::bit_cast<double>(c.bits), c.w, c.d, c.scale);
+    case Kind::I:
+      return dk::edit_i(std::bit_cast<long long>(c.bits), c.w);
   }
   return {};
 }

@@ -112,8 +112,8 @@ TEST(ResultReport, EveryFieldHasItsStatedForm) {
     if (line >= 97 && line <= 102) return E1;
     return None;
   };
-  const char* field[] = {"", "     0.500", "  0.5000", "  0.50000", "   5.0000E-01",
-                         "   0.5000E+00"};
+  const char* field[] = {"",          "     0.500",    "  0.5000",
+                         "  0.50000", "   5.0000E-01", "   0.5000E+00"};
   const std::vector<std::string> l = lines_of(dk::result_report(record_of(0.5)));
   ASSERT_EQ(l.size(), 102u);
   for (int k = 1; k <= 102; ++k) {
@@ -140,15 +140,15 @@ TEST(ResultReport, EachLineReportsItsQuantity) {
     dk::Quantity q;
   };
   const Named named[] = {
-      {1, &RunRecord::TEMP},       {5, &RunRecord::DRDT},       {7, &RunRecord::JMG24},
-      {8, &RunRecord::JSI28},      {9, &RunRecord::JFE54},      {10, &RunRecord::JNA},
-      {11, &RunRecord::JCA24},     {12, &RunRecord::JAL24},     {13, &RunRecord::JO},
-      {17, &RunRecord::JNAJMG},    {21, &RunRecord::ACTFEO},    {23, &RunRecord::ACTMGO},
-      {27, &RunRecord::TOTFLUX},   {28, &RunRecord::JGASO2},    {36, &RunRecord::JOABLATE},
-      {43, &RunRecord::FRACFE56},  {48, &RunRecord::FRACO18},   {50, &RunRecord::ALPHAFREEMG},
-      {55, &RunRecord::ALPHAACTFE}, {67, &RunRecord::DMELTFE56}, {78, &RunRecord::PECLETO18},
+      {1, &RunRecord::TEMP},         {5, &RunRecord::DRDT},        {7, &RunRecord::JMG24},
+      {8, &RunRecord::JSI28},        {9, &RunRecord::JFE54},       {10, &RunRecord::JNA},
+      {11, &RunRecord::JCA24},       {12, &RunRecord::JAL24},      {13, &RunRecord::JO},
+      {17, &RunRecord::JNAJMG},      {21, &RunRecord::ACTFEO},     {23, &RunRecord::ACTMGO},
+      {27, &RunRecord::TOTFLUX},     {28, &RunRecord::JGASO2},     {36, &RunRecord::JOABLATE},
+      {43, &RunRecord::FRACFE56},    {48, &RunRecord::FRACO18},    {50, &RunRecord::ALPHAFREEMG},
+      {55, &RunRecord::ALPHAACTFE},  {67, &RunRecord::DMELTFE56},  {78, &RunRecord::PECLETO18},
       {79, &RunRecord::NUSSELTMULT}, {84, {&RunRecord::XMELT, 3}}, {87, &RunRecord::XOREL},
-      {94, {&RunRecord::VOXIDE, 5}}, {95, &RunRecord::VMELT},   {102, &RunRecord::DALOGAS},
+      {94, {&RunRecord::VOXIDE, 5}}, {95, &RunRecord::VMELT},      {102, &RunRecord::DALOGAS},
   };
   const std::vector<std::string> base = lines_of(dk::result_report(record_of(0.25)));
   for (const Named& n : named) {
@@ -157,8 +157,10 @@ TEST(ResultReport, EachLineReportsItsQuantity) {
     const std::vector<std::string> l = lines_of(dk::result_report(r));
     ASSERT_EQ(l.size(), 102u);
     for (int k = 0; k < 102; ++k) {
-      if (k + 1 == n.line) EXPECT_NE(l[k], base[k]) << "line " << n.line;
-      else EXPECT_EQ(l[k], base[k]) << "line " << k + 1 << " changed for line " << n.line;
+      if (k + 1 == n.line)
+        EXPECT_NE(l[k], base[k]) << "line " << n.line;
+      else
+        EXPECT_EQ(l[k], base[k]) << "line " << k + 1 << " changed for line " << n.line;
     }
   }
 }
@@ -289,8 +291,8 @@ TEST(AblateFiles, TableOfFiles) {
 
 TEST(AblateFiles, SizeIsFixedWhateverTheValues) {
   const double inf = std::numeric_limits<double>::infinity();
-  for (const double v : {std::numeric_limits<double>::quiet_NaN(), -inf, inf, -1e300, 1e-300,
-                         -0.0, std::numeric_limits<double>::denorm_min(), -123456.7}) {
+  for (const double v : {std::numeric_limits<double>::quiet_NaN(), -inf, inf, -1e300, 1e-300, -0.0,
+                         std::numeric_limits<double>::denorm_min(), -123456.7}) {
     RunRecord r;
     r.RADIUS = v;
     r.DRDT = -v;

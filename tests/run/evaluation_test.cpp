@@ -50,7 +50,8 @@ TEST(Evaluate, NullValuesBehaveAsInTheProgram) {
   EXPECT_EQ(rec.MULTCA, 1.0);
   EXPECT_EQ(rec.MASSMG, 23.98504);
   // Differs from a file holding 0 there: the second reading would put the 0 back.
-  EXPECT_FALSE(same_bits(rec, program_record(with_fields(example_input(), {{19, "0"}, {27, "0"}}))));
+  EXPECT_FALSE(
+      same_bits(rec, program_record(with_fields(example_input(), {{19, "0"}, {27, "0"}}))));
 
   // Setting a null field stores it, as a line holding the value would.
   dk::Inputs set = inputs;
@@ -64,8 +65,9 @@ TEST(InputsSet, ByNameGivesTheRecordOfAFileHoldingTheValues) {
   dk::Inputs inputs = dk::Inputs::from_bytes(example_input());
   EXPECT_TRUE(inputs.set("TEMP", 1733.25));
   EXPECT_TRUE(inputs.set("NUSSELTMULT", 2.5));
-  EXPECT_TRUE(same_bits(dk::evaluate(inputs),
-                        program_record(with_fields(example_input(), {{8, "1733.25"}, {37, "2.5"}}))));
+  EXPECT_TRUE(
+      same_bits(dk::evaluate(inputs),
+                program_record(with_fields(example_input(), {{8, "1733.25"}, {37, "2.5"}}))));
 }
 
 TEST(InputsSet, UnknownNamesAreRefusedAndChangeNothing) {

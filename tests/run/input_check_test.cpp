@@ -81,41 +81,71 @@ struct WarningCase {
 
 TEST(InputCheck, EachKindOfMistakeGivesItsWarnings) {
   const WarningCase cases[] = {
-      {"decimal comma", with_line(1, "0,25"), {{1, "RADIUS", kLostComma}, {1, "RADIUS", kRadiusZero}}},
-      {"a range with a bare sign", with_line(8, "2000-2100"),
+      {"decimal comma",
+       with_line(1, "0,25"),
+       {{1, "RADIUS", kLostComma}, {1, "RADIUS", kRadiusZero}}},
+      {"a range with a bare sign",
+       with_line(8, "2000-2100"),
        {{8, "TEMP",
          "'2000-2100' reads as 2000E-2100 = 0: a sign after the digits starts an exponent (a "
          "range? give one value; an exponent? write it with E)"},
         {8, "TEMP", kTempZero}}},
-      {"two numbers", with_line(1, "1.5 2.5"),
-       {{1, "RADIUS", "a second number '2.5' follows the value '1.5' on this line; only the first is read"}}},
-      {"two numbers and a comma", with_line(9, "1.0, 2.0 bar"),
-       {{9, "PTOTAL", "a second number '2.0' follows the value '1.0' on this line; only the first is read"}}},
+      {"two numbers",
+       with_line(1, "1.5 2.5"),
+       {{1, "RADIUS",
+         "a second number '2.5' follows the value '1.5' on this line; only the first is read"}}},
+      {"two numbers and a comma",
+       with_line(9, "1.0, 2.0 bar"),
+       {{9, "PTOTAL",
+         "a second number '2.0' follows the value '1.0' on this line; only the first is read"}}},
       {"null value", with_line(8, ", temperature"), {{8, "TEMP", kNull}, {8, "TEMP", kTempZero}}},
-      {"a word for a number", with_line(19, "none"),
+      {"a word for a number",
+       with_line(19, "none"),
        {{19, "MULTCA", "the line holds no number: 'none'" + kNoNumberNaN},
         {19, "MULTCA", "MULTCA = nan: not a finite number"}}},
-      {"a lone sign", with_line(23, "-  BETAMG"),
-       {{23, "BETAMG", "the line holds no number: '-' reads as -0 (a value with no digit reads as zero)"}}},
-      {"negative radius", with_line(1, "-0.25"), {{1, "RADIUS", "RADIUS = -0.25 cm: must be positive (the sphere's radius)"}}},
-      {"negative temperature", with_line(8, "-2000"), {{8, "TEMP", "TEMP = -2000 K: must be positive (an absolute temperature)"}}},
-      {"negative total pressure", with_line(9, "-1"),
-       {{9, "PTOTAL", "PTOTAL = -1 bar: must be positive (the gas diffusivities are divided by it)"}}},
-      {"zero total pressure", with_line(9, "0"),
-       {{9, "PTOTAL", "PTOTAL = 0 bar: must be positive (the gas diffusivities are divided by it)"}}},
-      {"negative hydrogen pressure", with_line(10, "-1e-4"),
+      {"a lone sign",
+       with_line(23, "-  BETAMG"),
+       {{23, "BETAMG",
+         "the line holds no number: '-' reads as -0 (a value with no digit reads as zero)"}}},
+      {"negative radius",
+       with_line(1, "-0.25"),
+       {{1, "RADIUS", "RADIUS = -0.25 cm: must be positive (the sphere's radius)"}}},
+      {"negative temperature",
+       with_line(8, "-2000"),
+       {{8, "TEMP", "TEMP = -2000 K: must be positive (an absolute temperature)"}}},
+      {"negative total pressure",
+       with_line(9, "-1"),
+       {{9, "PTOTAL",
+         "PTOTAL = -1 bar: must be positive (the gas diffusivities are divided by it)"}}},
+      {"zero total pressure",
+       with_line(9, "0"),
+       {{9, "PTOTAL",
+         "PTOTAL = 0 bar: must be positive (the gas diffusivities are divided by it)"}}},
+      {"negative hydrogen pressure",
+       with_line(10, "-1e-4"),
        {{10, "PH2", "PH2 = -1e-04 bar: must not be negative (a partial pressure)"}}},
-      {"hydrogen above the total", with_line(10, "2"),
-       {{10, "PH2", "PH2 = 2 bar: the hydrogen pressure exceeds the total pressure PTOTAL = 1 bar"}}},
-      {"no MgO", with_line(2, "0"),
-       {{2, "WTMGO", "WTMGO = 0 wt%: must be positive (the Fe and Na fluxes are divided by the MgO activity)"}}},
-      {"negative weight percentage", with_line(4, "-1"),
+      {"hydrogen above the total",
+       with_line(10, "2"),
+       {{10, "PH2",
+         "PH2 = 2 bar: the hydrogen pressure exceeds the total pressure PTOTAL = 1 bar"}}},
+      {"no MgO",
+       with_line(2, "0"),
+       {{2, "WTMGO",
+         "WTMGO = 0 wt%: must be positive (the Fe and Na fluxes are divided by the MgO "
+         "activity)"}}},
+      {"negative weight percentage",
+       with_line(4, "-1"),
        {{4, "WTFEO", "WTFEO = -1 wt%: must not be negative (a weight percentage)"}}},
-      {"no MgO activity", with_line(15, "0.0"),
-       {{15, "ACTMGO", "ACTMGO = 0: must be positive (the Fe and Na fluxes are divided by the MgO activity)"}}},
-      {"a molar mass of zero", with_line(35, "0"),
+      {"no MgO activity",
+       with_line(15, "0.0"),
+       {{15, "ACTMGO",
+         "ACTMGO = 0: must be positive (the Fe and Na fluxes are divided by the MgO activity)"}}},
+      {"a molar mass of zero",
+       with_line(35, "0"),
        {{35, "MASSGAS", "MASSGAS = 0 g/mol: must be positive (a molar mass)"}}},
-      {"an infinite multiplier", with_line(37, "inf"), {{37, "NUSSELTMULT", "NUSSELTMULT = inf: not a finite number"}}},
+      {"an infinite multiplier",
+       with_line(37, "inf"),
+       {{37, "NUSSELTMULT", "NUSSELTMULT = inf: not a finite number"}}},
       // A comment line inserted above line 3: it reads as NaN, every later field is one
       // line off, and the last line is left over.
       {"inserted comment line",
@@ -130,7 +160,9 @@ TEST(InputCheck, EachKindOfMistakeGivesItsWarnings) {
          "the comment names WTSIO2 (field 3), but this line is read as field 4 (WTFEO): is a "
          "line missing or inserted above?"},
         {27, "MASSMG", kMassMgZero},
-        {38, "", "a number after the last field (NUSSELTMULT, line 37): is a line missing or doubled above?"}}},
+        {38, "",
+         "a number after the last field (NUSSELTMULT, line 37): is a line missing or doubled "
+         "above?"}}},
       // Numbers inside a comment that starts with a word are not a second value.
       {"numbers in a comment", with_line(10, "1.0e-4   below 1e-8 means no hydrogen"), {}},
   };
@@ -143,9 +175,12 @@ TEST(InputCheck, EachKindOfMistakeGivesItsWarnings) {
 TEST(InputCheck, WeightPercentagesThatSumToZero) {
   std::vector<std::string> l = split_lines(example());
   for (std::size_t i = 1; i < 7; ++i) l[i].assign(1, '0');
-  expect_warnings(join(l),
-                  {{2, "WTMGO", "WTMGO = 0 wt%: must be positive (the Fe and Na fluxes are divided by the MgO activity)"},
-                   {2, "WTMGO", "WTMGO = 0 wt%: the six weight percentages (lines 2 to 7) sum to zero: there is no melt"}});
+  expect_warnings(
+      join(l),
+      {{2, "WTMGO",
+        "WTMGO = 0 wt%: must be positive (the Fe and Na fluxes are divided by the MgO activity)"},
+       {2, "WTMGO",
+        "WTMGO = 0 wt%: the six weight percentages (lines 2 to 7) sum to zero: there is no melt"}});
 }
 
 // tau = D 1e5 / r^2 (r in m). By hand for SiO at 2000 K and 1 bar in H2 (2.016 g/mol):
@@ -157,7 +192,8 @@ TEST(InputCheck, ANegativeApproachTermIsNamedWithItsTau) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].line, 1);
   EXPECT_EQ(got[0].field, "RADIUS");
-  const std::string start = "RADIUS = 100 cm: the gas-diffusion approach term is negative for SiO (tau = ";
+  const std::string start =
+      "RADIUS = 100 cm: the gas-diffusion approach term is negative for SiO (tau = ";
   ASSERT_TRUE(got[0].message.starts_with(start)) << got[0].message;
   EXPECT_NEAR(std::strtod(got[0].message.c_str() + start.size(), nullptr), 61.0, 0.6);
   EXPECT_EQ(got[0].message.find("Mg"), std::string::npos);
@@ -189,12 +225,15 @@ TEST(InputCheck, AFileThatIsNoInputFileNamesLineFieldAndText) {
       {"a comment line", "# my droplet\n" + example(), 1, "RADIUS", "# my droplet", illegal,
        "a comment line: every line must start with its field's value"},
       {"a byte-order mark", "\xEF\xBB\xBF" + example(), 1, "RADIUS",
-       "\xEF\xBB\xBF" "0.25        RADIUS: radius of the melt sphere, cm", illegal,
-       "the line starts with a UTF-8 byte-order mark (save the file without it)"},
+       "\xEF\xBB\xBF"
+       "0.25        RADIUS: radius of the melt sphere, cm",
+       illegal, "the line starts with a UTF-8 byte-order mark (save the file without it)"},
       {"an exponent without digits", with_line(9, "1.0e"), 9, "PTOTAL", "1.0e", illegal,
        "the exponent of '1.0e' has no digits"},
-      {"empty", "", 1, "RADIUS", "", past_end, "the file ends after 0 lines, before field 1 (RADIUS)"},
-      {"a line short", [] {
+      {"empty", "", 1, "RADIUS", "", past_end,
+       "the file ends after 0 lines, before field 1 (RADIUS)"},
+      {"a line short",
+       [] {
          std::vector<std::string> l = split_lines(example());
          l.erase(l.begin() + 3);  // WTFEO
          return join(l);

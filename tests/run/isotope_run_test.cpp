@@ -105,8 +105,8 @@ TEST(IsotopeRun, EvaluationsGetTheirArgumentsAroundTheSecondReading) {
   ASSERT_EQ(second.seen.size(), 1u);
   const RunRecord& seen = second.seen[0];
   EXPECT_EQ(seen.ALPHAMG, 0.97984);
-  for (const double v : {seen.ALPHASI, seen.ALPHAFE, seen.MULTCA, seen.MULTAL, seen.MULTALO,
-                         seen.MULTAL3})
+  for (const double v :
+       {seen.ALPHASI, seen.ALPHAFE, seen.MULTCA, seen.MULTAL, seen.MULTALO, seen.MULTAL3})
     EXPECT_EQ(v, 1.0);
   EXPECT_EQ(seen.MASSMG, 23.98504);
   EXPECT_EQ(seen.ALPHAFREEMG, 0.97984);

@@ -16,7 +16,8 @@ RunRecord program_record(const std::string& bytes) {
   RunRecord rec;
   read_input_fields(bytes, rec, nullptr);
   BytesSecondReading second(bytes);
-  if (!compute_run(rec, nullptr, second)) throw std::logic_error("the second reading found no file");
+  if (!compute_run(rec, nullptr, second))
+    throw std::logic_error("the second reading found no file");
   return rec;
 }
 

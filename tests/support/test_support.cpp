@@ -60,18 +60,22 @@ std::set<std::string> entries(const fs::path& dir) {
 
 // ---------------------------------------------------------------------------------------
 
-#define DK_FIELD(n, NAME) FileField{n, #NAME, &RunRecord::NAME}
+#define DK_FIELD(n, NAME) \
+  FileField { n, #NAME, &RunRecord::NAME }
 const std::array<FileField, 37> kFileFields = {
-    DK_FIELD(1, RADIUS),   DK_FIELD(2, WTMGO),    DK_FIELD(3, WTSIO2),    DK_FIELD(4, WTFEO),
-    DK_FIELD(5, WTNA2O),   DK_FIELD(6, WTCAO),    DK_FIELD(7, WTAL2O3),   DK_FIELD(8, TEMP),
-    DK_FIELD(9, PTOTAL),   DK_FIELD(10, PH2),     DK_FIELD(11, GAMMAMG),  DK_FIELD(12, GAMMASIO),
-    DK_FIELD(13, GAMMACA), DK_FIELD(14, GAMMAAL), DK_FIELD(15, ACTMGO),   DK_FIELD(16, ALPHAMG),
-    DK_FIELD(17, ALPHASI), DK_FIELD(18, ALPHAFE), DK_FIELD(19, MULTCA),   DK_FIELD(20, MULTAL),
-    DK_FIELD(21, MULTALO), DK_FIELD(22, MULTAL3), DK_FIELD(23, BETAMG),   DK_FIELD(24, BETASI),
-    DK_FIELD(25, BETAFE),  FileField{26, "", nullptr},                    DK_FIELD(27, MASSMG),
-    DK_FIELD(28, MASSSIO), DK_FIELD(29, MASSFE),  DK_FIELD(30, MASSNA),   DK_FIELD(31, MASSCA),
-    DK_FIELD(32, MASSAL),  DK_FIELD(33, MASSALO), DK_FIELD(34, MASSAL3),  DK_FIELD(35, MASSGAS),
-    FileField{36, "", nullptr},                   DK_FIELD(37, NUSSELTMULT)};
+    DK_FIELD(1, RADIUS),      DK_FIELD(2, WTMGO),         DK_FIELD(3, WTSIO2),
+    DK_FIELD(4, WTFEO),       DK_FIELD(5, WTNA2O),        DK_FIELD(6, WTCAO),
+    DK_FIELD(7, WTAL2O3),     DK_FIELD(8, TEMP),          DK_FIELD(9, PTOTAL),
+    DK_FIELD(10, PH2),        DK_FIELD(11, GAMMAMG),      DK_FIELD(12, GAMMASIO),
+    DK_FIELD(13, GAMMACA),    DK_FIELD(14, GAMMAAL),      DK_FIELD(15, ACTMGO),
+    DK_FIELD(16, ALPHAMG),    DK_FIELD(17, ALPHASI),      DK_FIELD(18, ALPHAFE),
+    DK_FIELD(19, MULTCA),     DK_FIELD(20, MULTAL),       DK_FIELD(21, MULTALO),
+    DK_FIELD(22, MULTAL3),    DK_FIELD(23, BETAMG),       DK_FIELD(24, BETASI),
+    DK_FIELD(25, BETAFE),     FileField{26, "", nullptr}, DK_FIELD(27, MASSMG),
+    DK_FIELD(28, MASSSIO),    DK_FIELD(29, MASSFE),       DK_FIELD(30, MASSNA),
+    DK_FIELD(31, MASSCA),     DK_FIELD(32, MASSAL),       DK_FIELD(33, MASSALO),
+    DK_FIELD(34, MASSAL3),    DK_FIELD(35, MASSGAS),      FileField{36, "", nullptr},
+    DK_FIELD(37, NUSSELTMULT)};
 #undef DK_FIELD
 
 // ---------------------------------------------------------------------------------------
@@ -153,8 +157,8 @@ static bool drop_to(const User& user) {
          getegid() == user.gid && setuid(0) != 0;
 }
 
-pid_t spawn(const std::string& program, const std::vector<std::string>& args,
-            const fs::path& cwd, const fs::path& out, const fs::path& err, const Launch& launch) {
+pid_t spawn(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
+            const fs::path& out, const fs::path& err, const Launch& launch) {
   std::vector<std::string> argv_s{program};
   argv_s.insert(argv_s.end(), args.begin(), args.end());
   std::vector<char*> argv;

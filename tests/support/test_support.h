@@ -70,9 +70,9 @@ extern const std::array<FileField, 37> kFileFields;
 // Data in the repository. A file that is not there throws, which fails the test.
 
 // The six complete reference runs under tests/reference/.
-inline constexpr std::array<const char*, 6> kReferenceRuns = {
-    "reference-h2", "dry-multipliers", "cai-1476K",
-    "dry-1733K",    "hot-2345K-tau",   "nofe-nona-1912K"};
+inline constexpr std::array<const char*, 6> kReferenceRuns = {"reference-h2",  "dry-multipliers",
+                                                              "cai-1476K",     "dry-1733K",
+                                                              "hot-2345K-tau", "nofe-nona-1912K"};
 
 // A path inside the source tree (relative to its top).
 std::filesystem::path source_path(const std::string& relative);

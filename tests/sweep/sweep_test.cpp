@@ -75,8 +75,11 @@ TEST(SweepShard, BlocksAreContiguousAndCoverEveryCaseOnce) {
   EXPECT_EQ(shard_block(10, 2, 3).count, 3u);
   EXPECT_EQ(shard_block(10, 3, 3).first, 7u);
   EXPECT_EQ(shard_block(10, 3, 3).count, 3u);
-  for (const auto& [total, n] : {std::pair<std::uint64_t, std::uint64_t>{2, 5}, {1000003, 16},
-                                {0, 4}, {7, 1}, {std::numeric_limits<std::uint64_t>::max(), 3}}) {
+  for (const auto& [total, n] : {std::pair<std::uint64_t, std::uint64_t>{2, 5},
+                                 {1000003, 16},
+                                 {0, 4},
+                                 {7, 1},
+                                 {std::numeric_limits<std::uint64_t>::max(), 3}}) {
     std::uint64_t next = 0;
     for (std::uint64_t k = 1; k <= n; ++k) {
       const Block b = shard_block(total, k, n);

@@ -63,7 +63,8 @@ TEST(SweepOutput, ATemporaryFileWhoseModeCannotBeSetIsRemoved) {
   }
   g_fchmod_error = 0;
   // "cannot set the mode of 'TEMP': strerror"
-  const std::string lead = "cannot set the mode of '", tail = std::string("': ") + std::strerror(EIO);
+  const std::string lead = "cannot set the mode of '",
+                    tail = std::string("': ") + std::strerror(EIO);
   ASSERT_TRUE(message.starts_with(lead) && message.ends_with(tail)) << message;
   const std::string temp = message.substr(lead.size(), message.size() - lead.size() - tail.size());
   EXPECT_TRUE(temp.starts_with((dir / "table.csv.tmp-").string())) << temp;
