@@ -45,6 +45,15 @@ __all__ = [
 Mapping.register(Record)
 
 
+# What a pickled Inputs or Record is made from (their __reduce__ names these functions).
+def _inputs_from_pickle(text):
+    return _core._inputs_from_pickle(text)
+
+
+def _record_from_pickle(state):
+    return _core._record_from_pickle(state)
+
+
 def compute(inputs, **overrides):
     """The complete run record of a state: a read-only mapping of names to floats.
 

@@ -188,9 +188,13 @@ void def_protocols(py::class_<dk::Inputs>& inputs) {
              throw py::attribute_error(unknown_inputs_attribute_message(name));
            })
       .def("__repr__", &inputs_repr)
-      .def(py::pickle(
-          [](const dk::Inputs& in) { return py::bytes(input_text(in)); },
-          [](const py::bytes& b) { return inputs_from_bytes(b.cast<std::string>(), "<pickle>"); }));
+      // Pickling at every protocol: (a function of the package that reads the text, (the
+      // text,)), so that no protocol makes the instance with object.__new__, which a
+      // pybind11 class does not allow. (A function of _core cannot be pickled by name.)
+      .def("__reduce__", [](const dk::Inputs& in) {
+        return py::make_tuple(py::module_::import("dravenkoltar").attr("_inputs_from_pickle"),
+                              py::make_tuple(py::bytes(input_text(in))));
+      });
 }
 
 // Each named field as a read-only attribute (inputs.TEMP).
@@ -232,6 +236,10 @@ which.)");
   def_methods(inputs);
   def_protocols(inputs);
   def_fields(inputs);
+  m.def(
+      "_inputs_from_pickle",
+      [](const py::bytes& b) { return inputs_from_bytes(b.cast<std::string>(), "<pickle>"); },
+      py::arg("text"));
 }
 
 }  // namespace dk::python

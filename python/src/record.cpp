@@ -1,6 +1,8 @@
 // dravenkoltar.Record, the complete run record of one state as a read-only mapping of
 // names to floats, and compute(), which makes one.
+#include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "bindings.h"
@@ -18,6 +20,8 @@ namespace {
 struct Record {
   dk::RunRecord rec;
 };
+// A pickled Record is the bytes of its doubles.
+static_assert(std::is_trivially_copyable_v<dk::RunRecord>);
 
 std::vector<std::string> record_names() {
   std::vector<std::string> names;
@@ -92,6 +96,14 @@ void def_attributes(py::class_<Record>& record) {
            [](const Record&, const std::string& name) -> py::object {
              throw py::attribute_error(unknown_message("quantity", name, record_names()));
            })
+      // Pickling at every protocol: (a function of the package that makes a Record, (its
+      // bytes,)), as for Inputs; the bytes of the doubles keep every bit, NaN signs included.
+      .def("__reduce__",
+           [](const Record& r) {
+             return py::make_tuple(
+                 py::module_::import("dravenkoltar").attr("_record_from_pickle"),
+                 py::make_tuple(py::bytes(reinterpret_cast<const char*>(&r.rec), sizeof r.rec)));
+           })
       .def("__repr__", [](const Record& r) {
         return "<dravenkoltar.Record TEMP=" + dk::shortest_text(r.rec.TEMP) +
                " DRDT=" + dk::shortest_text(r.rec.DRDT) + ", " +
@@ -117,6 +129,18 @@ VOXIDE_MGO .. VOXIDE_AL2O3); each is also an attribute (record.DRDT).)");
   m.def("compute", &compute, py::arg("inputs"),
         "The complete run record of the state, with the given fields replaced.");
   m.attr("RECORD_NAMES") = record_names();
+  m.def(
+      "_record_from_pickle",
+      [](const py::bytes& b) {
+        const std::string bytes = b.cast<std::string>();
+        Record r;
+        if (bytes.size() != sizeof r.rec)
+          throw py::value_error("a pickled Record holds " + std::to_string(sizeof r.rec) +
+                                " bytes, not " + std::to_string(bytes.size()));
+        std::memcpy(&r.rec, bytes.data(), sizeof r.rec);
+        return r;
+      },
+      py::arg("state"));
 }
 
 }  // namespace dk::python

@@ -2,6 +2,8 @@
 
 import csv
 import math
+import multiprocessing
+import pickle
 
 import pytest
 
@@ -106,3 +108,29 @@ def test_unknown_override_is_a_key_error_naming_the_nearest():
     for bad in ["1800", None, 1 + 2j, [1800.0]]:
         with pytest.raises(TypeError, match="TEMP must be a number"):
             dk.compute(dk.Inputs.example(), TEMP=bad)
+
+
+# NaNs of both signs, a null line and the other awkward values of an input file.
+AWKWARD_STATE = dk.Inputs.example().replace(RADIUS=0.1 + 0.2, WTSIO2=5e-324, MULTALO=math.nan,
+                                            MULTAL3=-math.nan, WTFEO=-0.0)
+
+
+@pytest.mark.parametrize("protocol", range(6))
+@pytest.mark.parametrize("what", ["inputs", "record"])
+def test_inputs_and_records_pickle_at_every_protocol(protocol, what):
+    obj = AWKWARD_STATE if what == "inputs" else dk.compute(AWKWARD_STATE)
+    again = pickle.loads(pickle.dumps(obj, protocol))
+    assert type(again) is type(obj)
+    if what == "inputs":
+        names, get = dk.Inputs.fields(), getattr
+    else:
+        names, get = list(obj), dk.Record.__getitem__
+    assert [bits(get(again, n)) for n in names] == [bits(get(obj, n)) for n in names]
+    assert bits(get(again, "MULTAL3")) != bits(get(again, "MULTALO"))
+
+
+def test_compute_runs_in_a_process_pool():
+    states = [AWKWARD_STATE.replace(TEMP=t) for t in (1800.0, 2000.0)]
+    with multiprocessing.get_context("spawn").Pool(2) as pool:
+        records = pool.map(dk.compute, states)
+    assert [bits(r.DRDT) for r in records] == [bits(dk.compute(s).DRDT) for s in states]
