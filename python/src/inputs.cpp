@@ -132,9 +132,18 @@ void def_constructors(py::class_<dk::Inputs>& inputs) {
       .def_static(
           "from_text",
           [](const py::object& text) {
-            std::string bytes = py::isinstance<py::bytes>(text) ? text.cast<std::string>()
-                                                                : py::str(text).cast<std::string>();
-            return inputs_from_bytes(bytes, "<text>");
+            if (py::isinstance<py::bytes>(text))
+              return inputs_from_bytes(text.cast<std::string>(), "<text>");
+            if (!py::isinstance<py::str>(text))
+              throw py::type_error("from_text takes an input file's text as str or bytes, not " +
+                                   std::string(py::str(py::type::of(text).attr("__name__"))));
+            // Its UTF-8 bytes; a text that has none (a lone surrogate) raises
+            // UnicodeEncodeError, a ValueError.
+            Py_ssize_t size = 0;
+            const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
+            if (utf8 == nullptr) throw py::error_already_set();
+            return inputs_from_bytes(std::string_view(utf8, static_cast<std::size_t>(size)),
+                                     "<text>");
           },
           py::arg("text"), "The fields of an input file's text (str or bytes).")
       .def_static(

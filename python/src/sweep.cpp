@@ -34,10 +34,13 @@ unsigned checked_jobs(const py::object& jobs) {
   if (jobs.is_none()) return std::max(1u, std::thread::hardware_concurrency());
   if (!py::isinstance<py::int_>(jobs) || py::isinstance<py::bool_>(jobs))
     throw py::type_error("jobs must be a whole number or None");
-  const long long n = jobs.cast<long long>();
-  if (n < 1 || n > static_cast<long long>(dk::kMaxJobs))
+  // Beyond the range of a long long (overflow != 0) it is out of range all the same.
+  int overflow = 0;
+  const long long n = PyLong_AsLongLongAndOverflow(jobs.ptr(), &overflow);
+  if (overflow == 0 && n == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (overflow != 0 || n < 1 || n > static_cast<long long>(dk::kMaxJobs))
     throw py::value_error("jobs must be from 1 to " + std::to_string(dk::kMaxJobs) + ", not " +
-                          std::to_string(n));
+                          std::string(py::str(jobs)));
   return static_cast<unsigned>(n);
 }
 

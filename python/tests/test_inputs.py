@@ -122,6 +122,16 @@ def test_reader_errors_name_line_field_and_text(text, line, field, line_text, me
     assert f"line {line}, field {field}" in str(e) and message in str(e)
 
 
+@pytest.mark.parametrize("text, error, message", [
+    (None, TypeError, "from_text takes an input file's text as str or bytes, not NoneType"),
+    (0.25, TypeError, "from_text takes an input file's text as str or bytes, not float"),
+    ("0.25\ud800\n", UnicodeEncodeError, "surrogates not allowed"),
+])
+def test_from_text_of_what_is_no_text(text, error, message):
+    with pytest.raises(error, match=message):
+        dk.Inputs.from_text(text)
+
+
 def test_missing_file_is_an_os_error(tmp_path):
     with pytest.raises(FileNotFoundError):
         dk.Inputs.read(tmp_path / "nothing-here.dat")

@@ -110,6 +110,8 @@ def test_columns_describe_the_table():
      "TEMP has 2 values, PH2 has 1"),
     ({"TEMP": [1800.0]}, {"jobs": -1}, ValueError, "jobs must be from 1 to 4096, not -1"),
     ({"TEMP": [1800.0]}, {"jobs": 0}, ValueError, "jobs must be from 1"),
+    ({"TEMP": [1800.0]}, {"jobs": 2**63}, ValueError,
+     "jobs must be from 1 to 4096, not 9223372036854775808"),
     ({"TEMP": [1800.0]}, {"jobs": 2.5}, TypeError, "jobs must be a whole number"),
     ({"TEMP": [1800.0]}, {"shard": (3, 2)}, ValueError, "shard needs"),
     ({"TEPM": [1800.0]}, {}, KeyError, "unknown input field 'TEPM'; did you mean TEMP\\?"),
