@@ -16,17 +16,20 @@ the same tables.
 See docs/python.md.
 """
 
-from collections import namedtuple
-from collections.abc import Mapping
-import numbers
-import os
+# The modules used here under private names, so that dir(dravenkoltar) shows its own
+# names only.
+from collections import namedtuple as _namedtuple
+from collections.abc import Mapping as _Mapping
+import numbers as _numbers
+import os as _os
 
 import numpy as _np
 
 from . import _core
-from ._core import InputError, Inputs, Record
+from ._core import InputError, Inputs, Record, __version__
 
 __all__ = [
+    "__version__",
     "Column",
     "InputError",
     "Inputs",
@@ -42,7 +45,7 @@ __all__ = [
     "sweep",
 ]
 
-Mapping.register(Record)
+_Mapping.register(Record)
 
 
 # What a pickled Inputs or Record is made from (their __reduce__ names these functions).
@@ -146,7 +149,7 @@ def concat(results):
     return out
 
 
-Column = namedtuple("Column", "name unit meaning role line")
+Column = _namedtuple("Column", "name unit meaning role line")
 Column.__doc__ = """A column of a table: its name, unit ("1" for a pure number, "-" for
 CASE) and one-line meaning; ``role`` is, in a sweep's table, "case", "varied" (an input
 field that has a column only when it is varied) or "result" (in every table; an input
@@ -172,7 +175,7 @@ def columns(table="sweep"):
     raise ValueError(f"columns() lists the tables 'sweep' and 'evolve', not {table!r}")
 
 
-RunResult = namedtuple("RunResult", "status console stderr")
+RunResult = _namedtuple("RunResult", "status console stderr")
 RunResult.__doc__ = """The end of a program run: exit status (0 complete, 1 input file
 missing, 255 input/output failure), the console text and the text on standard error."""
 
@@ -182,7 +185,7 @@ def run(directory):
     console report, evap_output.dat and the eleven ablateinput*.dat files there, exactly
     as ``dravenkoltar`` run in that directory does. The interpreter's working directory
     does not change (the run happens in a child process)."""
-    status, console, stderr = _core._run(os.fspath(directory))
+    status, console, stderr = _core._run(_os.fspath(directory))
     return RunResult(status, console.decode("latin-1"), stderr.decode("latin-1"))
 
 
@@ -211,7 +214,7 @@ class Trajectory(dict):
 def _number_text(name, value):
     # A whole number as written; another number as the shortest text that reads back to
     # the same double. The library's parsers read either to the value given.
-    if isinstance(value, numbers.Integral) and not isinstance(value, bool):
+    if isinstance(value, _numbers.Integral) and not isinstance(value, bool):
         return str(int(value))
     try:
         return repr(float(value))
@@ -226,7 +229,7 @@ def _option_texts(name, value, many):
         return []
     if isinstance(value, str):
         return [value]
-    if isinstance(value, Mapping):
+    if isinstance(value, _Mapping):
         texts = []
         for key, v in value.items():
             if many:
@@ -254,7 +257,7 @@ def _path_table(path):
     a mapping of arrays (each value written as its shortest round-trip decimal)."""
     if path is None:
         return None, ""
-    if isinstance(path, Mapping):
+    if isinstance(path, _Mapping):
         names = list(path)
         cols = [_np.atleast_1d(_np.asarray(path[n], dtype=_np.float64)) for n in names]
         for n, c in zip(names, cols):
@@ -268,9 +271,9 @@ def _path_table(path):
         for i in range(len(cols[0]) if cols else 0):
             lines.append(",".join(repr(float(c[i])) for c in cols))
         return ("\n".join(lines) + "\n").encode(), "path"
-    name = os.fspath(path)
+    name = _os.fspath(path)
     with open(name, "rb") as f:
-        return f.read(), os.fsdecode(name)
+        return f.read(), _os.fsdecode(name)
 
 
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,

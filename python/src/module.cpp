@@ -12,8 +12,13 @@
 #include "bindings.h"
 #include "core/fpu_precision.h"
 
+#ifndef DK_VERSION
+#error "DK_VERSION must be defined by the build"
+#endif
+
 PYBIND11_MODULE(_core, m) {
   m.doc() = "The compiled core of dravenkoltar; use the dravenkoltar package.";
+  m.attr("__version__") = DK_VERSION;
   dk::set_double_precision();
 
   dk::python::register_inputs(m);
