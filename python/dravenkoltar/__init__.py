@@ -128,11 +128,24 @@ def sweep(inputs, grid=True, jobs=None, shard=None, columns=None, **arrays):
 
 
 def _as_values(name, a):
+    # Real numbers only: text ("1800"), bytes and complex numbers are no values of a field,
+    # though NumPy would convert some of them.
     try:
-        v = _np.asarray(a, dtype=_np.float64)
+        v = _np.asarray(a)
     except (TypeError, ValueError) as e:
         raise ValueError(f"the values of {name} are not an array of numbers: {e}") from None
-    return v
+    if v.dtype.kind == "O":
+        for x in v.flat:
+            if x is None or isinstance(x, (str, bytes, _np.str_, _np.bytes_)) or (
+                    isinstance(x, _numbers.Complex) and not isinstance(x, _numbers.Real)):
+                raise TypeError(f"the values of {name} must be real numbers, "
+                                f"not {type(x).__name__}")
+    elif v.dtype.kind not in "biuf":
+        raise TypeError(f"the values of {name} must be real numbers, not {v.dtype.name}")
+    try:
+        return _np.asarray(a, dtype=_np.float64)
+    except (TypeError, ValueError) as e:
+        raise TypeError(f"the values of {name} must be real numbers: {e}") from None
 
 
 def concat(results):
