@@ -149,7 +149,8 @@ def _as_values(name, a):
 
 
 def concat(results):
-    """The blocks of a sharded sweep, joined in the order given (block 1 first)."""
+    """The blocks of a sharded sweep, joined in the order given (block 1 first). A case
+    in two of them (the same block twice) is a ValueError."""
     results = list(results)
     if not results:
         raise ValueError("concat needs at least one sweep result")
@@ -157,9 +158,30 @@ def concat(results):
     for r in results[1:]:
         if list(r) != keys:
             raise ValueError("the sweep results to join have different columns")
+    if "CASE" in keys:
+        _refuse_overlap(results)
     out = SweepResult((k, _np.concatenate([r[k] for r in results])) for k in keys)
     out.cases = results[0].cases
     return out
+
+
+def _refuse_overlap(results):
+    """A ValueError when a case is in more than one of the results: they are not distinct
+    shards of one sweep (the same block given twice, or blocks of different splits)."""
+    spans = sorted((int(r["CASE"].min()), int(r["CASE"].max()), i)
+                   for i, r in enumerate(results) if len(r["CASE"]))
+    if all(a[1] < b[0] for a, b in zip(spans, spans[1:])):
+        return  # the blocks' ranges are apart: no case twice
+    cases = _np.concatenate([r["CASE"] for r in results])
+    source = _np.repeat(_np.arange(len(results)), [len(r["CASE"]) for r in results])
+    order = _np.argsort(cases, kind="stable")
+    twice = _np.nonzero(cases[order][1:] == cases[order][:-1])[0]
+    if twice.size:
+        first, second = (int(source[order[twice[0] + d]]) + 1 for d in (0, 1))
+        where = (f"twice in result {first}" if first == second
+                 else f"in results {first} and {second}")
+        raise ValueError(f"concat joins distinct shards of one sweep, but case "
+                         f"{int(cases[order][twice[0]])} is {where} (counted from 1)")
 
 
 Column = _namedtuple("Column", "name unit meaning role line")

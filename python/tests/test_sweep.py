@@ -72,6 +72,17 @@ def test_shards_join_to_the_whole_sweep(base_file):
             assert_same_array_bits(joined[name], whole[name], name)
 
 
+@pytest.mark.parametrize("shards, message", [
+    ([1, 1], "case 1 is in results 1 and 2"),
+    ([1, 2, 2], "case 10 is in results 2 and 3"),
+])
+def test_concat_refuses_a_case_twice(shards, message):
+    state = dk.Inputs.example()
+    parts = [dk.sweep(state, TEMP=TEMPS, PH2=PH2S, shard=(k, 4)) for k in shards]
+    with pytest.raises(ValueError, match=f"concat joins distinct shards of one sweep, but {message}"):
+        dk.concat(parts)
+
+
 def test_kept_columns_and_pandas(base_file):
     state = dk.Inputs.read(base_file)
     whole = dk.sweep(state, TEMP=TEMPS, PH2=PH2S)
