@@ -1,8 +1,10 @@
 // _run: the whole program in a directory, in a child process that enters it, so that the
 // working directory of the interpreter (shared by all its threads) never changes. The
 // child's standard output and error are anonymous files read back when it ends.
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,8 +86,34 @@ std::pair<int, int> anonymous_outputs() {
   ::_exit(code);
 }
 
-// The child's wait status, with the interpreter lock released while it runs; nullopt,
-// with errno set, when no child could be started.
+// Waits for the child, with the interpreter lock released, running the signal handlers
+// ten times a second. A handler that raises (Ctrl-C: KeyboardInterrupt) ends the wait
+// with its exception set and `raised`; `ended` says whether the child ended (its wait
+// status in `status`, the child reaped).
+void wait_for_child(pid_t pid, int& status, bool& ended, bool& raised) {
+  const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+  ended = false;
+  raised = false;
+  {
+    py::gil_scoped_release nogil;
+    while (!ended && !raised) {
+      // The child's end makes the pidfd readable; without a pidfd, a poll of nothing is
+      // a sleep.
+      struct pollfd p {
+        pidfd, POLLIN, 0
+      };
+      (void)::poll(&p, pidfd >= 0 ? 1 : 0, pidfd >= 0 ? 100 : 10);
+      const pid_t got = ::waitpid(pid, &status, WNOHANG);
+      ended = got == pid || (got < 0 && errno != EINTR);
+      py::gil_scoped_acquire gil;
+      raised = PyErr_CheckSignals() != 0;
+    }
+  }
+  if (pidfd >= 0) ::close(pidfd);
+}
+
+// The child's wait status; nullopt, with errno set, when no child could be started. A
+// signal handler that raises while the child runs ends the child and propagates.
 std::optional<int> run_child(const std::string& directory, int out, int err) {
   int status = 0;
   pid_t pid;
@@ -93,12 +121,20 @@ std::optional<int> run_child(const std::string& directory, int out, int err) {
     py::gil_scoped_release nogil;
     pid = ::fork();
     if (pid == 0) child_main(directory, out, err);
-    if (pid > 0) {
+  }
+  if (pid < 0) return std::nullopt;
+  bool ended = false, raised = false;
+  wait_for_child(pid, status, ended, raised);
+  if (raised) {
+    if (!ended) {
+      ::kill(pid, SIGKILL);
       while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
       }
     }
+    ::close(out);
+    ::close(err);
+    throw py::error_already_set();
   }
-  if (pid < 0) return std::nullopt;
   return status;
 }
 

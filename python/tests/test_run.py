@@ -2,7 +2,10 @@
 
 import os
 import shutil
+import signal
 import subprocess
+import threading
+import time
 
 import pytest
 
@@ -48,3 +51,15 @@ def test_run_in_a_directory_that_is_not_there(tmp_path):
     (tmp_path / "file").write_text("")
     with pytest.raises(NotADirectoryError):
         dk.run(tmp_path / "file")
+
+
+def test_ctrl_c_interrupts_a_run_that_waits_on_a_fifo(tmp_path):
+    # The program blocks opening a FIFO that nobody writes; Ctrl-C (SIGINT to this
+    # process only) ends the run with KeyboardInterrupt within a second.
+    os.mkfifo(tmp_path / "evap_input.dat")
+    timer = threading.Timer(0.3, os.kill, (os.getpid(), signal.SIGINT))
+    start = time.monotonic()
+    timer.start()
+    with pytest.raises(KeyboardInterrupt):
+        dk.run(tmp_path)
+    assert time.monotonic() - start < 1.3
