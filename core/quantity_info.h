@@ -1,6 +1,7 @@
 // The unit and a one-line meaning of every named quantity that a user sees: the input
-// fields and the quantities of the result tables. One table for every program and module
-// that prints them (the input check, the sweep's --columns).
+// fields, the quantities of the result tables and the other quantities of the run record.
+// One table for every program and module that prints them (the input check, the sweep's
+// --columns, which lists only its table's columns, the Python module's record).
 #pragma once
 
 #include <span>
@@ -15,7 +16,8 @@ struct QuantityInfo {
 };
 
 // Every entry, input fields first in file order, then the result quantities in the order
-// of evap_output.dat and the four further sweep columns.
+// of evap_output.dat, the four further sweep columns, and the run record's other
+// quantities in its order.
 std::span<const QuantityInfo> quantity_infos();
 
 // The entry of that name (exact), or nullptr.

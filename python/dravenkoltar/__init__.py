@@ -188,8 +188,9 @@ Column = _namedtuple("Column", "name unit meaning role line")
 Column.__doc__ = """A column of a table: its name, unit ("1" for a pure number, "-" for
 CASE) and one-line meaning; ``role`` is, in a sweep's table, "case", "varied" (an input
 field that has a column only when it is varied) or "result" (in every table; an input
-field among them holds the case's value when it is varied), and "trajectory" in a
-trajectory's; ``line`` is the input file's line of an input field, else 0."""
+field among them holds the case's value when it is varied), "trajectory" in a
+trajectory's and "record" for a quantity of the run record; ``line`` is the input
+file's line of an input field, else 0."""
 
 
 def columns(table="sweep"):
@@ -198,16 +199,21 @@ def columns(table="sweep"):
     ``columns()`` (or ``columns("sweep")``): every column that a sweep's table can have,
     the list that ``dravenkoltar-sweep --columns`` prints. ``columns("evolve")``: the
     columns of a trajectory, the list that ``dravenkoltar-evolve --columns`` prints, with
-    role "trajectory". Both come from the tables the programs write by."""
+    role "trajectory". ``columns("record")``: every quantity of a Record (``compute``),
+    in its order, with role "record". All come from the tables the programs write by."""
     if table == "sweep":
         return [Column(*c) for c in _core._columns()]
+    if table == "record":
+        return [Column(*c) for c in _core._record_columns()]
     if table == "evolve":
         impl = getattr(_core, "_evolve_columns", None)
         if impl is None:
             raise NotImplementedError(
                 "dravenkoltar.columns('evolve'): this build has no time integrator")
         return [Column(*c) for c in impl()]
-    raise ValueError(f"columns() lists the tables 'sweep' and 'evolve', not {table!r}")
+    raise ValueError(
+        f"columns() lists the tables 'sweep' and 'evolve' and the quantities of a 'record', "
+        f"not {table!r}")
 
 
 RunResult = _namedtuple("RunResult", "status console stderr")

@@ -1,11 +1,13 @@
 // _columns: every column that a sweep's table can have, in table order, as
-// dravenkoltar-sweep --columns lists them.
+// dravenkoltar-sweep --columns lists them; _record_columns: every quantity of the run
+// record, in its order.
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "bindings.h"
 #include "core/quantity_info.h"
+#include "core/record_quantities.h"
 #include "sweep/rows.h"
 
 namespace py = pybind11;
@@ -40,8 +42,23 @@ py::list sweep_columns() {
   return out;
 }
 
+// (name, unit, meaning, "record", input line or 0) of each quantity of the run record.
+py::list record_columns() {
+  py::list out;
+  for (const dk::NamedQuantity& q : dk::kRecordQuantities) {
+    const dk::QuantityInfo& i = info(q.name);
+    const dk::InputField* f = dk::find_input_field(q.name);
+    out.append(py::make_tuple(std::string(q.name), std::string(i.unit), std::string(i.meaning),
+                              "record", f ? f->line : 0));
+  }
+  return out;
+}
+
 }  // namespace
 
-void register_columns(py::module_& m) { m.def("_columns", &sweep_columns); }
+void register_columns(py::module_& m) {
+  m.def("_columns", &sweep_columns);
+  m.def("_record_columns", &record_columns);
+}
 
 }  // namespace dk::python

@@ -134,3 +134,15 @@ def test_compute_runs_in_a_process_pool():
     with multiprocessing.get_context("spawn").Pool(2) as pool:
         records = pool.map(dk.compute, states)
     assert [bits(r.DRDT) for r in records] == [bits(dk.compute(s).DRDT) for s in states]
+
+
+def test_every_record_key_has_a_unit_and_a_meaning():
+    listed = dk.columns("record")
+    assert [c.name for c in listed] == list(dk.compute(dk.Inputs.example()))
+    assert all(c.unit and c.meaning and c.role == "record" for c in listed)
+    by_name = {c.name: c for c in listed}
+    # Units from the model's headers (model/shrinko2.h, isotopes/fractionation.h).
+    assert [by_name[n].unit for n in ("PO2", "JFE56", "JTOTAL", "DMGGAS24", "DCAGAS", "ALPHAEQMG",
+                                      "FACTORMG25", "DRATIOSI", "DRDT", "TEMP")] == [
+        "bar", "mol/(cm^2 s)", "mol/(cm^2 s)", "m^2/s", "m^2/s", "1", "1", "1", "cm/s", "K"]
+    assert (by_name["TEMP"].line, by_name["PO2"].line) == (8, 0)

@@ -25,6 +25,7 @@
 #include "core/decimal_digits.h"
 #include "core/input_fields.h"
 #include "core/quantity_info.h"
+#include "core/record_quantities.h"
 #include "report/result_report.h"
 #include "sweep/rows.h"
 #include "tests/support/sweep_cases.h"
@@ -687,7 +688,9 @@ TEST(SweepColumns, ListsEveryColumnOnceWithItsUnitAndMeaning) {
   std::set<std::string> names;
   for (const auto& [name, line] : listed) names.insert(name);
   EXPECT_EQ(std::set<std::string>(header.begin(), header.end()), names);
-  // And the table of units holds nothing that is not a column.
+  // And the table of units holds nothing that is neither a column nor a quantity of the
+  // run record.
   for (const dk::QuantityInfo& q : dk::quantity_infos())
-    EXPECT_TRUE(names.count(std::string(q.name))) << q.name;
+    EXPECT_TRUE(names.count(std::string(q.name)) || dk::find_record_quantity(q.name) != nullptr)
+        << q.name;
 }
