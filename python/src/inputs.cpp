@@ -1,7 +1,13 @@
 // dravenkoltar.Inputs: the 37 lines of an input file, read by the program's reader, and
 // written back as a file that the reader reads to the same fields, bit for bit.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <bit>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -85,6 +91,85 @@ dk::Inputs read_inputs(const std::string& path) {
   return inputs_from_bytes(*bytes, path);
 }
 
+// An OSError for errno `err` and the file `path`.
+[[noreturn]] void raise_os_error(int err, const std::string& path) {
+  errno = err;
+  PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+  throw py::error_already_set();
+}
+
+// 0 when all of `bytes` went to `fd`, else the errno.
+int write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
+// Writes `bytes` as the file `path` so that the file is either the old one or the whole
+// new one (as the sweep's table is written, table/table_sink.cpp): into a temporary file
+// beside it, on disk before it is renamed over the target. The mode of an existing file
+// stays; a new file gets 0666 less the umask. A FIFO or a device is written to as it is
+// (renaming onto it would replace the node); a symbolic link to a file stays a link, the
+// file it points to is replaced. Returns 0 or the errno of the failure, with `failed` the
+// file it concerns; the old file is then untouched.
+int write_whole_file(const std::string& path, std::string_view bytes, std::string& failed) {
+  failed = path;
+  struct stat st {};
+  const bool exists = ::stat(path.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+  if (exists && !S_ISREG(st.st_mode)) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int err = write_all(fd, bytes);
+    const int closed = ::close(fd) != 0 ? errno : 0;
+    return err != 0 ? err : closed;
+  }
+  std::string target = path;
+  if (char* real = ::realpath(path.c_str(), nullptr); real != nullptr) {
+    target = real;
+    std::free(real);
+  }
+  mode_t mode = 0;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  std::string temp = target + ".tmp-XXXXXX";
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0) return errno;
+  failed = temp;
+  int err = ::fchmod(fd, mode) != 0 ? errno : 0;
+  if (err == 0) err = write_all(fd, bytes);
+  if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+  if (::close(fd) != 0 && err == 0) err = errno;
+  if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
+  if (err != 0)
+    ::unlink(temp.c_str());
+  else
+    failed = target;
+  return err;
+}
+
+void write_inputs(const dk::Inputs& in, const py::object& path_arg) {
+  const std::string path =
+      py::module_::import("os").attr("fsencode")(path_arg).cast<py::bytes>().cast<std::string>();
+  const std::string text = input_text(in);
+  std::string failed;
+  int err = 0;
+  {
+    py::gil_scoped_release nogil;  // a FIFO may block until it is read
+    err = write_whole_file(path, text, failed);
+  }
+  if (err != 0) raise_os_error(err, failed);
+}
+
 double as_double(const py::handle& value, const std::string& name) {
   // Whatever float() of the value would give (int, float, NumPy scalars, anything with
   // __float__); text is not a number here.
@@ -160,14 +245,10 @@ void def_methods(py::class_<dk::Inputs>& inputs) {
       .def("replace", &with_overrides,
            "A copy with the given fields set (as lines holding those values would).")
       .def("text", &input_text, "The input file for these fields, as write() writes it.")
-      .def(
-          "write",
-          [](const dk::Inputs& in, const py::object& path) {
-            py::module_::import("pathlib").attr("Path")(path).attr("write_bytes")(
-                py::bytes(input_text(in)));
-          },
-          py::arg("path"),
-          "Writes an input file that the program reads back to the same fields, bit for bit.")
+      .def("write", &write_inputs, py::arg("path"),
+           "Writes an input file that the program reads back to the same fields, bit for bit.\n\n"
+           "The file is the old one or the whole new one: the text goes to a temporary file\n"
+           "beside it, renamed over it when complete (OSError on failure).")
       .def(
           "to_dict",
           [](const dk::Inputs& in) {

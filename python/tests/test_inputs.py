@@ -1,10 +1,15 @@
 """Inputs: the program's reader, write() round trips, errors."""
 
 import copy
+import errno
 import math
+import os
 import pickle
 import shutil
+import stat
 import subprocess
+import sys
+import threading
 
 import pytest
 
@@ -137,3 +142,40 @@ def test_missing_file_is_an_os_error(tmp_path):
         dk.Inputs.read(tmp_path / "nothing-here.dat")
     with pytest.raises(OSError):
         dk.Inputs.read(tmp_path)
+
+
+def test_write_that_fails_leaves_the_old_file(tmp_path):
+    # A file size limit of 512 bytes (ulimit -f 1): the written text is longer, so the write
+    # fails with OSError and the old file stays as it was, with no temporary file left.
+    target = tmp_path / "evap_input.dat"
+    target.write_bytes(b"old\n")
+    script = ("import resource, sys\n"
+              "resource.setrlimit(resource.RLIMIT_FSIZE, (512, 512))\n"
+              "import dravenkoltar as dk\n"
+              "try:\n"
+              f"    dk.Inputs.example().write({str(target)!r})\n"
+              "except OSError as e:\n"
+              "    sys.exit(f'OSError {e.errno}')\n")
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True)
+    assert done.stderr.strip() == f"OSError {errno.EFBIG}"
+    assert target.read_bytes() == b"old\n" and os.listdir(tmp_path) == ["evap_input.dat"]
+    with pytest.raises(IsADirectoryError):
+        dk.Inputs.example().write(tmp_path)
+
+
+def test_write_keeps_the_mode_and_writes_through_links_and_fifos(tmp_path):
+    state = dk.Inputs.example()
+    target, link, fifo = tmp_path / "file.dat", tmp_path / "link.dat", tmp_path / "fifo"
+    target.write_bytes(b"old\n")
+    target.chmod(0o640)
+    link.symlink_to(target)
+    state.write(link)
+    assert link.is_symlink() and target.read_text() == state.text()
+    assert stat.S_IMODE(target.stat().st_mode) == 0o640
+    os.mkfifo(fifo)
+    read = []
+    reader = threading.Thread(target=lambda: read.append(fifo.read_text()))
+    reader.start()
+    state.write(fifo)
+    reader.join()
+    assert read == [state.text()] and stat.S_ISFIFO(fifo.stat().st_mode)
