@@ -26,12 +26,13 @@ import os as _os
 import numpy as _np
 
 from . import _core
-from ._core import InputError, Inputs, Record, __version__
+from ._core import InputError, InputWarning, Inputs, Record, __version__
 
 __all__ = [
     "__version__",
     "Column",
     "InputError",
+    "InputWarning",
     "Inputs",
     "Record",
     "RunResult",
@@ -62,7 +63,8 @@ def compute(inputs, **overrides):
 
     ``overrides`` replace input fields, as ``inputs.replace(**overrides)`` would. The
     values are bit for bit those that ``dravenkoltar`` computes for an input file with
-    these fields (``inputs.write(path)`` writes one).
+    these fields (``inputs.write(path)`` writes one). A value outside the model's limits
+    gives an InputWarning (once per field) in the words of ``dravenkoltar --check``.
     """
     return _core.compute(inputs, **overrides)
 

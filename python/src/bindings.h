@@ -9,6 +9,8 @@
 #include <pybind11/stl.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/input_fields.h"
 #include "run/evaluation.h"
@@ -29,5 +31,9 @@ const InputField& input_field(const std::string& name);
 // A copy of `base` with the given fields set, each to whatever float() of its value gives
 // (a TypeError for text and for what is not a number).
 Inputs with_overrides(const Inputs& base, const pybind11::kwargs& overrides);
+
+// The warnings of dravenkoltar --check for these fields (run/value_check.h, on the text
+// that Inputs.write writes), the first one of each field: (field, message) in line order.
+std::vector<std::pair<std::string, std::string>> input_warnings(const Inputs& in);
 
 }  // namespace dk::python

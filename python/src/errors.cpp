@@ -16,6 +16,7 @@ namespace {
 // dravenkoltar.InputError. A plain handle that is never released: a py::object with
 // static storage would be released after the interpreter has ended.
 py::handle g_input_error;
+py::handle g_input_warning;  // dravenkoltar.InputWarning, likewise
 
 std::string upper(std::string_view s) {
   std::string u(s);
@@ -46,6 +47,20 @@ void define_input_error(py::module_& m) {
                                 PyExc_ValueError, nullptr));
   if (!g_input_error) throw py::error_already_set();
   m.attr("InputError") = g_input_error;
+}
+
+void define_input_warning(py::module_& m) {
+  g_input_warning = py::handle(PyErr_NewExceptionWithDoc(
+      "dravenkoltar.InputWarning",
+      "A value outside the model's limits, by the rules and in the words of dravenkoltar --check.",
+      PyExc_UserWarning, nullptr));
+  if (!g_input_warning) throw py::error_already_set();
+  m.attr("InputWarning") = g_input_warning;
+}
+
+void warn_input(const std::string& message) {
+  // Level 2: the caller of the package's function that calls the module.
+  if (PyErr_WarnEx(g_input_warning.ptr(), message.c_str(), 2) != 0) throw py::error_already_set();
 }
 
 void raise_input_error(const dk::InputError& failure, const std::string& source) {

@@ -21,6 +21,13 @@ void define_input_error(pybind11::module_& m);
 // the file (or "<text>") in the message.
 [[noreturn]] void raise_input_error(const dk::InputError& failure, const std::string& source);
 
+// Creates dravenkoltar.InputWarning, a UserWarning, and sets it on the module.
+void define_input_warning(pybind11::module_& m);
+
+// warnings.warn(message, InputWarning) for the caller of the module's function; throws
+// error_already_set when a filter turns the warning into an exception.
+void warn_input(const std::string& message);
+
 // A KeyError whose message is shown as written (KeyError's own str() would quote it).
 [[noreturn]] void raise_key_error(const std::string& message);
 

@@ -20,6 +20,7 @@
 #include "example_input.h"
 #include "input/input_check.h"
 #include "input/input_reader.h"
+#include "run/value_check.h"
 
 namespace py = pybind11;
 
@@ -314,8 +315,19 @@ dk::Inputs with_overrides(const dk::Inputs& base, const py::kwargs& overrides) {
   return in;
 }
 
+std::vector<std::pair<std::string, std::string>> input_warnings(const dk::Inputs& in) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const dk::InputWarning& w : dk::check_input(input_text(in)).warnings) {
+    bool seen = false;
+    for (const auto& [field, message] : out) seen = seen || field == w.field;
+    if (!seen) out.emplace_back(w.field, w.message);
+  }
+  return out;
+}
+
 void register_inputs(py::module_& m) {
   define_input_error(m);
+  define_input_warning(m);
   py::class_<dk::Inputs> inputs(
       m, "Inputs", R"(The 37 lines of an input file, as the program's reader stores them.
 

@@ -37,6 +37,7 @@ double record_value(const Record& r, const std::string& name) {
 
 Record compute(const dk::Inputs& base, const py::kwargs& overrides) {
   const dk::Inputs in = with_overrides(base, overrides);
+  for (const auto& [field, message] : input_warnings(in)) warn_input(message);
   Record r;
   {
     py::gil_scoped_release nogil;

@@ -44,6 +44,32 @@ unsigned checked_jobs(const py::object& jobs) {
   return static_cast<unsigned>(n);
 }
 
+// The warnings of dravenkoltar --check, once per field over the sweep's values: for each
+// distinct value of each varied field, the state of `base` with that value (a rule between
+// two varied fields is checked against the other's value in `base`). Those states hold
+// every field of `base` that is not varied, so its warnings come too.
+void warn_values(const dk::Inputs& base, const SweepPlan& plan) {
+  std::vector<std::pair<std::string, std::string>> first;
+  const auto note = [&first](const dk::Inputs& in) {
+    for (auto& w : input_warnings(in)) {
+      bool seen = false;
+      for (const auto& f : first) seen = seen || f.first == w.first;
+      if (!seen) first.push_back(std::move(w));
+    }
+  };
+  for (std::size_t j = 0; j < plan.fields.size(); ++j) {
+    std::vector<double> values = plan.values[j];
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+    dk::Inputs in = base;
+    for (const double v : values) {
+      in.set(*plan.fields[j], v);
+      note(in);
+    }
+  }
+  for (const auto& w : first) warn_input(w.second);
+}
+
 // The K-th of N contiguous blocks of the plan's cases.
 dk::sweep::Block shard_of(const SweepPlan& plan, std::uint64_t shard_k, std::uint64_t shard_n) {
   if (shard_n < 1 || shard_k < 1 || shard_k > shard_n)
@@ -207,6 +233,7 @@ py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
                 const std::optional<std::vector<std::string>>& keep) {
   const unsigned jobs_wanted = checked_jobs(jobs_arg);
   const SweepPlan plan = plan_sweep(names, arrays, grid);
+  warn_values(base, plan);
   const dk::sweep::Block block = shard_of(plan, shard_k, shard_n);
   const std::vector<std::size_t> own = dk::sweep::own_columns(plan.fields);
   const std::vector<const dk::sweep::Column*> results = table_results(plan, keep);

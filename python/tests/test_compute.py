@@ -4,6 +4,7 @@ import csv
 import math
 import multiprocessing
 import pickle
+import warnings
 
 import pytest
 
@@ -146,3 +147,23 @@ def test_every_record_key_has_a_unit_and_a_meaning():
                                       "FACTORMG25", "DRATIOSI", "DRDT", "TEMP")] == [
         "bar", "mol/(cm^2 s)", "mol/(cm^2 s)", "m^2/s", "m^2/s", "1", "1", "1", "cm/s", "K"]
     assert (by_name["TEMP"].line, by_name["PO2"].line) == (8, 0)
+
+
+RADIUS_WARNING = "RADIUS = {} cm: must be positive (the sphere's radius)"
+
+
+@pytest.mark.parametrize("call, expected", [
+    (lambda s: dk.compute(s), []),
+    (lambda s: dk.compute(s, RADIUS=-0.25), [RADIUS_WARNING.format("-0.25")]),
+    (lambda s: dk.compute(s.replace(RADIUS=-0.25, TEMP=0.0)),
+     [RADIUS_WARNING.format("-0.25"), "TEMP = 0 K: must be positive (an absolute temperature)"]),
+    # Once per field over a sweep's values, not once per case.
+    (lambda s: dk.sweep(s, RADIUS=[0.25, -1.0, -2.0], TEMP=[1800.0, 2000.0]),
+     [RADIUS_WARNING.format("-2")]),
+])
+def test_values_outside_the_limits_warn_in_the_checks_words(call, expected):
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter("always")
+        call(dk.Inputs.example())
+    assert [(w.category, str(w.message)) for w in caught] == [(dk.InputWarning, m) for m in expected]
+    assert issubclass(dk.InputWarning, UserWarning)
