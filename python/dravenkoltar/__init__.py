@@ -143,7 +143,8 @@ def _as_values(name, a):
                 raise TypeError(f"the values of {name} must be real numbers, "
                                 f"not {type(x).__name__}")
     elif v.dtype.kind not in "biuf":
-        raise TypeError(f"the values of {name} must be real numbers, not {v.dtype.name}")
+        what = {"U": "str", "S": "bytes"}.get(v.dtype.kind, v.dtype.name)
+        raise TypeError(f"the values of {name} must be real numbers, not {what}")
     try:
         return _np.asarray(a, dtype=_np.float64)
     except (TypeError, ValueError) as e:

@@ -233,11 +233,11 @@ py::tuple sweep(const dk::Inputs& base, const std::vector<std::string>& names,
                 const std::optional<std::vector<std::string>>& keep) {
   const unsigned jobs_wanted = checked_jobs(jobs_arg);
   const SweepPlan plan = plan_sweep(names, arrays, grid);
-  warn_values(base, plan);
   const dk::sweep::Block block = shard_of(plan, shard_k, shard_n);
   const std::vector<std::size_t> own = dk::sweep::own_columns(plan.fields);
   const std::vector<const dk::sweep::Column*> results = table_results(plan, keep);
   const SweepTable table = make_table(block.count, own.size(), results.size());
+  warn_values(base, plan);  // after every check of the arguments
   const CaseFiller fill(base, plan, block, own, results, table);
 
   const std::uint64_t count = block.count;
