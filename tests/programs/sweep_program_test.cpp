@@ -255,6 +255,13 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
        {"--set", "TEMP=lin:1500:2500:2.5"},
        {"malformed values 'lin:1500:2500:2.5'"}},
       {"N zero", {"--set", "TEMP=lin:1500:2500:0"}, {"'lin:1500:2500:0'", "at least 1"}},
+      {"N beyond the largest count",
+       {"--set", "TEMP=lin:1:2:99999999999999999999"},
+       {"dravenkoltar-sweep: the count N of 'lin:1:2:99999999999999999999' in --set "
+        "'TEMP=lin:1:2:99999999999999999999' is too large: at most 9223372036854775807\n"}},
+      {"N negative beyond the smallest",
+       {"--set", "TEMP=lin:1:2:-99999999999999999999"},
+       {"'lin:1:2:-99999999999999999999'", "at least 1, not -99999999999999999999\n"}},
       {"N negative", {"--set", "PH2=log:1e-6:1e-2:-3"}, {"'log:1e-6:1e-2:-3'", "at least 1"}},
       // Exponents where the values belong (numpy's logspace takes exponents).
       {"log of exponents",
