@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 
+#include "core/command_line.h"
 #include "core/field_names.h"
 #include "core/number_text.h"
 #include "sweep/rows.h"
@@ -25,10 +26,8 @@ std::string_view trim(std::string_view s) {
 }
 
 std::string quoted(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q += '\'';
-  q += s;
+  std::string q = message_text(s);
+  q.insert(q.begin(), '\'');
   q += '\'';
   return q;
 }

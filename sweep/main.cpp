@@ -85,7 +85,7 @@ unsigned parse_jobs(const std::string& v) {
   const std::optional<std::uint64_t> n = dk::whole_number(v);
   if (!n || *n < 1 || *n > dk::kMaxJobs)
     throw BadInput("--jobs needs a whole number from 1 to " + std::to_string(dk::kMaxJobs) +
-                   ", not '" + v + "'");
+                   ", not '" + dk::message_text(v) + "'");
   return static_cast<unsigned>(*n);
 }
 
@@ -97,7 +97,8 @@ void parse_shard(const std::string& v, CommandLine& cl) {
   const std::optional<std::uint64_t> n =
       slash == std::string::npos ? std::nullopt : dk::whole_number(text.substr(slash + 1));
   if (!k || !n || *k < 1 || *k > *n)
-    throw BadInput("--shard needs K/N with 1 <= K <= N, such as 3/16, not '" + v + "'");
+    throw BadInput("--shard needs K/N with 1 <= K <= N, such as 3/16, not '" + dk::message_text(v) +
+                   "'");
   cl.shard_k = *k;
   cl.shard_n = *n;
 }
@@ -128,7 +129,8 @@ std::string load_base(const std::string& path) {
   try {
     (void)dk::list_input(bytes);
   } catch (const dk::InputError& e) {
-    throw BadInput("base file '" + path + "' is not a valid input file: " + e.what());
+    throw BadInput("base file '" + dk::message_text(path) +
+                   "' is not a valid input file: " + e.what());
   }
   return bytes;
 }
@@ -211,7 +213,8 @@ int sweep(int argc, char** argv) {
   try {
     evaluator.emplace(base, cases->fields());
   } catch (const dk::IoFailure& f) {
-    throw BadInput("base file '" + cl.base + "' is not a valid input file: " + f.what());
+    throw BadInput("base file '" + dk::message_text(cl.base) +
+                   "' is not a valid input file: " + f.what());
   }
 
   SweepSettings settings;

@@ -232,7 +232,7 @@ TEST(SweepTable, CsvCasesGiveTheSameRowsAsTheSameValuesFromSet) {
 struct BadCase {
   const char* what;
   std::vector<std::string> args;
-  std::vector<const char*> message;  // pieces the message must hold
+  std::vector<std::string> message;  // pieces the message must hold
 };
 
 TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
@@ -280,6 +280,14 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
       {"log of negative values",
        {"--set", "PTOTAL=log:-1:-100:3"},
        {"'log:-1:-100:3'", "not positive"}},
+      // User text in a message: control and invalid bytes escaped, long texts cut.
+      {"binary field name",
+       {"--set", "TE\x01\xFFMP=1"},
+       {"unknown input field 'TE\\x01\\xFFMP' in --set 'TE\\x01\\xFFMP=1'; did you mean TEMP?"}},
+      {"long values",
+       {"--set", "TEMP=" + std::string(300, '1') + "x"},
+       {("malformed values '" + std::string(200, '1') +
+         "\xE2\x80\xA6' in --set 'TEMP=" + std::string(195, '1') + "\xE2\x80\xA6': expected")}},
       {"field twice", {"--set", "TEMP=1", "--set", "TEMP=2"}, {"'TEMP'", "more than one --set"}},
       {"wrong cell count",
        {"--cases", "short.csv"},
@@ -338,7 +346,8 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(o.err.starts_with("dravenkoltar-sweep: ")) << o.err;
-    for (const char* piece : c.message) EXPECT_NE(o.err.find(piece), std::string::npos) << o.err;
+    for (const std::string& piece : c.message)
+      EXPECT_NE(o.err.find(piece), std::string::npos) << o.err;
     EXPECT_EQ(entries(r.work()), before);  // no table, no temporary file
   }
   // No --base and no evap_input.dat in the working directory.
