@@ -66,6 +66,7 @@ constexpr const char* kUsage =
     "  --header             write the header line in every block\n"
     "  --columns            list every column with its unit and meaning\n"
     "  --help               this text\n"
+    "  --version            the version\n"
     "\n"
     "Exit status: 0 done, 1 input/output failure, 2 bad input.\n";
 
@@ -78,6 +79,7 @@ struct CommandLine {
   std::uint64_t shard_k = 1, shard_n = 1;
   bool header = false;
   bool help = false;
+  bool version = false;
   bool columns = false;
 };
 
@@ -103,11 +105,12 @@ void parse_shard(const std::string& v, CommandLine& cl) {
   cl.shard_n = *n;
 }
 
-// Every option is read; --help and --columns then answer whatever else was given.
+// Every option is read; --help, --version and --columns then answer whatever else was given.
 CommandLine parse_command_line(int argc, char** argv) {
   CommandLine cl;
   const std::vector<dk::cli::Option> options = {
       {"--help", "-h", false, [&](const std::string&) { cl.help = true; }},
+      {"--version", "", false, [&](const std::string&) { cl.version = true; }},
       {"--header", "", false, [&](const std::string&) { cl.header = true; }},
       {"--columns", "", false, [&](const std::string&) { cl.columns = true; }},
       {"--base", "", true, [&](const std::string& v) { cl.base = v; }},
@@ -186,18 +189,18 @@ void warn_if_large(std::uint64_t cases, std::size_t columns) {
   (void)dk::write_all(2, text, std::strlen(text));
 }
 
+// --help, --version, --columns: the text on standard output, all of it or a failure.
+int answer(const std::string& text) {
+  if (const int err = dk::write_all(1, text.data(), text.size()); err != 0)
+    throw SweepIoError(std::string("cannot write standard output: ") + std::strerror(err));
+  return kExitDone;
+}
+
 int sweep(int argc, char** argv) {
   const CommandLine cl = parse_command_line(argc, argv);
-  if (cl.help) {
-    (void)dk::write_all(1, kUsage, std::strlen(kUsage));
-    return kExitDone;
-  }
-  if (cl.columns) {
-    const std::string list = column_list();
-    if (const int err = dk::write_all(1, list.data(), list.size()); err != 0)
-      throw SweepIoError(std::string("cannot write standard output: ") + std::strerror(err));
-    return kExitDone;
-  }
+  if (cl.help) return answer(kUsage);
+  if (cl.version) return answer("dravenkoltar-sweep " DK_VERSION "\n");
+  if (cl.columns) return answer(column_list());
 
   std::unique_ptr<CaseSet> cases;
   if (cl.cases) {

@@ -108,7 +108,8 @@ AtomicFileSink::~AtomicFileSink() {
 
 void AtomicFileSink::write(std::string_view bytes) {
   if (const int err = write_all(fd_, bytes.data(), bytes.size()); err != 0)
-    throw WriteFailure(io_text("write", temp_, err));
+    // A device or pipe is written in place and has no temporary file to name.
+    throw WriteFailure(io_text("write", direct_ ? path_ : temp_, err));
 }
 
 void AtomicFileSink::commit() {

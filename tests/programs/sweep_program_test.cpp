@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/options.h"
 #include "core/decimal_digits.h"
 #include "core/input_fields.h"
 #include "core/quantity_info.h"
@@ -668,7 +669,44 @@ TEST(SweepOutput, ALargeTableSaysItsCaseCountAndSizeFirst) {
 }
 
 // ---------------------------------------------------------------------------------------
-// --columns
+// --columns, --help, --version
+
+TEST(SweepAnswers, VersionIsTheProgramsVersion) {
+  SweepRun r;
+  const std::string v = dk::version_text();  // "dravenkoltar VERSION\n..."
+  const Outcome o = r.sweep({"--version"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "dravenkoltar-sweep " + v.substr(13, v.find('\n') - 13) + "\n");
+  EXPECT_EQ(o.err, "");
+}
+
+// An answer or a table that does not reach its device is a failure, status 1.
+TEST(SweepAnswers, AnOutputThatCannotBeWrittenFails) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  dk::test::Launch full;
+  full.stdout_device = "/dev/full";
+  const struct {
+    std::vector<std::string> args;
+    bool to_full;
+    const char* message;
+  } cases[] = {
+      {{"--help"}, true, "cannot write standard output: No space left on device"},
+      {{"--version"}, true, "cannot write standard output: No space left on device"},
+      {{"--columns"}, true, "cannot write standard output: No space left on device"},
+      {{"--set", "TEMP=1500"}, true, "cannot write standard output: No space left on device"},
+      {{"--set", "TEMP=1500", "--output", "/dev/full"},
+       false,
+       "cannot write '/dev/full': No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const Outcome o = r.sweep(c.args, c.to_full ? full : dk::test::Launch{});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, std::string("dravenkoltar-sweep: ") + c.message + "\n");
+  }
+}
 
 TEST(SweepColumns, ListsEveryColumnOnceWithItsUnitAndMeaning) {
   SweepRun r;
