@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/io_failure.h"
 #include "core/program_exit.h"
 
 namespace dk {
@@ -136,6 +137,11 @@ std::string load_named_file(const std::string& path, std::string_view what) {
                      std::strerror(err));
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > kInputFileLimit) {
+      ::close(fd);
+      throw BadInput("cannot read " + std::string(what) + " " + quoted(path) +
+                     ": larger than 64 MiB");
+    }
     bytes.append(buf, static_cast<std::size_t>(n));
   }
   if (::close(fd) != 0)

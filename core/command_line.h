@@ -41,6 +41,7 @@ std::string message_text(std::string_view text);
 // "base file", "path file", ...). Throws BadInput (core/program_exit.h):
 //   cannot open WHAT 'PATH': the system's reason
 //   cannot read WHAT 'PATH': the system's reason
+//   cannot read WHAT 'PATH': larger than 64 MiB   (kInputFileLimit, core/io_failure.h)
 std::string load_named_file(const std::string& path, std::string_view what);
 
 }  // namespace dk

@@ -66,6 +66,10 @@ TEST_F(ProgramDir, CheckReadsTheFileAndWritesNothingButItsReport) {
   const dk::test::Outcome dir = program({"--check", "."});
   EXPECT_EQ(dir.status, 2);
   EXPECT_EQ(dir.out, ".: cannot read: Is a directory\n");
+  // An endless file is read no further than 64 MiB.
+  const dk::test::Outcome endless = program({"--check", "/dev/zero"});
+  EXPECT_EQ(endless.status, 2);
+  EXPECT_EQ(endless.out, "/dev/zero: cannot read: File too large (more than 64 MiB)\n");
   EXPECT_EQ(entries(), before);
 }
 

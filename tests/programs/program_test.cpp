@@ -322,6 +322,17 @@ const InputFailure kInputFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Reading, InputFailureCase, ::testing::ValuesIn(kInputFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An endless input file is read no further than 64 MiB: a READ failure of the program's own.
+TEST(Program, EndlessInputFailsTheReadOfUnit11) {
+  ProgramRun run;
+  fs::create_symlink("/dev/zero", run.file("evap_input.dat"));
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.err, "? Run-time Error:\n? File too large (more than 64 MiB)\n? READ(UNIT=11,...\n");
+  EXPECT_EQ(o.out, kBanner);
+  EXPECT_EQ(entries(run.work()), only_input());
+}
+
 // A path that opens but cannot be read is an operating-system failure of the READ.
 TEST(Program, InputThatIsADirectoryFailsTheRead) {
   ProgramRun run;

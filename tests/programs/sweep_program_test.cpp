@@ -309,6 +309,16 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
       {"CASE zero", {"--cases", "case0.csv"}, {"line 2, column CASE: '0' is not a case number"}},
       {"column twice", {"--cases", "twice.csv"}, {"column 'CASE' appears twice"}},
       {"missing cases file", {"--cases", "none.csv"}, {"cannot open cases file 'none.csv'"}},
+      // Endless or absurd inputs are read no further than their bound.
+      {"endless base file",
+       {"--base", "/dev/zero"},
+       {"dravenkoltar-sweep: cannot read base file '/dev/zero': larger than 64 MiB\n"}},
+      {"cases line too long",
+       {"--cases", "long.csv"},
+       {"dravenkoltar-sweep: cases file 'long.csv' line 2: longer than 1048576 bytes (1 MiB)\n"}},
+      {"endless cases file",
+       {"--cases", "/dev/zero"},
+       {"dravenkoltar-sweep: cases file '/dev/zero' line 1: longer than 1048576 bytes (1 MiB)\n"}},
       {"missing base file", {"--base", "none.dat"}, {"cannot open base file 'none.dat'"}},
       {"malformed base file",
        {"--base", "bad.dat"},
@@ -334,6 +344,7 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
   r.put("case.csv", "CASE,TEMP,DRDT\n1,1800,0\n2.5,1900,0\n");
   r.put("case0.csv", "CASE,TEMP\n0,1800\n");
   r.put("twice.csv", "CASE,TEMP,CASE\n1,1800,1\n");
+  r.put("long.csv", "TEMP\n" + std::string((1 << 20) + 1, '1') + "\n");
   std::string bad = example_input();
   bad.replace(bad.find("2000.0"), 6, "T=2000");
   r.put("bad.dat", bad);
