@@ -220,6 +220,9 @@ int sweep(int argc, char** argv) {
                    "' is not a valid input file: " + f.what());
   }
 
+  FieldWarnings warnings;
+  evaluator->warn_to(&warnings);
+
   SweepSettings settings;
   settings.jobs = cl.jobs != 0 ? cl.jobs : std::max(1u, std::thread::hardware_concurrency());
   settings.block = shard_block(cases->size(), cl.shard_k, cl.shard_n);

@@ -680,6 +680,30 @@ TEST(SweepOutput, ALargeTableSaysItsCaseCountAndSizeFirst) {
 }
 
 // ---------------------------------------------------------------------------------------
+// Warnings: values outside the model's limits, by --check's rules, once per field
+
+TEST(SweepWarnings, ValuesTheModelCannotUseWarnOncePerFieldAndLeaveTheTable) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  const std::vector<std::string> args = {"--set",      "TEMP=0,1800,0", "--set",
+                                         "WTMGO=-5,7", "--jobs",        "2"};
+  const Outcome o = r.sweep(args);
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::vector<std::string> lines = split_lines(o.err);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "dravenkoltar-sweep: warning: TEMP = 0 K: must be positive (an absolute "
+                       "temperature)",
+                       "dravenkoltar-sweep: warning: WTMGO = -5 wt%: must be positive (the Fe "
+                       "and Na fluxes are divided by the MgO activity)"}));
+  // The rows are those of the same cases one at a time, where each warns alone.
+  const Outcome one = r.sweep({"--set", "TEMP=0", "--set", "WTMGO=-5"});
+  EXPECT_EQ(split_lines(one.out).at(1), split_lines(o.out).at(1));
+  const Outcome clean = r.sweep({"--set", "PH2=1e-4,1e-3"});
+  EXPECT_EQ(clean.err, "");
+}
+
+// ---------------------------------------------------------------------------------------
 // --columns, --help, --version
 
 TEST(SweepAnswers, VersionIsTheProgramsVersion) {
