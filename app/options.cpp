@@ -6,9 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/program.h"
 #include "core/decimal_digits.h"
 #include "core/io_failure.h"
 #include "core/output_file.h"
+#include "core/program_exit.h"
 #include "core/quantity_info.h"
 #include "input/input_reader.h"
 #include "run/value_check.h"
@@ -27,6 +29,16 @@ std::string padded(std::string_view s, std::size_t width) {
 }
 
 void put(int fd, const std::string& text) { (void)write_all(fd, text.data(), text.size()); }
+
+// An option's answer on standard output and its status; an answer that cannot be written
+// is a failure: one line on standard error and status 255.
+int answer(const std::string& text, int status) {
+  if (const int err = write_all(1, text.data(), text.size()); err != 0) {
+    print_error("dravenkoltar", std::string("cannot write standard output: ") + std::strerror(err));
+    return kExitIoFailure;
+  }
+  return status;
+}
 
 }  // namespace
 
@@ -104,13 +116,11 @@ int run_options(const std::vector<std::string>& args) {
   const std::string& a = args.front();
   if (a == "--help" || a == "-h") {
     if (args.size() > 1) return usage_error("--help takes no argument");
-    put(1, usage_text());
-    return 0;
+    return answer(usage_text(), 0);
   }
   if (a == "--version") {
     if (args.size() > 1) return usage_error("--version takes no argument");
-    put(1, version_text());
-    return 0;
+    return answer(version_text(), 0);
   }
   if (a == "--check") {
     if (args.size() > 2) return usage_error("--check takes at most one file");
@@ -120,16 +130,13 @@ int run_options(const std::vector<std::string>& args) {
     try {
       bytes = source.load();
     } catch (const IoFailure& f) {
-      put(1, path + ": cannot read: " + f.what() + "\n");
-      return kExitUsage;
+      return answer(path + ": cannot read: " + f.what() + "\n", kExitUsage);
     }
     if (!bytes) {
-      put(1, path + ": cannot open: " + std::strerror(errno) + "\n");
-      return kExitUsage;
+      return answer(path + ": cannot open: " + std::strerror(errno) + "\n", kExitUsage);
     }
     const CheckReport report = check_report(path, *bytes);
-    put(1, report.text);
-    return report.status;
+    return answer(report.text, report.status);
   }
   return usage_error("unknown argument '" + printable(a) + "'");
 }

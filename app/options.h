@@ -8,6 +8,8 @@
 //   --help          the usage, status 0
 //   --version       the version, the compiler and the C library, status 0
 //   anything else   the usage on standard error, status 2
+// An answer that cannot be written to standard output (a full device, a closed pipe) is
+// status 255 with "dravenkoltar: cannot write standard output: REASON" on standard error.
 #pragma once
 
 #include <string>

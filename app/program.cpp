@@ -51,8 +51,11 @@ int run_program(InputSource& input, Console& console) {
     // The console so far must have reached standard output before any result file is
     // touched, so that a console that cannot be written stops the run here.
     console.flush();
-    write_result_report(rec);
-    write_ablate_files(rec);
+    // The twelve files replace the previous run's together, once all are complete.
+    ResultFiles files;
+    write_result_report(rec, files);
+    write_ablate_files(rec, files);
+    files.commit();
     console.line({" "});
     console.line({" "});
     console.line({"Flux calculations complete."});

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/command_line.h"
 #include "core/field_names.h"
 #include "core/number_text.h"
 #include "core/program_exit.h"
@@ -25,16 +26,17 @@ std::string_view trim(std::string_view s) {
 
 // Built in place: GCC 12 warns (-Wrestrict, wrongly) of "'" + std::string(s) + "'".
 std::string quoted(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q += '\'';
-  q += s;
+  std::string q = message_text(s);
+  q.insert(q.begin(), '\'');
   q += '\'';
   return q;
 }
 
 // A count N of lin:A:B:N: digits, or a negative integer (rejected as fewer than one).
-std::optional<std::int64_t> parse_count(std::string_view s) {
+// Throws BadInput, naming `values` and `context`, for digits beyond the largest count; a
+// negative count beyond the smallest integer is returned as that integer.
+std::optional<std::int64_t> parse_count(std::string_view s, std::string_view values,
+                                        const std::string& context) {
   if (s.empty()) return std::nullopt;
   std::size_t i = s[0] == '-' ? 1 : 0;
   if (i == s.size()) return std::nullopt;
@@ -42,7 +44,12 @@ std::optional<std::int64_t> parse_count(std::string_view s) {
     if (!is_digit(s[k])) return std::nullopt;
   std::int64_t n = 0;
   const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec == std::errc::result_out_of_range) return std::numeric_limits<std::int64_t>::max();
+  if (ec == std::errc::result_out_of_range && i == 1)
+    return std::numeric_limits<std::int64_t>::min();
+  if (ec == std::errc::result_out_of_range)
+    throw BadInput("the count N of " + quoted(values) + " in " + context +
+                   " is too large: at most " +
+                   std::to_string(std::numeric_limits<std::int64_t>::max()));
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
   return n;
 }
@@ -90,7 +97,7 @@ Axis Axis::parse(std::string_view option) {
   }
   const std::optional<double> a = field_value_number(parts[0]);
   const std::optional<double> b = field_value_number(parts[1]);
-  const std::optional<std::int64_t> n = parse_count(parts[2]);
+  const std::optional<std::int64_t> n = parse_count(parts[2], values, context);
   if (!a || !b || !n) throw BadInput(malformed);
   if (!std::isfinite(*a) || !std::isfinite(*b))
     throw BadInput("the ends of the range " + quoted(values) + " in " + context +

@@ -7,24 +7,74 @@
 #include <cstring>
 #include <vector>
 
+#include "core/io_failure.h"
 #include "core/program_exit.h"
 
 namespace dk {
 namespace {
 
+// The length of the valid UTF-8 sequence of two to four bytes that starts s, or 0.
+std::size_t utf8_sequence(std::string_view s) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  const unsigned char lead = byte(0);
+  std::size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    n = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    n = 3;
+    if (lead == 0xE0) low = 0xA0;   // no overlong form
+    if (lead == 0xED) high = 0x9F;  // no surrogate
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    n = 4;
+    if (lead == 0xF0) low = 0x90;   // no overlong form
+    if (lead == 0xF4) high = 0x8F;  // nothing above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (s.size() < n || byte(1) < low || byte(1) > high) return 0;
+  for (std::size_t i = 2; i < n; ++i)
+    if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
+  return n;
+}
+
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Built in place: GCC 12 warns (-Wrestrict, wrongly) of "'" + std::string(s) + "'".
 std::string quoted(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q += '\'';
-  q += s;
+  std::string q = message_text(s);
+  q.insert(q.begin(), '\'');
   q += '\'';
   return q;
 }
 
 }  // namespace
+
+std::string message_text(std::string_view text) {
+  std::string out;
+  std::size_t characters = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (characters == kMessageTextLength) {
+      out += "\xE2\x80\xA6";  // U+2026, the ellipsis
+      break;
+    }
+    const auto c = static_cast<unsigned char>(text[i]);
+    std::size_t n = c >= 0x20 && c < 0x7F ? 1 : c >= 0x80 ? utf8_sequence(text.substr(i)) : 0;
+    if (n == 0) {
+      static constexpr char kHex[] = "0123456789ABCDEF";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+      n = 1;
+    } else {
+      out.append(text.substr(i, n));
+    }
+    i += n;
+    ++characters;
+  }
+  return out;
+}
 
 OptionText split_option(std::string_view arg) {
   if (arg.starts_with("--"))
@@ -87,6 +137,11 @@ std::string load_named_file(const std::string& path, std::string_view what) {
                      std::strerror(err));
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > kInputFileLimit) {
+      ::close(fd);
+      throw BadInput("cannot read " + std::string(what) + " " + quoted(path) +
+                     ": larger than 64 MiB");
+    }
     bytes.append(buf, static_cast<std::size_t>(n));
   }
   if (::close(fd) != 0)

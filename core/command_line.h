@@ -30,10 +30,18 @@ std::string_view nearest_name(std::string_view name, std::span<const std::string
 // longer word's letters (at least one letter), else "".
 std::string did_you_mean(std::string_view name, std::span<const std::string_view> names);
 
+// Text from the user (a name, a value, a path, a line of a file) as a message quotes it:
+// control bytes (below 0x20 and 0x7F) and bytes that are not part of valid UTF-8 as \xNN
+// (upper-case hex), at most kMessageTextLength characters (an escape counts as one), then
+// "…" when more followed.
+inline constexpr std::size_t kMessageTextLength = 200;
+std::string message_text(std::string_view text);
+
 // The whole file at `path`, which a program's option names as `what` ("input file",
 // "base file", "path file", ...). Throws BadInput (core/program_exit.h):
 //   cannot open WHAT 'PATH': the system's reason
 //   cannot read WHAT 'PATH': the system's reason
+//   cannot read WHAT 'PATH': larger than 64 MiB   (kInputFileLimit, core/io_failure.h)
 std::string load_named_file(const std::string& path, std::string_view what);
 
 }  // namespace dk

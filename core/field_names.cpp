@@ -31,7 +31,7 @@ const InputField& nearest_field(std::string_view name) {
 
 const InputField& field_by_name(std::string_view name, std::string_view context) {
   if (const InputField* f = find_input_field(name)) return *f;
-  throw BadInput("unknown input field '" + std::string(name).append("'") + " in " +
+  throw BadInput("unknown input field '" + message_text(name).append("'") + " in " +
                  std::string(context) + "; did you mean " + std::string(nearest_field(name).name) +
                  "? Valid names: " + valid_field_names());
 }

@@ -4,6 +4,7 @@
 // and in the sweep, which turns a base file it cannot read into a message of its own.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 
@@ -18,6 +19,11 @@ inline constexpr int kUnitAblate = 13;
 // Messages of the input/output layer itself (as opposed to an operating-system error).
 inline constexpr const char* kReadPastEnd = "Attempt to read past end of file";
 inline constexpr const char* kIllegalCharacter = "Illegal character in numeric input";
+inline constexpr const char* kFileTooLarge = "File too large (more than 64 MiB)";
+
+// The most that a reader takes in of an input file (evap_input.dat, a base file, a path
+// file): far above any real one, it stops an endless source such as /dev/zero.
+inline constexpr std::size_t kInputFileLimit = std::size_t{64} << 20;
 
 class IoFailure : public std::runtime_error {
  public:

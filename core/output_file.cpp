@@ -1,8 +1,10 @@
 #include "core/output_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdlib>
 
 #include "core/io_failure.h"
 
@@ -41,6 +43,64 @@ void write_file(const char* name, int unit, std::string_view contents) {
   const int fd = file.fd;
   file.fd = -1;
   if (::close(fd) != 0) throw IoFailure::from_errno("CLOSE", unit, errno);
+}
+
+namespace {
+
+// Where the file `name` is replaced: the file itself, or the file its link points to.
+// Empty when it is to be written in place.
+std::string replaced_path(const char* name, mode_t& mode) {
+  struct stat st {};
+  if (::stat(name, &st) != 0) {
+    // No such file: a new one, unless `name` is a link that points nowhere (writing in
+    // place creates the file it names, as it always has).
+    struct stat link {};
+    if (::lstat(name, &link) == 0) return {};
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0664 & ~mask;
+    return name;
+  }
+  // A device, a FIFO or a directory: in place (the node itself is never replaced), and a
+  // file that may not be written fails as it always has.
+  if (!S_ISREG(st.st_mode) || ::access(name, W_OK) != 0) return {};
+  mode = st.st_mode & 07777;
+  char* target = ::realpath(name, nullptr);
+  if (target == nullptr) return {};
+  std::string path(target);
+  std::free(target);
+  return path;
+}
+
+}  // namespace
+
+ResultFiles::~ResultFiles() {
+  for (const Staged& s : staged_) ::unlink(s.temporary.c_str());
+}
+
+void ResultFiles::write(const char* name, int unit, std::string_view contents) {
+  mode_t mode = 0;
+  std::string target = replaced_path(name, mode);
+  if (target.empty()) return write_file(name, unit, contents);
+  std::string temporary = target + ".tmp-XXXXXX";
+  OpenFile file{::mkstemp(temporary.data())};
+  if (file.fd < 0) return write_file(name, unit, contents);
+  staged_.push_back({temporary, std::move(target), unit});
+  if (::fchmod(file.fd, mode) != 0) throw IoFailure::from_errno("OPEN", unit, errno);
+  if (const int err = write_all(file.fd, contents.data(), contents.size()); err != 0)
+    throw IoFailure::from_errno("WRITE", unit, err);
+  const int fd = file.fd;
+  file.fd = -1;
+  if (::close(fd) != 0) throw IoFailure::from_errno("CLOSE", unit, errno);
+}
+
+void ResultFiles::commit() {
+  while (!staged_.empty()) {
+    const Staged& s = staged_.front();
+    if (::rename(s.temporary.c_str(), s.target.c_str()) != 0)
+      throw IoFailure::from_errno("OPEN", s.unit, errno);
+    staged_.erase(staged_.begin());
+  }
 }
 
 }  // namespace dk

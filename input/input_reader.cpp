@@ -166,6 +166,10 @@ std::optional<std::string> FileInputSource::load() {
       throw IoFailure::from_errno("READ", kUnitInput, err);
     }
     if (n == 0) break;
+    if (bytes.size() + static_cast<std::size_t>(n) > kInputFileLimit) {
+      ::close(fd);
+      throw IoFailure("READ", kUnitInput, kFileTooLarge, false);
+    }
     bytes.append(buf, static_cast<std::size_t>(n));
   }
   if (::close(fd) != 0) throw IoFailure::from_errno("CLOSE", kUnitInput, errno);

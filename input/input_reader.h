@@ -57,7 +57,8 @@ class InputSource {
   virtual std::optional<std::string> load() = 0;
 };
 
-// Reads the named file with open/read/close.
+// Reads the named file with open/read/close. A file of more than kInputFileLimit bytes
+// (core/io_failure.h) is a READ failure on unit 11: "File too large (more than 64 MiB)".
 class FileInputSource final : public InputSource {
  public:
   explicit FileInputSource(std::string path = kInputFileName) : path_(std::move(path)) {}

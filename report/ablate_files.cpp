@@ -77,12 +77,12 @@ std::string ablate_file(const RunRecord& r, const AblateCommon& c, const AblateF
   return out;
 }
 
-void write_ablate_files(const RunRecord& rec) {
+void write_ablate_files(const RunRecord& rec, ResultFiles& files) {
   const AblateCommon common = ablate_common(rec);
   const std::array<double, kAblateFileCount> steps = ablate_time_steps(rec, common);
   for (int k = 0; k < kAblateFileCount; ++k)
-    write_file(kAblateFiles[k].name, kUnitAblate,
-               ablate_file(rec, common, kAblateFiles[k], steps[k]));
+    files.write(kAblateFiles[k].name, kUnitAblate,
+                ablate_file(rec, common, kAblateFiles[k], steps[k]));
 }
 
 }  // namespace dk

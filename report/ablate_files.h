@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/output_file.h"
 #include "core/run_record.h"
 
 namespace dk {
@@ -47,7 +48,8 @@ std::array<double, kAblateFileCount> ablate_time_steps(const RunRecord& rec,
 std::string ablate_file(const RunRecord& rec, const AblateCommon& common, const AblateFile& file,
                         double time_step);
 
-// Writes the eleven files in order, each closed before the next is opened.
-void write_ablate_files(const RunRecord& rec);
+// Writes the eleven files in order into the run's set of result files, each closed before
+// the next is opened.
+void write_ablate_files(const RunRecord& rec, ResultFiles& files);
 
 }  // namespace dk

@@ -161,8 +161,8 @@ std::string result_report(const RunRecord& rec) {
   return out;
 }
 
-void write_result_report(const RunRecord& rec) {
-  write_file(kReportFileName, kUnitReport, result_report(rec));
+void write_result_report(const RunRecord& rec, ResultFiles& files) {
+  files.write(kReportFileName, kUnitReport, result_report(rec));
 }
 
 }  // namespace dk

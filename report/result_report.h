@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/output_file.h"
 #include "core/quantity.h"
 #include "core/run_record.h"
 
@@ -33,7 +34,7 @@ inline constexpr const char* kReportFileName = "evap_output.dat";
 // The bytes of evap_output.dat for the run record.
 std::string result_report(const RunRecord& rec);
 
-// Writes evap_output.dat (unit 12).
-void write_result_report(const RunRecord& rec);
+// Writes evap_output.dat (unit 12) into the run's set of result files.
+void write_result_report(const RunRecord& rec, ResultFiles& files);
 
 }  // namespace dk

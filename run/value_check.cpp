@@ -13,29 +13,29 @@ namespace {
 
 class ValueChecks {
  public:
-  explicit ValueChecks(InputListing& listing) : listing_(listing) {}
+  ValueChecks(const RunRecord& rec, std::vector<ValueWarning>& warnings)
+      : rec_(rec), warnings_(warnings) {}
 
-  const FieldReading& reading(std::string_view name) const {
-    for (const FieldReading& r : listing_.fields)
-      if (r.field->name == name) return r;
+  const InputField& field(std::string_view name) const {
+    if (const InputField* f = find_input_field(name)) return *f;
     throw std::logic_error("no input field " + std::string(name));
   }
-  double value(std::string_view name) const { return listing_.record.*reading(name).field->member; }
+  double value(std::string_view name) const { return rec_.*field(name).member; }
 
-  // A warning on the field's line, naming its value and unit first.
+  // A warning about the field, naming its value and unit first.
   void warn(std::string_view name, const std::string& message) {
-    const FieldReading& r = reading(name);
+    const InputField& f = field(name);
     std::string text = std::string(name) + " = " + shortest_text(value(name));
     if (const QuantityInfo* q = find_quantity_info(name); q != nullptr && q->unit != "1") {
       text += ' ';
       text += q->unit;
     }
-    listing_.warnings.push_back({r.line, std::string(name), r.text, text + ": " + message});
-    warned_.push_back(r.field);
+    warnings_.push_back({&f, text + ": " + message});
   }
   bool warned(std::string_view name) const {
-    const InputField* f = reading(name).field;
-    return std::find(warned_.begin(), warned_.end(), f) != warned_.end();
+    const InputField* f = &field(name);
+    return std::any_of(warnings_.begin(), warnings_.end(),
+                       [&](const ValueWarning& w) { return w.field == f; });
   }
 
   void positive(std::string_view name, const char* why) {
@@ -52,12 +52,15 @@ class ValueChecks {
   }
 
  private:
-  InputListing& listing_;
-  std::vector<const InputField*> warned_;
+  const RunRecord& rec_;
+  std::vector<ValueWarning>& warnings_;
 };
 
-void check_values(InputListing& listing) {
-  ValueChecks c(listing);
+}  // namespace
+
+std::vector<ValueWarning> check_values(const RunRecord& record) {
+  std::vector<ValueWarning> warnings;
+  ValueChecks c(record, warnings);
   c.positive("RADIUS", "the sphere's radius");
   c.positive("WTMGO", "the Fe and Na fluxes are divided by the MgO activity");
   for (const char* wt : {"WTSIO2", "WTFEO", "WTNA2O", "WTCAO", "WTAL2O3"})
@@ -83,17 +86,16 @@ void check_values(InputListing& listing) {
   if (all_valid && sum == 0)
     c.warn("WTMGO", "the six weight percentages (lines 2 to 7) sum to zero: there is no melt");
 
-  for (const FieldReading& r : listing.fields) {
-    if (r.field->member == nullptr || c.warned(r.field->name)) continue;
-    if (!std::isfinite(listing.record.*r.field->member))
-      c.warn(r.field->name, "not a finite number");
+  for (const InputField& f : kInputFields) {
+    if (f.member == nullptr || c.warned(f.name)) continue;
+    if (!std::isfinite(record.*f.member)) c.warn(f.name, "not a finite number");
   }
 
   // The approach term, where the state is one the model can evaluate at all.
   for (const char* f : {"RADIUS", "TEMP", "PTOTAL", "MASSGAS", "MASSMG", "MASSSIO", "MASSFE",
                         "MASSNA", "MASSCA", "MASSAL", "MASSALO", "MASSAL3"})
-    if (c.warned(f)) return;
-  const RunRecord& rec = listing.record;
+    if (c.warned(f)) return warnings;
+  const RunRecord& rec = record;
   const model::GasDiffusion g =
       model::gas_diffusion({rec.TEMP, rec.PTOTAL, rec.RADIUS, rec.MASSGAS, rec.MASSMG, rec.MASSSIO,
                             rec.MASSFE, rec.MASSNA, rec.MASSCA, rec.MASSAL, rec.MASSALO,
@@ -112,13 +114,16 @@ void check_values(InputListing& listing) {
     c.warn("RADIUS", "the gas-diffusion approach term is negative for " + which +
                          ", where 20.2245 < tau <= 100: the diffusion-limitation factor is "
                          "meaningless for this radius, temperature and pressure");
+  return warnings;
 }
-
-}  // namespace
 
 InputListing check_input(std::string_view bytes) {
   InputListing listing = list_input(bytes);
-  check_values(listing);
+  for (ValueWarning& w : check_values(listing.record)) {
+    // On the field's line: the fields are listed in kInputFields order.
+    const FieldReading& r = listing.fields[static_cast<std::size_t>(w.field - kInputFields.data())];
+    listing.warnings.push_back({r.line, std::string(w.field->name), r.text, std::move(w.message)});
+  }
   std::stable_sort(listing.warnings.begin(), listing.warnings.end(),
                    [](const InputWarning& a, const InputWarning& b) { return a.line < b.line; });
   return listing;

@@ -11,11 +11,25 @@
 //     included), as the first evaluation would see them.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/input_fields.h"
+#include "core/run_record.h"
 #include "input/input_check.h"
 
 namespace dk {
+
+// One value that the model cannot use; message is "NAME = VALUE UNIT: what is wrong".
+struct ValueWarning {
+  const InputField* field;
+  std::string message;
+};
+
+// The rules above applied to a record as the first reading leaves it (a file's, or a
+// sweep case's), in the order of the rules. --check lists them on their fields' lines.
+std::vector<ValueWarning> check_values(const RunRecord& record);
 
 // The listing of list_input() with the warnings about values added, all in line order.
 // Throws InputError.

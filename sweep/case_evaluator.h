@@ -7,6 +7,8 @@
 // quantities, through the evaluation API with no console.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <string_view>
 #include <vector>
 
@@ -15,6 +17,18 @@
 #include "run/evaluation.h"
 
 namespace dk::sweep {
+
+// The values of the cases that the model cannot use, by the rules of dravenkoltar --check
+// (run/value_check.h), each field's first warning once on standard error for the whole
+// sweep: "dravenkoltar-sweep: warning: TEMP = 0 K: must be positive (...)". Safe on any
+// thread; the table does not change.
+class FieldWarnings {
+ public:
+  void check(const RunRecord& first_reading);
+
+ private:
+  std::array<std::atomic<bool>, kInputFieldCount> warned_{};
+};
 
 class CaseEvaluator {
  public:
@@ -25,12 +39,15 @@ class CaseEvaluator {
 
   // The complete run record of the case whose varied fields hold `values`.
   void evaluate(const double* values, RunRecord& rec) const;
+  // Every case evaluated from now on is checked by `warnings` (which must outlive it).
+  void warn_to(FieldWarnings* warnings) { warnings_ = warnings; }
 
  private:
   std::vector<const InputField*> fields_;
   // The base file read once: parsing its 37 numbers again for every case would cost about
   // as much as the six model evaluations.
   Inputs base_;
+  FieldWarnings* warnings_ = nullptr;
 };
 
 }  // namespace dk::sweep

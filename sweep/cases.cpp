@@ -8,6 +8,7 @@
 #include <fstream>
 #include <limits>
 
+#include "core/command_line.h"
 #include "core/field_names.h"
 #include "core/number_text.h"
 #include "sweep/rows.h"
@@ -25,10 +26,8 @@ std::string_view trim(std::string_view s) {
 }
 
 std::string quoted(std::string_view s) {
-  std::string q;
-  q.reserve(s.size() + 2);
-  q += '\'';
-  q += s;
+  std::string q = message_text(s);
+  q.insert(q.begin(), '\'');
   q += '\'';
   return q;
 }
@@ -50,15 +49,55 @@ void split_cells(std::string_view line, std::vector<std::string_view>& cells) {
   }
 }
 
-// The next line that holds more than blanks, without its carriage returns; false at the
-// end of the file. `line_no` counts every line read.
-bool next_content_line(std::istream& in, std::string& line, std::uint64_t& line_no) {
-  while (std::getline(in, line)) {
-    ++line_no;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!trim(line).empty()) return true;
+// The longest line a cases file may hold, before its line feed: far above any real one, it
+// stops an endless source such as /dev/zero.
+constexpr std::size_t kMaxLine = std::size_t{1} << 20;
+
+enum class Line { Read, End, TooLong };
+
+// One line without its line feed, at most kMaxLine bytes of it. A read that fails sets
+// the stream's badbit and ends the file, as std::getline does.
+Line bounded_line(std::istream& in, std::string& line) {
+  line.clear();
+  std::streambuf* buf = in.rdbuf();
+  try {
+    for (;;) {
+      const int c = buf->sbumpc();
+      if (c == std::char_traits<char>::eof()) {
+        in.setstate(std::ios::eofbit);
+        return line.empty() ? Line::End : Line::Read;
+      }
+      if (c == '\n') return Line::Read;
+      if (line.size() == kMaxLine) return Line::TooLong;
+      line.push_back(static_cast<char>(c));
+    }
+  } catch (const std::ios_base::failure&) {
+    in.setstate(std::ios::badbit);
+    return Line::End;
   }
-  return false;
+}
+
+// The next line that holds more than blanks, without its carriage returns. `line_no`
+// counts every line read, the one too long included.
+Line next_content_line(std::istream& in, std::string& line, std::uint64_t& line_no) {
+  for (;;) {
+    const Line got = bounded_line(in, line);
+    if (got == Line::End) return got;
+    ++line_no;
+    if (got == Line::TooLong) return got;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!trim(line).empty()) return Line::Read;
+  }
+}
+
+// The next line, or BadInput for one that is too long.
+bool next_case_line(std::istream& in, std::string& line, std::uint64_t& line_no,
+                    const std::string& where) {
+  const Line got = next_content_line(in, line, line_no);
+  if (got == Line::TooLong)
+    throw BadInput(where + " line " + std::to_string(line_no) + ": longer than " +
+                   std::to_string(kMaxLine) + " bytes (1 MiB)");
+  return got == Line::Read;
 }
 
 }  // namespace
@@ -153,16 +192,16 @@ class TableCursor final : public CaseCursor {
       : path_(path), roles_(roles), fields_(fields), numbered_(numbered) {
     in_.open(path, std::ios::binary);
     if (!in_.is_open()) fail();
-    if (!next_content_line(in_, line_, line_no_)) fail();  // the header
+    if (next_content_line(in_, line_, line_no_) != Line::Read) fail();  // the header
     for (std::uint64_t i = 0; i < first; ++i)
-      if (!next_content_line(in_, line_, line_no_)) fail();
+      if (next_content_line(in_, line_, line_no_) != Line::Read) fail();
   }
 
   void take(std::uint64_t count, CaseBatch& batch) override {
     batch.count = count;
     batch.text.clear();
     for (std::uint64_t i = 0; i < count; ++i) {
-      if (!next_content_line(in_, line_, line_no_)) fail();
+      if (next_content_line(in_, line_, line_no_) != Line::Read) fail();
       batch.text += line_;
       batch.text += '\n';
     }
@@ -219,7 +258,7 @@ TableCases::TableCases(std::string path) : path_(std::move(path)) {
   std::string line;
   std::vector<std::string_view> cells;
   std::uint64_t line_no = 0;
-  if (!next_content_line(in, line, line_no)) {
+  if (!next_case_line(in, line, line_no, where)) {
     if (in.bad()) throw BadInput("cannot read " + where);
     throw BadInput(where + " is empty: its first line must name the input fields");
   }
@@ -242,7 +281,7 @@ TableCases::TableCases(std::string path) : path_(std::move(path)) {
       fields_.push_back(&field_by_name(name, header_context));
     }
   }
-  while (next_content_line(in, line, line_no)) {
+  while (next_case_line(in, line, line_no, where)) {
     split_cells(line, cells);
     const std::string at = where + " line " + std::to_string(line_no);
     if (cells.size() != roles_.size())

@@ -66,6 +66,7 @@ constexpr const char* kUsage =
     "  --header             write the header line in every block\n"
     "  --columns            list every column with its unit and meaning\n"
     "  --help               this text\n"
+    "  --version            the version\n"
     "\n"
     "Exit status: 0 done, 1 input/output failure, 2 bad input.\n";
 
@@ -78,6 +79,7 @@ struct CommandLine {
   std::uint64_t shard_k = 1, shard_n = 1;
   bool header = false;
   bool help = false;
+  bool version = false;
   bool columns = false;
 };
 
@@ -85,7 +87,7 @@ unsigned parse_jobs(const std::string& v) {
   const std::optional<std::uint64_t> n = dk::whole_number(v);
   if (!n || *n < 1 || *n > dk::kMaxJobs)
     throw BadInput("--jobs needs a whole number from 1 to " + std::to_string(dk::kMaxJobs) +
-                   ", not '" + v + "'");
+                   ", not '" + dk::message_text(v) + "'");
   return static_cast<unsigned>(*n);
 }
 
@@ -97,16 +99,18 @@ void parse_shard(const std::string& v, CommandLine& cl) {
   const std::optional<std::uint64_t> n =
       slash == std::string::npos ? std::nullopt : dk::whole_number(text.substr(slash + 1));
   if (!k || !n || *k < 1 || *k > *n)
-    throw BadInput("--shard needs K/N with 1 <= K <= N, such as 3/16, not '" + v + "'");
+    throw BadInput("--shard needs K/N with 1 <= K <= N, such as 3/16, not '" + dk::message_text(v) +
+                   "'");
   cl.shard_k = *k;
   cl.shard_n = *n;
 }
 
-// Every option is read; --help and --columns then answer whatever else was given.
+// Every option is read; --help, --version and --columns then answer whatever else was given.
 CommandLine parse_command_line(int argc, char** argv) {
   CommandLine cl;
   const std::vector<dk::cli::Option> options = {
       {"--help", "-h", false, [&](const std::string&) { cl.help = true; }},
+      {"--version", "", false, [&](const std::string&) { cl.version = true; }},
       {"--header", "", false, [&](const std::string&) { cl.header = true; }},
       {"--columns", "", false, [&](const std::string&) { cl.columns = true; }},
       {"--base", "", true, [&](const std::string& v) { cl.base = v; }},
@@ -128,7 +132,8 @@ std::string load_base(const std::string& path) {
   try {
     (void)dk::list_input(bytes);
   } catch (const dk::InputError& e) {
-    throw BadInput("base file '" + path + "' is not a valid input file: " + e.what());
+    throw BadInput("base file '" + dk::message_text(path) +
+                   "' is not a valid input file: " + e.what());
   }
   return bytes;
 }
@@ -184,18 +189,18 @@ void warn_if_large(std::uint64_t cases, std::size_t columns) {
   (void)dk::write_all(2, text, std::strlen(text));
 }
 
+// --help, --version, --columns: the text on standard output, all of it or a failure.
+int answer(const std::string& text) {
+  if (const int err = dk::write_all(1, text.data(), text.size()); err != 0)
+    throw SweepIoError(std::string("cannot write standard output: ") + std::strerror(err));
+  return kExitDone;
+}
+
 int sweep(int argc, char** argv) {
   const CommandLine cl = parse_command_line(argc, argv);
-  if (cl.help) {
-    (void)dk::write_all(1, kUsage, std::strlen(kUsage));
-    return kExitDone;
-  }
-  if (cl.columns) {
-    const std::string list = column_list();
-    if (const int err = dk::write_all(1, list.data(), list.size()); err != 0)
-      throw SweepIoError(std::string("cannot write standard output: ") + std::strerror(err));
-    return kExitDone;
-  }
+  if (cl.help) return answer(kUsage);
+  if (cl.version) return answer("dravenkoltar-sweep " DK_VERSION "\n");
+  if (cl.columns) return answer(column_list());
 
   std::unique_ptr<CaseSet> cases;
   if (cl.cases) {
@@ -211,8 +216,12 @@ int sweep(int argc, char** argv) {
   try {
     evaluator.emplace(base, cases->fields());
   } catch (const dk::IoFailure& f) {
-    throw BadInput("base file '" + cl.base + "' is not a valid input file: " + f.what());
+    throw BadInput("base file '" + dk::message_text(cl.base) +
+                   "' is not a valid input file: " + f.what());
   }
+
+  FieldWarnings warnings;
+  evaluator->warn_to(&warnings);
 
   SweepSettings settings;
   settings.jobs = cl.jobs != 0 ? cl.jobs : std::max(1u, std::thread::hardware_concurrency());

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/command_line.h"
 #include "core/output_file.h"
 #include "core/program_exit.h"
 
@@ -44,7 +45,7 @@ void install_cleanup_handlers() {
 }
 
 std::string io_text(const std::string& what, const std::string& path, int err) {
-  return "cannot " + what + " '" + path + "': " + std::strerror(err);
+  return "cannot " + what + " '" + message_text(path) + "': " + std::strerror(err);
 }
 
 }  // namespace
@@ -54,7 +55,7 @@ AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
   struct stat st {};
   if (path_.empty()) throw WriteFailure("cannot write the table to '': no file name");
   if (path_.back() == '/' || (::stat(path_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)))
-    throw WriteFailure("cannot write the table to '" + path_ +
+    throw WriteFailure("cannot write the table to '" + message_text(path_) +
                        "': it names a directory, not a file");
   if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
     // A device or a pipe (/dev/null, a FIFO that another program reads): renaming a file
@@ -73,7 +74,8 @@ AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
   }
   // Beside the final name, so that the rename stays within one file system.
   temp_ = path_ + ".tmp-XXXXXX";
-  if (temp_.size() >= sizeof g_temp_path) throw WriteFailure("output path too long: " + path_);
+  if (temp_.size() >= sizeof g_temp_path)
+    throw WriteFailure("output path too long: " + message_text(path_));
   std::vector<char> name(temp_.begin(), temp_.end());
   name.push_back('\0');
   fd_ = ::mkstemp(name.data());
@@ -106,7 +108,8 @@ AtomicFileSink::~AtomicFileSink() {
 
 void AtomicFileSink::write(std::string_view bytes) {
   if (const int err = write_all(fd_, bytes.data(), bytes.size()); err != 0)
-    throw WriteFailure(io_text("write", temp_, err));
+    // A device or pipe is written in place and has no temporary file to name.
+    throw WriteFailure(io_text("write", direct_ ? path_ : temp_, err));
 }
 
 void AtomicFileSink::commit() {
@@ -123,7 +126,8 @@ void AtomicFileSink::commit() {
   fd_ = -1;
   if (::close(fd) != 0) throw WriteFailure(io_text("close", temp_, errno));
   if (::rename(temp_.c_str(), path_.c_str()) != 0)
-    throw WriteFailure("cannot rename '" + temp_ + "' to '" + path_ + "': " + std::strerror(errno));
+    throw WriteFailure("cannot rename '" + message_text(temp_) + "' to '" + message_text(path_) +
+                       "': " + std::strerror(errno));
   committed_ = true;
   g_temp_set = 0;
 }

@@ -40,8 +40,9 @@ class ProgramDir : public ::testing::Test {
     for (const auto& e : fs::directory_iterator(work())) names.insert(e.path().filename().string());
     return names;
   }
-  dk::test::Outcome program(const std::vector<std::string>& args) const {
-    return dk::test::run_in(DK_PROGRAM, args, work(), root_.path() / "capture");
+  dk::test::Outcome program(const std::vector<std::string>& args,
+                            const dk::test::Launch& launch = {}) const {
+    return dk::test::run_in(DK_PROGRAM, args, work(), root_.path() / "capture", launch);
   }
   dk::test::TempDir root_;
 };
@@ -66,7 +67,28 @@ TEST_F(ProgramDir, CheckReadsTheFileAndWritesNothingButItsReport) {
   const dk::test::Outcome dir = program({"--check", "."});
   EXPECT_EQ(dir.status, 2);
   EXPECT_EQ(dir.out, ".: cannot read: Is a directory\n");
+  // An endless file is read no further than 64 MiB.
+  const dk::test::Outcome endless = program({"--check", "/dev/zero"});
+  EXPECT_EQ(endless.status, 2);
+  EXPECT_EQ(endless.out, "/dev/zero: cannot read: File too large (more than 64 MiB)\n");
   EXPECT_EQ(entries(), before);
+}
+
+// An answer that does not reach standard output is a failure, whatever it would have said.
+TEST_F(ProgramDir, AnAnswerThatCannotBeWrittenFailsWithStatus255) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  write_bytes(work() / "evap_input.dat", example());
+  write_bytes(work() / "bad.dat", with_line(8, "2000K"));
+  dk::test::Launch full;
+  full.stdout_device = "/dev/full";
+  const std::vector<std::vector<std::string>> cases = {
+      {"--help"}, {"--version"}, {"--check"}, {"--check", "bad.dat"}, {"--check", "none.dat"}};
+  for (const std::vector<std::string>& args : cases) {
+    SCOPED_TRACE(args.back());
+    const dk::test::Outcome o = program(args, full);
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.err, "dravenkoltar: cannot write standard output: No space left on device\n");
+  }
 }
 
 TEST_F(ProgramDir, HelpVersionAndUsageErrorsRunNothing) {

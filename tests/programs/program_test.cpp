@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iomanip>
+#include <map>
 #include <optional>
 #include <set>
 #include <sstream>
@@ -321,6 +322,17 @@ const InputFailure kInputFailures[] = {
 INSTANTIATE_TEST_SUITE_P(Reading, InputFailureCase, ::testing::ValuesIn(kInputFailures),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// An endless input file is read no further than 64 MiB: a READ failure of the program's own.
+TEST(Program, EndlessInputFailsTheReadOfUnit11) {
+  ProgramRun run;
+  fs::create_symlink("/dev/zero", run.file("evap_input.dat"));
+  const Outcome o = run.run();
+  EXPECT_EQ(o.status, 255);
+  EXPECT_EQ(o.err, "? Run-time Error:\n? File too large (more than 64 MiB)\n? READ(UNIT=11,...\n");
+  EXPECT_EQ(o.out, kBanner);
+  EXPECT_EQ(entries(run.work()), only_input());
+}
+
 // A path that opens but cannot be read is an operating-system failure of the READ.
 TEST(Program, InputThatIsADirectoryFailsTheRead) {
   ProgramRun run;
@@ -392,11 +404,11 @@ TEST(Program, DirectoryInPlaceOfTheReportFailsTheOpenOfUnit12) {
   EXPECT_EQ(entries(run.work()), (std::set<std::string>{"evap_input.dat", "evap_output.dat"}));
 }
 
-// A directory at the k-th diffusion-model name: the report and the k-1 files before it are
-// complete and exact, the later ones are never written.
+// A directory at the k-th diffusion-model name: no result file is replaced, and no
+// temporary file is left.
 class AblateDirectory : public ::testing::TestWithParam<std::size_t> {};
 
-TEST_P(AblateDirectory, FailsTheOpenOfUnit13AndKeepsEarlierFiles) {
+TEST_P(AblateDirectory, FailsTheOpenOfUnit13AndWritesNoFile) {
   const std::size_t blocked = GetParam();  // index into kResultFiles, 1 to 11
   ProgramRun run;
   run.input(reference("reference-h2", "evap_input.dat"));
@@ -405,16 +417,9 @@ TEST_P(AblateDirectory, FailsTheOpenOfUnit13AndKeepsEarlierFiles) {
   EXPECT_EQ(o.status, 255);
   EXPECT_EQ(o.err, "? System Error:\n? Is a directory\n? OPEN(UNIT=13,...\n");
   EXPECT_EQ(o.out, golden_console_before_files("reference-h2"));
-  for (std::size_t i = 0; i < kResultFiles.size(); ++i) {
-    SCOPED_TRACE(kResultFiles[i]);
-    if (i < blocked)
-      EXPECT_EQ(read_bytes(run.file(kResultFiles[i])), reference("reference-h2", kResultFiles[i]));
-    else if (i == blocked)
-      EXPECT_TRUE(fs::is_directory(run.file(kResultFiles[i])) &&
-                  fs::is_empty(run.file(kResultFiles[i])));
-    else
-      EXPECT_FALSE(fs::exists(run.file(kResultFiles[i])));
-  }
+  EXPECT_TRUE(fs::is_empty(run.file(kResultFiles[blocked])));
+  EXPECT_EQ(entries(run.work()),
+            (std::set<std::string>{"evap_input.dat", std::string(kResultFiles[blocked])}));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachName, AblateDirectory, ::testing::Range<std::size_t>(1, 12),
@@ -423,21 +428,94 @@ INSTANTIATE_TEST_SUITE_P(EachName, AblateDirectory, ::testing::Range<std::size_t
                            return n.substr(0, n.size() - 4);
                          });
 
-// A result file that cannot be written in full: with a file-size limit of 1000 bytes the
-// report's write fails with EFBIG. The first 1000 bytes stay, exactly as written, and no
-// diffusion-model file is opened. (Standard output goes to /dev/null, which has no size.)
-TEST(Program, ReportThatCannotBeWrittenFailsTheWriteOfUnit12) {
+// The result files of a run: name -> bytes.
+std::map<std::string, std::string> result_files(const ProgramRun& run) {
+  std::map<std::string, std::string> files;
+  for (const char* name : kResultFiles)
+    if (fs::is_regular_file(run.file(name))) files[name] = read_bytes(run.file(name));
+  return files;
+}
+
+// A run that fails while writing leaves the previous run's twelve files as they were and
+// no temporary file: a file-size limit that cuts the report (2048 bytes; standard output
+// goes to /dev/null, which has no size), a directory at the last name.
+TEST(Program, AFailedWriteKeepsThePreviousResultFiles) {
+  const struct {
+    const char* name;
+    long long size_limit;
+    const char* directory;  // made in place of this file, or nullptr
+    std::string report;
+  } cases[] = {
+      {"size limit", 2048, nullptr,
+       failure_report(kSystemHeader, std::strerror(EFBIG), "WRITE(UNIT=12")},
+      {"directory", -1, "ablateinputO18.dat",
+       "? System Error:\n? Is a directory\n? OPEN(UNIT=13,...\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ProgramRun run;
+    run.input(example_input());
+    ASSERT_EQ(run.run().status, 0);
+    if (c.directory != nullptr) {
+      fs::remove(run.file(c.directory));
+      fs::create_directory(run.file(c.directory));
+    }
+    const std::map<std::string, std::string> previous = result_files(run);
+    const std::set<std::string> names = entries(run.work());
+    run.input(reference("reference-h2", "evap_input.dat"));
+    Launch launch;
+    launch.file_size_limit = c.size_limit;
+    if (c.size_limit >= 0) launch.stdout_device = "/dev/null";
+    const Outcome o = run.run(launch);
+    EXPECT_EQ(o.status, 255);
+    EXPECT_EQ(o.err, c.report);
+    if (c.size_limit < 0) {
+      EXPECT_EQ(o.out, golden_console_before_files("reference-h2"));
+    }
+    EXPECT_EQ(result_files(run), previous);
+    EXPECT_EQ(entries(run.work()), names);
+  }
+}
+
+// A complete run replaces each file: an existing file keeps its mode, a new one gets 0664
+// less the umask, a link to a file keeps being a link and its file is replaced, a link to
+// a device has the device written in place.
+TEST(Program, ReplacedFilesKeepTheirModesAndLinks) {
   ProgramRun run;
+  run.input(example_input());
+  ASSERT_EQ(run.run().status, 0);
+  fs::permissions(run.file("evap_output.dat"), fs::perms(0600));
+  fs::permissions(run.file("ablateinputMg.dat"), fs::perms(0640));
+  fs::remove(run.file("ablateinputMg25.dat"));
+  const fs::path elsewhere = run.work().parent_path() / "si.dat";
+  fs::rename(run.file("ablateinputSi.dat"), elsewhere);
+  fs::create_symlink(elsewhere, run.file("ablateinputSi.dat"));
+  fs::remove(run.file("ablateinputNa.dat"));
+  fs::create_symlink("/dev/null", run.file("ablateinputNa.dat"));
   run.input(reference("reference-h2", "evap_input.dat"));
   Launch launch;
-  launch.stdout_device = "/dev/null";
-  launch.file_size_limit = 1000;
+  launch.umask = 027;
   const Outcome o = run.run(launch);
-  EXPECT_EQ(o.status, 255);
-  EXPECT_EQ(o.err, failure_report(kSystemHeader, std::strerror(EFBIG), "WRITE(UNIT=12"));
-  EXPECT_EQ(read_bytes(run.file("evap_output.dat")),
-            reference("reference-h2", "evap_output.dat").substr(0, 1000));
-  EXPECT_EQ(entries(run.work()), (std::set<std::string>{"evap_input.dat", "evap_output.dat"}));
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, reference("reference-h2", "stdout.txt"));
+  auto mode = [&](const char* name) {
+    return fs::status(run.file(name)).permissions() & fs::perms::mask;
+  };
+  EXPECT_EQ(mode("evap_output.dat"), fs::perms(0600));
+  EXPECT_EQ(mode("ablateinputMg.dat"), fs::perms(0640));
+  EXPECT_EQ(mode("ablateinputMg25.dat"), fs::perms(0640));  // 0664 less 027
+  EXPECT_EQ(mode("ablateinputSi29.dat"), fs::perms(0644));  // kept from the first run
+  EXPECT_TRUE(fs::is_symlink(run.file("ablateinputSi.dat")));
+  EXPECT_EQ(read_bytes(elsewhere), reference("reference-h2", "ablateinputSi.dat"));
+  EXPECT_TRUE(fs::is_symlink(run.file("ablateinputNa.dat")));
+  EXPECT_TRUE(fs::is_character_file("/dev/null"));
+  for (const std::string name : kResultFiles)
+    if (name != "ablateinputNa.dat") {
+      EXPECT_EQ(read_bytes(run.file(name)), reference("reference-h2", name)) << name;
+    }
+  std::set<std::string> names(kResultFiles.begin(), kResultFiles.end());
+  names.insert("evap_input.dat");
+  EXPECT_EQ(entries(run.work()), names);
 }
 
 // Permissions: root ignores them, so these run as an unprivileged user.
@@ -451,6 +529,21 @@ TEST(Program, ReadOnlyWorkingDirectoryFailsTheOpenOfUnit12) {
   EXPECT_EQ(o.err, failure_report(kSystemHeader, std::strerror(EACCES), "OPEN(UNIT=12"));
   EXPECT_EQ(o.out, golden_console_before_files("reference-h2"));
   EXPECT_EQ(entries(run.work()), only_input());
+}
+
+// Result files that can be written in a directory that cannot: no temporary file can be
+// made beside them, so they are rewritten in place.
+TEST(Program, ReadOnlyWorkingDirectoryRewritesWritableFilesInPlace) {
+  ProgramRun run(ProgramRun::As::Unprivileged);
+  run.input(example_input());
+  ASSERT_EQ(run.run().status, 0);
+  run.input(reference("reference-h2", "evap_input.dat"));
+  fs::permissions(run.work(), fs::perms(0555));
+  const Outcome o = run.run();
+  fs::permissions(run.work(), fs::perms(0755));
+  ASSERT_EQ(o.status, 0) << o.err;
+  for (const char* name : kResultFiles)
+    EXPECT_EQ(read_bytes(run.file(name)), reference("reference-h2", name)) << name;
 }
 
 // An input file that cannot be opened for reading counts as missing.

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/options.h"
 #include "core/decimal_digits.h"
 #include "core/input_fields.h"
 #include "core/quantity_info.h"
@@ -233,7 +234,7 @@ TEST(SweepTable, CsvCasesGiveTheSameRowsAsTheSameValuesFromSet) {
 struct BadCase {
   const char* what;
   std::vector<std::string> args;
-  std::vector<const char*> message;  // pieces the message must hold
+  std::vector<std::string> message;  // pieces the message must hold
 };
 
 TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
@@ -256,6 +257,13 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
        {"--set", "TEMP=lin:1500:2500:2.5"},
        {"malformed values 'lin:1500:2500:2.5'"}},
       {"N zero", {"--set", "TEMP=lin:1500:2500:0"}, {"'lin:1500:2500:0'", "at least 1"}},
+      {"N beyond the largest count",
+       {"--set", "TEMP=lin:1:2:99999999999999999999"},
+       {"dravenkoltar-sweep: the count N of 'lin:1:2:99999999999999999999' in --set "
+        "'TEMP=lin:1:2:99999999999999999999' is too large: at most 9223372036854775807\n"}},
+      {"N negative beyond the smallest",
+       {"--set", "TEMP=lin:1:2:-99999999999999999999"},
+       {"'lin:1:2:-99999999999999999999'", "at least 1, not -99999999999999999999\n"}},
       {"N negative", {"--set", "PH2=log:1e-6:1e-2:-3"}, {"'log:1e-6:1e-2:-3'", "at least 1"}},
       // Exponents where the values belong (numpy's logspace takes exponents).
       {"log of exponents",
@@ -274,6 +282,14 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
       {"log of negative values",
        {"--set", "PTOTAL=log:-1:-100:3"},
        {"'log:-1:-100:3'", "not positive"}},
+      // User text in a message: control and invalid bytes escaped, long texts cut.
+      {"binary field name",
+       {"--set", "TE\x01\xFFMP=1"},
+       {"unknown input field 'TE\\x01\\xFFMP' in --set 'TE\\x01\\xFFMP=1'; did you mean TEMP?"}},
+      {"long values",
+       {"--set", "TEMP=" + std::string(300, '1') + "x"},
+       {("malformed values '" + std::string(200, '1') +
+         "\xE2\x80\xA6' in --set 'TEMP=" + std::string(195, '1') + "\xE2\x80\xA6': expected")}},
       {"field twice", {"--set", "TEMP=1", "--set", "TEMP=2"}, {"'TEMP'", "more than one --set"}},
       {"wrong cell count",
        {"--cases", "short.csv"},
@@ -294,6 +310,16 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
       {"CASE zero", {"--cases", "case0.csv"}, {"line 2, column CASE: '0' is not a case number"}},
       {"column twice", {"--cases", "twice.csv"}, {"column 'CASE' appears twice"}},
       {"missing cases file", {"--cases", "none.csv"}, {"cannot open cases file 'none.csv'"}},
+      // Endless or absurd inputs are read no further than their bound.
+      {"endless base file",
+       {"--base", "/dev/zero"},
+       {"dravenkoltar-sweep: cannot read base file '/dev/zero': larger than 64 MiB\n"}},
+      {"cases line too long",
+       {"--cases", "long.csv"},
+       {"dravenkoltar-sweep: cases file 'long.csv' line 2: longer than 1048576 bytes (1 MiB)\n"}},
+      {"endless cases file",
+       {"--cases", "/dev/zero"},
+       {"dravenkoltar-sweep: cases file '/dev/zero' line 1: longer than 1048576 bytes (1 MiB)\n"}},
       {"missing base file", {"--base", "none.dat"}, {"cannot open base file 'none.dat'"}},
       {"malformed base file",
        {"--base", "bad.dat"},
@@ -319,6 +345,7 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
   r.put("case.csv", "CASE,TEMP,DRDT\n1,1800,0\n2.5,1900,0\n");
   r.put("case0.csv", "CASE,TEMP\n0,1800\n");
   r.put("twice.csv", "CASE,TEMP,CASE\n1,1800,1\n");
+  r.put("long.csv", "TEMP\n" + std::string((1 << 20) + 1, '1') + "\n");
   std::string bad = example_input();
   bad.replace(bad.find("2000.0"), 6, "T=2000");
   r.put("bad.dat", bad);
@@ -332,7 +359,8 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
     EXPECT_EQ(o.status, 2);
     EXPECT_EQ(o.out, "");
     EXPECT_TRUE(o.err.starts_with("dravenkoltar-sweep: ")) << o.err;
-    for (const char* piece : c.message) EXPECT_NE(o.err.find(piece), std::string::npos) << o.err;
+    for (const std::string& piece : c.message)
+      EXPECT_NE(o.err.find(piece), std::string::npos) << o.err;
     EXPECT_EQ(entries(r.work()), before);  // no table, no temporary file
   }
   // No --base and no evap_input.dat in the working directory.
@@ -653,7 +681,68 @@ TEST(SweepOutput, ALargeTableSaysItsCaseCountAndSizeFirst) {
 }
 
 // ---------------------------------------------------------------------------------------
-// --columns
+// Warnings: values outside the model's limits, by --check's rules, once per field
+
+TEST(SweepWarnings, ValuesTheModelCannotUseWarnOncePerFieldAndLeaveTheTable) {
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  const std::vector<std::string> args = {"--set",      "TEMP=0,1800,0", "--set",
+                                         "WTMGO=-5,7", "--jobs",        "2"};
+  const Outcome o = r.sweep(args);
+  ASSERT_EQ(o.status, 0) << o.err;
+  std::vector<std::string> lines = split_lines(o.err);
+  std::sort(lines.begin(), lines.end());
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "dravenkoltar-sweep: warning: TEMP = 0 K: must be positive (an absolute "
+                       "temperature)",
+                       "dravenkoltar-sweep: warning: WTMGO = -5 wt%: must be positive (the Fe "
+                       "and Na fluxes are divided by the MgO activity)"}));
+  // The rows are those of the same cases one at a time, where each warns alone.
+  const Outcome one = r.sweep({"--set", "TEMP=0", "--set", "WTMGO=-5"});
+  EXPECT_EQ(split_lines(one.out).at(1), split_lines(o.out).at(1));
+  const Outcome clean = r.sweep({"--set", "PH2=1e-4,1e-3"});
+  EXPECT_EQ(clean.err, "");
+}
+
+// ---------------------------------------------------------------------------------------
+// --columns, --help, --version
+
+TEST(SweepAnswers, VersionIsTheProgramsVersion) {
+  SweepRun r;
+  const std::string v = dk::version_text();  // "dravenkoltar VERSION\n..."
+  const Outcome o = r.sweep({"--version"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "dravenkoltar-sweep " + v.substr(13, v.find('\n') - 13) + "\n");
+  EXPECT_EQ(o.err, "");
+}
+
+// An answer or a table that does not reach its device is a failure, status 1.
+TEST(SweepAnswers, AnOutputThatCannotBeWrittenFails) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  SweepRun r;
+  r.put("evap_input.dat", example_input());
+  dk::test::Launch full;
+  full.stdout_device = "/dev/full";
+  const struct {
+    std::vector<std::string> args;
+    bool to_full;
+    const char* message;
+  } cases[] = {
+      {{"--help"}, true, "cannot write standard output: No space left on device"},
+      {{"--version"}, true, "cannot write standard output: No space left on device"},
+      {{"--columns"}, true, "cannot write standard output: No space left on device"},
+      {{"--set", "TEMP=1500"}, true, "cannot write standard output: No space left on device"},
+      {{"--set", "TEMP=1500", "--output", "/dev/full"},
+       false,
+       "cannot write '/dev/full': No space left on device"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.front());
+    const Outcome o = r.sweep(c.args, c.to_full ? full : dk::test::Launch{});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, std::string("dravenkoltar-sweep: ") + c.message + "\n");
+  }
+}
 
 TEST(SweepColumns, ListsEveryColumnOnceWithItsUnitAndMeaning) {
   SweepRun r;
