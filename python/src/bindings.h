@@ -32,8 +32,9 @@ const InputField& input_field(const std::string& name);
 // (a TypeError for text and for what is not a number).
 Inputs with_overrides(const Inputs& base, const pybind11::kwargs& overrides);
 
-// The warnings of dravenkoltar --check for these fields (run/value_check.h, on the text
-// that Inputs.write writes), the first one of each field: (field, message) in line order.
+// The value warnings of dravenkoltar --check for these fields (run/value_check.h,
+// check_values on the first reading's record), the first one of each field: (field,
+// message) in line order.
 std::vector<std::pair<std::string, std::string>> input_warnings(const Inputs& in);
 
 }  // namespace dk::python

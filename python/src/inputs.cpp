@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <bit>
 #include <cerrno>
@@ -316,11 +317,17 @@ dk::Inputs with_overrides(const dk::Inputs& base, const py::kwargs& overrides) {
 }
 
 std::vector<std::pair<std::string, std::string>> input_warnings(const dk::Inputs& in) {
+  // --check's value rules on the record that the first reading leaves, in line order.
+  std::vector<dk::ValueWarning> warnings = dk::check_values(in.first_reading());
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [](const dk::ValueWarning& a, const dk::ValueWarning& b) {
+                     return a.field->line < b.field->line;
+                   });
   std::vector<std::pair<std::string, std::string>> out;
-  for (const dk::InputWarning& w : dk::check_input(input_text(in)).warnings) {
+  for (const dk::ValueWarning& w : warnings) {
     bool seen = false;
-    for (const auto& [field, message] : out) seen = seen || field == w.field;
-    if (!seen) out.emplace_back(w.field, w.message);
+    for (const auto& [field, message] : out) seen = seen || field == w.field->name;
+    if (!seen) out.emplace_back(std::string(w.field->name), w.message);
   }
   return out;
 }
