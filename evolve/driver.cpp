@@ -187,7 +187,9 @@ bool Driver::timed_rows(double until) {
 }
 
 void Driver::roots_reached() {
-  const FoundRoots found = classify(roots_, solver_->roots_found());
+  const std::vector<int> which = solver_->roots_found();
+  const FoundRoots found = classify(roots_, which);
+  place_rows(roots_, which);
   double* y = solver_->state();
   if (found.limit) return finish(t_, y, Ending::OutOfLimits, limit_reason(*found.limit));
   if (found.stop) return finish(t_, y, Ending::Stopped, stop_reason(*found.stop));
@@ -205,7 +207,9 @@ void Driver::roots_reached() {
 ReachedBelow Driver::run_out(const std::vector<const Root*>& exhausted, double* y) {
   ReachedBelow reached;
   for (const Root* e : exhausted) {
-    reached_below(roots_, e->element, system_.fraction(e->element, y), reached);
+    const double f = system_.fraction(e->element, y);
+    reached_below(roots_, e->element, f, reached);
+    place_rows_below(roots_, e->element, f);
     const int i = kElementOxide[static_cast<int>(e->element)];
     y[i] = 0.0;
     system_.exhaust(i);
