@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -69,8 +70,10 @@ class Driver {
   Driver(const Inputs& start, const Options& options, const RowSink& sink)
       : options_(options), sink_(sink), system_(start, options) {
     check_options(options_, system_.elements_held());
-    // The last row ends the run here at the latest: the t= stop or the end of the path.
-    end_time_ = options_.path ? std::min(until_t_, options_.path->time.back()) : until_t_;
+    // The last row ends the run here at the latest: the t= stop, the end of the path or
+    // the latest time.
+    end_time_ = std::min(options_.path ? std::min(until_t_, options_.path->time.back()) : until_t_,
+                         kLatestTime);
   }
 
   Result run();
@@ -79,6 +82,7 @@ class Driver {
   bool start_row();
   void step();
   void step_failed();
+  double next_output_time() const;
   bool timed_rows(double until);
   void roots_reached();
   ReachedBelow run_out(const std::vector<const Root*>& exhausted, double* y);
@@ -105,7 +109,8 @@ class Driver {
   std::unique_ptr<CvodesIntegrator> solver_;
   double t_ = 0.0;             // the time of the state last reached
   double restarted_at_ = 0.0;  // the time of the last (re)start
-  std::size_t corner_ = 1;     // the next path row
+  double last_row_time_ = 0.0;
+  std::size_t corner_ = 1;  // the next path row
 };
 
 Result Driver::run() {
@@ -141,7 +146,7 @@ void Driver::step() {
                "the step limit of " + std::to_string(options_.max_steps) + " steps was reached",
                t_);
   ode_.clear_limit();
-  const StepEnd reached = solver_->step(std::isfinite(until_t_) ? until_t_ : t_ + 1.0);
+  const StepEnd reached = solver_->step(next_output_time());
   if (reached == StepEnd::Failed) return step_failed();
   if (!timed_rows(solver_->time())) return;
   t_ = solver_->time();
@@ -149,6 +154,17 @@ void Driver::step() {
     roots_reached();
   else if (reached == StepEnd::StopTime)
     stop_time_reached();
+}
+
+// The solver's output time: the t= stop, or without one a second ahead (which bounds the
+// first step after a restart), or the latest time where a second ahead is within the
+// time's rounding and CVODES would refuse it as too close.
+double Driver::next_output_time() const {
+  if (std::isfinite(until_t_)) return until_t_;
+  const double tout = t_ + 1.0;
+  if (tout - t_ < 2.0 * std::numeric_limits<double>::epsilon() * std::max(std::abs(t_), tout))
+    return kLatestTime;
+  return tout;
 }
 
 void Driver::step_failed() {
@@ -164,9 +180,11 @@ void Driver::step_failed() {
   if (!ode_.limit().empty()) {
     const std::string why =
         ode_.limit() + " (the solver could not continue: " + failure.flag_name + ")";
-    // A row at the last state the solver accepted, when the model answers for it; the
-    // limit that stopped the solver is the reason either way.
-    (void)row(t, solver_->state());
+    // A row at the last state the solver accepted, when the model answers for it and it
+    // is later than the last row; the limit that stopped the solver is the reason either
+    // way. (A failure in the first step after a start or restart leaves the state of that
+    // time with the rounding of the step's undone prediction: not a row of its own.)
+    if (t > last_row_time_) (void)row(t, solver_->state());
     return end(Ending::OutOfLimits, why, t);
   }
   std::string why = failure.solver_message.empty() ? failure.flag_name : failure.solver_message;
@@ -221,6 +239,10 @@ ReachedBelow Driver::run_out(const std::vector<const Root*>& exhausted, double* 
 void Driver::stop_time_reached() {
   double* y = solver_->state();
   if (t_ >= until_t_) return finish(t_, y, Ending::Stopped, "t=" + shortest_text(until_t_));
+  if (t_ >= kLatestTime)
+    return finish(t_, y, Ending::OutOfLimits,
+                  "the trajectory reached 1e20 s (3e12 years) before any stop: the droplet "
+                  "hardly evaporates");
   // A corner of the path; its last row ends the run.
   if (corner_ + 1 >= options_.path->time.size())
     return finish(t_, y, Ending::Stopped, "the end of the path");
@@ -235,9 +257,9 @@ void Driver::restart(double t) {
 }
 
 void Driver::set_stop_time() {
-  double ts = until_t_;
+  double ts = std::min(until_t_, kLatestTime);
   if (options_.path) ts = std::min(ts, options_.path->time[corner_]);
-  if (std::isfinite(ts)) solver_->set_stop_time(ts);
+  solver_->set_stop_time(ts);
 }
 
 // A row of the state (the solver's, or one interpolated); where the model cannot answer
@@ -250,6 +272,7 @@ bool Driver::row(double t, const double* y) {
   }
   sink_(make_row(t, y, s, system_));
   ++result_.rows;
+  last_row_time_ = t;
   return true;
 }
 

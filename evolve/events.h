@@ -17,6 +17,11 @@ namespace dk::evolve {
 // about the last dust of it.
 inline constexpr double kSmallestRadius = 1e-6;
 
+// The latest time a trajectory reaches, s (3e12 years). A droplet that has not reached its
+// stop by then hardly evaporates; beyond it the time's resolution (16384 s at 1e20 s)
+// becomes coarser than the solver's steps can be resolved with.
+inline constexpr double kLatestTime = 1e20;
+
 // A root function of (t, y): value - `value` of a fraction, the radius, the temperature,
 // an oxide's content or the hydrogen pressure.
 struct Root {

@@ -6,6 +6,7 @@
 
 #include "core/decimal_digits.h"
 #include "core/number_text.h"
+#include "evolve/events.h"
 #include "evolve/option_text.h"
 
 namespace dk::evolve {
@@ -46,6 +47,9 @@ void check_stops(const Options& o, const ElementsHeld& held) {
       throw BadOptions("a stop's value must be finite and above 0");
     switch (s.kind) {
       case Stop::Kind::Time:
+        if (s.value > kLatestTime)
+          throw BadOptions("--until t=" + shortest_text(s.value) +
+                           ": beyond 1e20 s (3e12 years), the latest time a trajectory reaches");
         ++time_stops;
         break;
       case Stop::Kind::Fraction:
