@@ -69,7 +69,7 @@ class Driver {
  public:
   Driver(const Inputs& start, const Options& options, const RowSink& sink)
       : options_(options), sink_(sink), system_(start, options) {
-    check_options(options_, system_.elements_held());
+    check_options(options_, system_.elements_held(), system_.start_record().TEMP);
     // The last row ends the run here at the latest: the t= stop, the end of the path or
     // the latest time.
     end_time_ = std::min(options_.path ? std::min(until_t_, options_.path->time.back()) : until_t_,
@@ -82,6 +82,7 @@ class Driver {
   bool start_row();
   void step();
   void step_failed();
+  void stalled();
   double next_output_time() const;
   bool timed_rows(double until);
   void roots_reached();
@@ -148,6 +149,8 @@ void Driver::step() {
   ode_.clear_limit();
   const StepEnd reached = solver_->step(next_output_time());
   if (reached == StepEnd::Failed) return step_failed();
+  if (reached == StepEnd::Step && !(solver_->time() > t_) && !ode_.limit().empty())
+    return stalled();
   if (!timed_rows(solver_->time())) return;
   t_ = solver_->time();
   if (reached == StepEnd::Root)
@@ -165,6 +168,18 @@ double Driver::next_output_time() const {
   if (tout - t_ < 2.0 * std::numeric_limits<double>::epsilon() * std::max(std::abs(t_), tout))
     return kLatestTime;
   return tout;
+}
+
+// A step that did not advance the time: the model stops answering just ahead (a cooling
+// path below the temperatures its equilibrium constants can be evaluated at, about 65 K),
+// every trial beyond is outside its limits, and the steps shrink below the time's
+// resolution without ever reaching them. The run ends there, at the last state reached.
+void Driver::stalled() {
+  const double t = solver_->time();
+  const std::string why =
+      ode_.limit() + " just after this time (the solver's steps could not pass it)";
+  if (t > last_row_time_) (void)row(t, solver_->state());
+  if (!ended_) end(Ending::OutOfLimits, why, t);
 }
 
 void Driver::step_failed() {

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -68,8 +69,10 @@ using ElementsHeld = std::array<bool, kElementCount>;
 inline constexpr ElementsHeld kEveryElementHeld = {true, true, true, true, true, true, true};
 
 // Throws BadOptions, naming the first rule broken, for options that cannot describe a run
-// from a start that holds `held`. evolve() calls it before the first row.
-void check_options(const Options& options, const ElementsHeld& held = kEveryElementHeld);
+// from a start that holds `held` at start_temp K (NaN: any), as a T= stop that the
+// temperature path never reaches. evolve() calls it before the first row.
+void check_options(const Options& options, const ElementsHeld& held = kEveryElementHeld,
+                   double start_temp = std::numeric_limits<double>::quiet_NaN());
 
 // The rules of what a person gives a front end, checked before any file is read:
 // at least one stop;
