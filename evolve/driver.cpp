@@ -23,6 +23,7 @@
 #include "evolve/table_row.h"
 #include "integrator/cvodes_integrator.h"
 #include "model/constants.h"
+#include "run/value_check.h"
 
 namespace dk::evolve {
 namespace {
@@ -69,7 +70,13 @@ class Driver {
  public:
   Driver(const Inputs& start, const Options& options, const RowSink& sink)
       : options_(options), sink_(sink), system_(start, options) {
-    check_options(options_, system_.elements_held(), system_.start_record().TEMP);
+    start_limits();
+    // A start outside the model's limits ends the run (status 3) whatever the options ask
+    // of it; the rules that do not depend on the start still come first.
+    if (start_outside_.empty())
+      check_options(options_, system_.elements_held(), system_.start_record().TEMP);
+    else
+      check_options(options_);
     // The last row ends the run here at the latest: the t= stop, the end of the path or
     // the latest time.
     end_time_ = std::min(options_.path ? std::min(until_t_, options_.path->time.back()) : until_t_,
@@ -79,6 +86,7 @@ class Driver {
   Result run();
 
  private:
+  void start_limits();
   bool start_row();
   void step();
   void step_failed();
@@ -101,6 +109,7 @@ class Driver {
   DropletSystem system_;
   Result result_;
   bool ended_ = false;
+  std::string start_outside_;  // why the start is outside the model's limits, or empty
 
   double until_t_ = time_stop(options_);
   double end_time_ = until_t_;
@@ -126,15 +135,31 @@ Result Driver::run() {
   return result_;
 }
 
-// The row at t = 0, the start's record; false where the start cannot be followed.
-bool Driver::start_row() {
+// Whether the start can be followed, and the warnings of its values: those of
+// dravenkoltar --check (run/value_check.h), each field once. Where the start is outside the
+// model's limits, the first of them names the field that puts it there.
+void Driver::start_limits() {
   StateRates s0;
   system_.start_rates(s0);
-  if (const std::string why = start_out_of_limits(s0, system_); !why.empty()) {
-    end(Ending::OutOfLimits, "at the start: " + why, 0.0);
+  start_outside_ = start_out_of_limits(s0, system_);
+  for (const InputWarning& w : value_warnings(system_.start_inputs()))
+    result_.warnings.push_back("line " + std::to_string(w.line) + ", " + w.field + ": " +
+                               w.message);
+  if (!start_outside_.empty() && !result_.warnings.empty()) {
+    start_outside_ = result_.warnings.front();
+    result_.warnings.erase(result_.warnings.begin());
+  }
+}
+
+// The row at t = 0, the start's record; false where the start cannot be followed.
+bool Driver::start_row() {
+  if (!start_outside_.empty()) {
+    end(Ending::OutOfLimits, "at the start: " + start_outside_, 0.0);
     result_.model_evaluations = system_.evaluations();
     return false;
   }
+  StateRates s0;
+  system_.start_rates(s0);
   const State y0 = system_.start_state();
   sink_(make_row(0.0, y0.data(), s0, system_));
   ++result_.rows;

@@ -190,15 +190,21 @@ int run(int argc, char** argv) {
   if (output) {
     dk::table::AtomicFileSink sink(*output);
     result = finish(sink);
-    if (result.ending != Ending::SolverFailed) sink.commit();
+    // A run that ends before its first row (a start outside the model's limits) leaves an
+    // earlier table in place rather than replace it with a header alone.
+    if (result.ending != Ending::SolverFailed && result.rows > 0) sink.commit();
   } else {
     dk::table::FdSink sink(1, "standard output");
     result = finish(sink);
   }
+  for (const std::string& w : result.warnings)
+    dk::print_error("dravenkoltar-evolve", "warning: " + w);
   char when[64];
   std::snprintf(when, sizeof when, "%.17g", result.time);
   switch (result.ending) {
     case Ending::Stopped:
+      dk::print_error("dravenkoltar-evolve",
+                      std::string("stopped at t = ") + when + " s by " + result.reason);
       return kExitStopped;
     case Ending::OutOfLimits:
       dk::print_error("dravenkoltar-evolve", std::string("the model left its limits at t = ") +

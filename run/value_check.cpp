@@ -124,4 +124,18 @@ InputListing check_input(std::string_view bytes) {
   return listing;
 }
 
+std::vector<InputWarning> value_warnings(const Inputs& inputs) {
+  InputListing listing;
+  listing.record = inputs.first_reading();
+  for (const InputField& f : kInputFields) {
+    FieldReading r{&f, f.line, "", "", std::nullopt};
+    if (f.member != nullptr && inputs.stored(f)) r.value = inputs.get(f);
+    listing.fields.push_back(std::move(r));
+  }
+  check_values(listing);
+  std::stable_sort(listing.warnings.begin(), listing.warnings.end(),
+                   [](const InputWarning& a, const InputWarning& b) { return a.line < b.line; });
+  return std::move(listing.warnings);
+}
+
 }  // namespace dk

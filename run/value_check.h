@@ -13,12 +13,19 @@
 
 #include <string_view>
 
+#include <vector>
+
 #include "input/input_check.h"
+#include "run/evaluation.h"
 
 namespace dk {
 
 // The listing of list_input() with the warnings about values added, all in line order.
 // Throws InputError.
 InputListing check_input(std::string_view bytes);
+
+// The warnings about values of check_input, by the same rules and in the same words, for
+// fields set otherwise than by a file (each on its field's line, with no line text).
+std::vector<InputWarning> value_warnings(const Inputs& inputs);
 
 }  // namespace dk
