@@ -40,8 +40,13 @@ State absolute_tolerances(const Options& options, const DropletSystem& system) {
     return options.oxide_atol * total;
   }();
   State atol{};
+  // A trace content's tolerance is kept a normal number: a subnormal one (a content below
+  // about 1e-296 mol) makes the error weights overflow, and CVODES refuses the first step
+  // ("too much accuracy requested").
   for (int i = 0; i < kOxides; ++i)
-    atol[i] = system.present(i) ? options.oxide_atol * system.N0()[i] : oxide_floor;
+    atol[i] = system.present(i) ? std::max(options.oxide_atol * system.N0()[i],
+                                           std::numeric_limits<double>::min())
+                                : oxide_floor;
   for (int k = 0; k < kIsotopeRatios; ++k) atol[kOxides + k] = options.isotope_atol;
   return atol;
 }
