@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -61,6 +62,10 @@ struct Options {
 
   // Integrate the mass lost as a quadrature beside the state (costs model evaluations).
   bool mass_quadrature = false;
+
+  // Called before every solver step (a front end's check for an interrupt, which a run
+  // without rows would otherwise not meet); may throw, and evolve() cleans up and rethrows.
+  std::function<void()> each_step;
 };
 
 // Which elements the start holds, by Element: a fraction of one it holds none of cannot be

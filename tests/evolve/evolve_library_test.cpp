@@ -532,6 +532,15 @@ TEST(EvolveSolver, TrajectoriesEndAtTheirStopsOrLimitsNeverInTheSolver) {
     EXPECT_GT(T, 50);
     EXPECT_LT(T, 100);
   }
+  {  // trace oxides: their tolerances were subnormal and CVODES refused the first step
+    for (const char* field : {"WTFEO", "WTNA2O", "WTMGO"}) {
+      dk::Inputs in = example();
+      in.set(field, 1e-300);
+      const Traj r = run(in, until({Stop::Kind::Fraction, Element::Mg, 0.1}));
+      EXPECT_NE(r.result.ending, Ending::SolverFailed) << field << ": " << r.result.reason;
+      EXPECT_FALSE(r.result.reason.empty()) << field;
+    }
+  }
   {  // a sphere of 1e-30 cm fails its first step: no second row at t = 0 (it had one with
      // fractions above 1)
     dk::Inputs in = example();
