@@ -40,6 +40,14 @@ std::vector<std::string> canonical_words(int argc, const char* const* argv,
       words.emplace_back(*text.value);
     else if (i + 1 < argc)
       words.emplace_back(argv[++i]);
+    else
+      continue;
+    // The further values of an option that takes several, each as the option again.
+    // A word that starts with a dash is an option's (or an unknown option, refused as one).
+    while (o->several && i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("-")) {
+      words.push_back(o->name);
+      words.emplace_back(argv[++i]);
+    }
   }
   return words;
 }
@@ -69,11 +77,14 @@ bool parse_command_line(int argc, const char* const* argv, const std::vector<Opt
   auto refuse_earlier = [&] {
     if (!app.remaining().empty()) throw unknown_argument(app.remaining().front(), argv, options);
   };
-  for (const Option& o : options) {
+  std::vector<int> given(options.size(), 0);
+  for (std::size_t k = 0; k < options.size(); ++k) {
+    const Option& o = options[k];
     CLI::Option* added = nullptr;
     if (o.takes_value) {
-      added = app.add_option_function<std::string>(o.name, [&](const std::string& value) {
+      added = app.add_option_function<std::string>(o.name, [&, k](const std::string& value) {
         refuse_earlier();
+        if (o.once && given[k]++ > 0) throw BadInput("option " + o.name + " given twice");
         o.apply(value);
       });
       added->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);

@@ -26,6 +26,11 @@ struct Option {
   bool takes_value;
   // The value ("" for a flag); may throw BadInput (core/program_exit.h) or EndOfOptions.
   std::function<void(const std::string& value)> apply;
+  // Given a second time, refused with "option --NAME given twice".
+  bool once = false;
+  // Takes its value and then every following word that does not start with a dash
+  // ("--until Mg=0.5 Mg=0.4"), each applied as a value of its own.
+  bool several = false;
 };
 
 // Thrown by an action to end the reading of the command line there (--help, --version).

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,7 @@
 #include "evolve/table_row.h"
 #include "integrator/cvodes_integrator.h"
 #include "model/constants.h"
+#include "run/value_check.h"
 
 namespace dk::evolve {
 namespace {
@@ -38,8 +40,13 @@ State absolute_tolerances(const Options& options, const DropletSystem& system) {
     return options.oxide_atol * total;
   }();
   State atol{};
+  // A trace content's tolerance is kept a normal number: a subnormal one (a content below
+  // about 1e-296 mol) makes the error weights overflow, and CVODES refuses the first step
+  // ("too much accuracy requested").
   for (int i = 0; i < kOxides; ++i)
-    atol[i] = system.present(i) ? options.oxide_atol * system.N0()[i] : oxide_floor;
+    atol[i] = system.present(i) ? std::max(options.oxide_atol * system.N0()[i],
+                                           std::numeric_limits<double>::min())
+                                : oxide_floor;
   for (int k = 0; k < kIsotopeRatios; ++k) atol[kOxides + k] = options.isotope_atol;
   return atol;
 }
@@ -68,17 +75,28 @@ class Driver {
  public:
   Driver(const Inputs& start, const Options& options, const RowSink& sink)
       : options_(options), sink_(sink), system_(start, options) {
-    check_options(options_, system_.elements_held());
-    // The last row ends the run here at the latest: the t= stop or the end of the path.
-    end_time_ = options_.path ? std::min(until_t_, options_.path->time.back()) : until_t_;
+    start_limits();
+    // A start outside the model's limits ends the run (status 3) whatever the options ask
+    // of it; the rules that do not depend on the start still come first.
+    if (start_outside_.empty())
+      check_options(options_, system_.elements_held(), system_.start_record().TEMP);
+    else
+      check_options(options_);
+    // The last row ends the run here at the latest: the t= stop, the end of the path or
+    // the latest time.
+    end_time_ = std::min(options_.path ? std::min(until_t_, options_.path->time.back()) : until_t_,
+                         kLatestTime);
   }
 
   Result run();
 
  private:
+  void start_limits();
   bool start_row();
   void step();
   void step_failed();
+  void stalled();
+  double next_output_time() const;
   bool timed_rows(double until);
   void roots_reached();
   ReachedBelow run_out(const std::vector<const Root*>& exhausted, double* y);
@@ -96,6 +114,7 @@ class Driver {
   DropletSystem system_;
   Result result_;
   bool ended_ = false;
+  std::string start_outside_;  // why the start is outside the model's limits, or empty
 
   double until_t_ = time_stop(options_);
   double end_time_ = until_t_;
@@ -105,7 +124,8 @@ class Driver {
   std::unique_ptr<CvodesIntegrator> solver_;
   double t_ = 0.0;             // the time of the state last reached
   double restarted_at_ = 0.0;  // the time of the last (re)start
-  std::size_t corner_ = 1;     // the next path row
+  double last_row_time_ = 0.0;
+  std::size_t corner_ = 1;  // the next path row
 };
 
 Result Driver::run() {
@@ -120,15 +140,31 @@ Result Driver::run() {
   return result_;
 }
 
-// The row at t = 0, the start's record; false where the start cannot be followed.
-bool Driver::start_row() {
+// Whether the start can be followed, and the warnings of its values: those of
+// dravenkoltar --check (run/value_check.h), each field once. Where the start is outside the
+// model's limits, the first of them names the field that puts it there.
+void Driver::start_limits() {
   StateRates s0;
   system_.start_rates(s0);
-  if (const std::string why = start_out_of_limits(s0, system_); !why.empty()) {
-    end(Ending::OutOfLimits, "at the start: " + why, 0.0);
+  start_outside_ = start_out_of_limits(s0, system_);
+  for (const InputWarning& w : value_warnings(system_.start_inputs()))
+    result_.warnings.push_back("line " + std::to_string(w.line) + ", " + w.field + ": " +
+                               w.message);
+  if (!start_outside_.empty() && !result_.warnings.empty()) {
+    start_outside_ = result_.warnings.front();
+    result_.warnings.erase(result_.warnings.begin());
+  }
+}
+
+// The row at t = 0, the start's record; false where the start cannot be followed.
+bool Driver::start_row() {
+  if (!start_outside_.empty()) {
+    end(Ending::OutOfLimits, "at the start: " + start_outside_, 0.0);
     result_.model_evaluations = system_.evaluations();
     return false;
   }
+  StateRates s0;
+  system_.start_rates(s0);
   const State y0 = system_.start_state();
   sink_(make_row(0.0, y0.data(), s0, system_));
   ++result_.rows;
@@ -136,19 +172,45 @@ bool Driver::start_row() {
 }
 
 void Driver::step() {
+  if (options_.each_step) options_.each_step();
   if (solver_->statistics().steps >= options_.max_steps)
     return end(Ending::SolverFailed,
                "the step limit of " + std::to_string(options_.max_steps) + " steps was reached",
                t_);
   ode_.clear_limit();
-  const StepEnd reached = solver_->step(std::isfinite(until_t_) ? until_t_ : t_ + 1.0);
+  const StepEnd reached = solver_->step(next_output_time());
   if (reached == StepEnd::Failed) return step_failed();
+  if (reached == StepEnd::Step && !(solver_->time() > t_) && !ode_.limit().empty())
+    return stalled();
   if (!timed_rows(solver_->time())) return;
   t_ = solver_->time();
   if (reached == StepEnd::Root)
     roots_reached();
   else if (reached == StepEnd::StopTime)
     stop_time_reached();
+}
+
+// The solver's output time: the t= stop, or without one a second ahead (which bounds the
+// first step after a restart), or the latest time where a second ahead is within the
+// time's rounding and CVODES would refuse it as too close.
+double Driver::next_output_time() const {
+  if (std::isfinite(until_t_)) return until_t_;
+  const double tout = t_ + 1.0;
+  if (tout - t_ < 2.0 * std::numeric_limits<double>::epsilon() * std::max(std::abs(t_), tout))
+    return kLatestTime;
+  return tout;
+}
+
+// A step that did not advance the time: the model stops answering just ahead (a cooling
+// path below the temperatures its equilibrium constants can be evaluated at, about 65 K),
+// every trial beyond is outside its limits, and the steps shrink below the time's
+// resolution without ever reaching them. The run ends there, at the last state reached.
+void Driver::stalled() {
+  const double t = solver_->time();
+  const std::string why =
+      ode_.limit() + " just after this time (the solver's steps could not pass it)";
+  if (t > last_row_time_) (void)row(t, solver_->state());
+  if (!ended_) end(Ending::OutOfLimits, why, t);
 }
 
 void Driver::step_failed() {
@@ -164,9 +226,11 @@ void Driver::step_failed() {
   if (!ode_.limit().empty()) {
     const std::string why =
         ode_.limit() + " (the solver could not continue: " + failure.flag_name + ")";
-    // A row at the last state the solver accepted, when the model answers for it; the
-    // limit that stopped the solver is the reason either way.
-    (void)row(t, solver_->state());
+    // A row at the last state the solver accepted, when the model answers for it and it
+    // is later than the last row; the limit that stopped the solver is the reason either
+    // way. (A failure in the first step after a start or restart leaves the state of that
+    // time with the rounding of the step's undone prediction: not a row of its own.)
+    if (t > last_row_time_) (void)row(t, solver_->state());
     return end(Ending::OutOfLimits, why, t);
   }
   std::string why = failure.solver_message.empty() ? failure.flag_name : failure.solver_message;
@@ -187,7 +251,9 @@ bool Driver::timed_rows(double until) {
 }
 
 void Driver::roots_reached() {
-  const FoundRoots found = classify(roots_, solver_->roots_found());
+  const std::vector<int> which = solver_->roots_found();
+  const FoundRoots found = classify(roots_, which);
+  place_rows(roots_, which);
   double* y = solver_->state();
   if (found.limit) return finish(t_, y, Ending::OutOfLimits, limit_reason(*found.limit));
   if (found.stop) return finish(t_, y, Ending::Stopped, stop_reason(*found.stop));
@@ -205,7 +271,9 @@ void Driver::roots_reached() {
 ReachedBelow Driver::run_out(const std::vector<const Root*>& exhausted, double* y) {
   ReachedBelow reached;
   for (const Root* e : exhausted) {
-    reached_below(roots_, e->element, system_.fraction(e->element, y), reached);
+    const double f = system_.fraction(e->element, y);
+    reached_below(roots_, e->element, f, reached);
+    place_rows_below(roots_, e->element, f);
     const int i = kElementOxide[static_cast<int>(e->element)];
     y[i] = 0.0;
     system_.exhaust(i);
@@ -217,6 +285,10 @@ ReachedBelow Driver::run_out(const std::vector<const Root*>& exhausted, double* 
 void Driver::stop_time_reached() {
   double* y = solver_->state();
   if (t_ >= until_t_) return finish(t_, y, Ending::Stopped, "t=" + shortest_text(until_t_));
+  if (t_ >= kLatestTime)
+    return finish(t_, y, Ending::OutOfLimits,
+                  "the trajectory reached 1e20 s (3e12 years) before any stop: the droplet "
+                  "hardly evaporates");
   // A corner of the path; its last row ends the run.
   if (corner_ + 1 >= options_.path->time.size())
     return finish(t_, y, Ending::Stopped, "the end of the path");
@@ -231,9 +303,9 @@ void Driver::restart(double t) {
 }
 
 void Driver::set_stop_time() {
-  double ts = until_t_;
+  double ts = std::min(until_t_, kLatestTime);
   if (options_.path) ts = std::min(ts, options_.path->time[corner_]);
-  if (std::isfinite(ts)) solver_->set_stop_time(ts);
+  solver_->set_stop_time(ts);
 }
 
 // A row of the state (the solver's, or one interpolated); where the model cannot answer
@@ -246,6 +318,7 @@ bool Driver::row(double t, const double* y) {
   }
   sink_(make_row(t, y, s, system_));
   ++result_.rows;
+  last_row_time_ = t;
   return true;
 }
 

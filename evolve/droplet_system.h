@@ -62,6 +62,8 @@ class DropletSystem {
   DropletSystem& operator=(const DropletSystem&) = delete;
 
   const RunRecord& start_record() const { return rec0_; }
+  // The start's fields, with the path's conditions at TIME 0 where it has them.
+  const Inputs& start_inputs() const { return start_; }
   // N_i(0) = x_i V / VMELT with V the sphere's volume.
   const OxideArray& N0() const { return N0_; }
   // The start's state: its oxides, and every isotope ratio at its start.

@@ -56,8 +56,10 @@ void root_values(const std::vector<Root>& roots, const DropletSystem& system, do
     const Root& r = roots[k];
     switch (r.kind) {
       case Root::Kind::StopFraction:
-      case Root::Kind::RowFraction:
         g[k] = system.fraction(r.element, y) - r.value;
+        break;
+      case Root::Kind::RowFraction:
+        g[k] = r.placed ? -1.0 : system.fraction(r.element, y) - r.value;
         break;
       case Root::Kind::StopRadius:
       case Root::Kind::LimitRadius:
@@ -117,6 +119,16 @@ void reached_below(const std::vector<Root>& roots, Element element, double f,
     if (r.kind == Root::Kind::StopFraction && !reached.stop) reached.stop = &r;
     if (r.kind == Root::Kind::RowFraction) reached.row = true;
   }
+}
+
+void place_rows(std::vector<Root>& roots, const std::vector<int>& found) {
+  for (std::size_t k = 0; k < roots.size(); ++k)
+    if (found[k] && roots[k].kind == Root::Kind::RowFraction) roots[k].placed = true;
+}
+
+void place_rows_below(std::vector<Root>& roots, Element element, double f) {
+  for (Root& r : roots)
+    if (r.kind == Root::Kind::RowFraction && r.element == element && r.value < f) r.placed = true;
 }
 
 std::string limit_reason(const Root& limit) {

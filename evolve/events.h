@@ -17,6 +17,11 @@ namespace dk::evolve {
 // about the last dust of it.
 inline constexpr double kSmallestRadius = 1e-6;
 
+// The latest time a trajectory reaches, s (3e12 years). A droplet that has not reached its
+// stop by then hardly evaporates; beyond it the time's resolution (16384 s at 1e20 s)
+// becomes coarser than the solver's steps can be resolved with.
+inline constexpr double kLatestTime = 1e20;
+
 // A root function of (t, y): value - `value` of a fraction, the radius, the temperature,
 // an oxide's content or the hydrogen pressure.
 struct Root {
@@ -33,6 +38,11 @@ struct Root {
   Element element = Element::Mg;  // for Exhausted: the oxide's element
   double value = 0;
   int direction = 0;  // -1: falling through the value only
+  // A row at a fraction that has been written: fractions only fall, so the row is not met
+  // again, and its function is held at -1 from then on. Left at f - F, it would stay 0 at
+  // the row's own time, where the solver's next step looks for roots again and refuses a
+  // root "at and very near" the time it starts from.
+  bool placed = false;
 };
 
 // The earliest stop at a time, s (infinity for none).
@@ -70,5 +80,10 @@ void reached_below(const std::vector<Root>& roots, Element element, double f,
 // The ending's reason for a limit ("MgO is exhausted ...") or a stop ("Mg=0.1", "r=0.2").
 std::string limit_reason(const Root& limit);
 std::string stop_reason(const Root& stop);
+
+// Marks as placed the rows at fractions among the roots found, and every row of `element`
+// below the fraction f, which an oxide running out at f has passed.
+void place_rows(std::vector<Root>& roots, const std::vector<int>& found);
+void place_rows_below(std::vector<Root>& roots, Element element, double f);
 
 }  // namespace dk::evolve

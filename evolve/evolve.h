@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "evolve/columns.h"
 #include "evolve/options.h"
@@ -40,6 +41,9 @@ struct Result {
   std::string reason;  // which stop, which limit, or the solver's message
   double time = 0;     // s, time reached
   std::int64_t rows = 0;
+  // The start's values outside the model's limits that did not end the run, one a field,
+  // in dravenkoltar --check's words: "line 8, TEMP: TEMP = 0 K: must be positive (...)".
+  std::vector<std::string> warnings;
   // Solver statistics; model_evaluations counts calls of dk::evaluate.
   std::int64_t steps = 0, model_evaluations = 0, jacobian_evaluations = 0;
   std::int64_t error_test_failures = 0, nonlinear_failures = 0;

@@ -46,13 +46,14 @@ constexpr const char* kUsage =
     "  --path FILE.csv      conditions against time: header TIME (s) and any of TEMP,\n"
     "                       PTOTAL, PH2; linear between rows, from TIME 0 to the last row,\n"
     "                       which ends the run (default: the file's conditions throughout)\n"
-    "  --until STOP         t=SECONDS, r=CM, T=K (with a temperature path) or ELEMENT=F,\n"
+    "  --until STOP...      t=SECONDS, r=CM, T=K (with a temperature path) or ELEMENT=F,\n"
     "                       the fraction remaining of Mg, Si, Fe, Na, Ca, Al or O; at least\n"
     "                       one; the first reached ends the run\n"
     "  --every SECONDS      a row at every multiple of SECONDS\n"
     "  --points N           N rows logarithmically spaced over the six decades below the\n"
     "                       t= stop\n"
-    "  --at ELEMENT=F,...   rows where that element's fraction remaining is F, ...\n"
+    "  --at ELEMENT=F,...   rows where that element's fraction remaining is F, ...;\n"
+    "                       several may follow one --at, which may be repeated\n"
     "  --rtol R             relative tolerance of the solver (default 1e-8)\n"
     "  --output FILE        the table to FILE, which appears when the run ends with status\n"
     "                       0 or 3 (default: standard output)\n"
@@ -132,6 +133,8 @@ struct CommandLine {
   Options options;
 };
 
+constexpr bool kOnce = true, kSeveral = true;
+
 // Reads the command line in order; false when --help, --version or --columns answered it.
 bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   Options& o = cl.options;
@@ -146,17 +149,21 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
          answer("dravenkoltar-evolve " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n");
        }},
       {"--columns", "", false, [&](const std::string&) { answer(column_list()); }},
-      {"--input", "", true, [&](const std::string& v) { cl.input = v; }},
-      {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }},
-      {"--output", "", true, [&](const std::string& v) { cl.output = v; }},
+      // Each single-valued option once; --until and --at repeat and take several values.
+      {"--input", "", true, [&](const std::string& v) { cl.input = v; }, kOnce},
+      {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }, kOnce},
+      {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
       {"--cooling", "", true,
-       [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }},
-      {"--until", "", true, [&](const std::string& v) { o.stops.push_back(parse_stop(v)); }},
-      {"--at", "", true, [&](const std::string& v) { o.at.push_back(parse_fraction_rows(v)); }},
+       [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }, kOnce},
+      {"--until", "", true, [&](const std::string& v) { o.stops.push_back(parse_stop(v)); }, false,
+       kSeveral},
+      {"--at", "", true, [&](const std::string& v) { o.at.push_back(parse_fraction_rows(v)); },
+       false, kSeveral},
       {"--every", "", true,
-       [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); }},
-      {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }},
-      {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); }},
+       [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); }, kOnce},
+      {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
+      {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
+       kOnce},
   };
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
   check_has_stop(o);
@@ -190,15 +197,21 @@ int run(int argc, char** argv) {
   if (output) {
     dk::table::AtomicFileSink sink(*output);
     result = finish(sink);
-    if (result.ending != Ending::SolverFailed) sink.commit();
+    // A run that ends before its first row (a start outside the model's limits) leaves an
+    // earlier table in place rather than replace it with a header alone.
+    if (result.ending != Ending::SolverFailed && result.rows > 0) sink.commit();
   } else {
     dk::table::FdSink sink(1, "standard output");
     result = finish(sink);
   }
+  for (const std::string& w : result.warnings)
+    dk::print_error("dravenkoltar-evolve", "warning: " + w);
   char when[64];
   std::snprintf(when, sizeof when, "%.17g", result.time);
   switch (result.ending) {
     case Ending::Stopped:
+      dk::print_error("dravenkoltar-evolve",
+                      std::string("stopped at t = ") + when + " s by " + result.reason);
       return kExitStopped;
     case Ending::OutOfLimits:
       dk::print_error("dravenkoltar-evolve", std::string("the model left its limits at t = ") +

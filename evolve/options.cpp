@@ -1,11 +1,13 @@
 // The options' texts and rules.
 #include "evolve/options.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "core/decimal_digits.h"
 #include "core/number_text.h"
+#include "evolve/events.h"
 #include "evolve/option_text.h"
 
 namespace dk::evolve {
@@ -38,14 +40,24 @@ std::string none_at_start(std::string_view option, Element e) {
          "=...: the melt holds none of that element at the start";
 }
 
+// Whether the temperature path from `start` K passes through T.
+bool temperature_reached(const Options& o, double start, double T) {
+  if (o.cooling) return *o.cooling > 0 ? T < start : *o.cooling < 0 && T > start;
+  const auto [lo, hi] = std::minmax_element(o.path->temp.begin(), o.path->temp.end());
+  return *lo <= T && T <= *hi;
+}
+
 // The stops, and --points, which counts down from the t= stop.
-void check_stops(const Options& o, const ElementsHeld& held) {
+void check_stops(const Options& o, const ElementsHeld& held, double start_temp) {
   int time_stops = 0;
   for (const Stop& s : o.stops) {
     if (!(std::isfinite(s.value) && s.value > 0))
       throw BadOptions("a stop's value must be finite and above 0");
     switch (s.kind) {
       case Stop::Kind::Time:
+        if (s.value > kLatestTime)
+          throw BadOptions("--until t=" + shortest_text(s.value) +
+                           ": beyond 1e20 s (3e12 years), the latest time a trajectory reaches");
         ++time_stops;
         break;
       case Stop::Kind::Fraction:
@@ -56,6 +68,12 @@ void check_stops(const Options& o, const ElementsHeld& held) {
       case Stop::Kind::Temperature:
         if (!o.cooling && !(o.path && !o.path->temp.empty()))
           throw BadOptions("--until T=K needs a temperature path (--cooling, or --path with TEMP)");
+        if (s.value == start_temp)
+          throw BadOptions("--until T=" + shortest_text(s.value) +
+                           ": the start's own temperature; a stop lies ahead of the start");
+        if (std::isfinite(start_temp) && !temperature_reached(o, start_temp, s.value))
+          throw BadOptions("--until T=" + shortest_text(s.value) + ": the temperature path from " +
+                           shortest_text(start_temp) + " K never reaches it");
         break;
       case Stop::Kind::Radius:
         break;
@@ -146,10 +164,10 @@ FractionRows parse_fraction_rows(std::string_view text) {
 
 // In the order the rules have always been checked in, so that options that break several
 // are refused for the same one.
-void check_options(const Options& options, const ElementsHeld& held) {
+void check_options(const Options& options, const ElementsHeld& held, double start_temp) {
   check_has_stop(options);
   check_numbers(options);
-  check_stops(options, held);
+  check_stops(options, held, start_temp);
   check_fraction_rows(options, held);
   if (options.path) check_path(*options.path);
 }

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -60,6 +62,10 @@ struct Options {
 
   // Integrate the mass lost as a quadrature beside the state (costs model evaluations).
   bool mass_quadrature = false;
+
+  // Called before every solver step (a front end's check for an interrupt, which a run
+  // without rows would otherwise not meet); may throw, and evolve() cleans up and rethrows.
+  std::function<void()> each_step;
 };
 
 // Which elements the start holds, by Element: a fraction of one it holds none of cannot be
@@ -68,8 +74,10 @@ using ElementsHeld = std::array<bool, kElementCount>;
 inline constexpr ElementsHeld kEveryElementHeld = {true, true, true, true, true, true, true};
 
 // Throws BadOptions, naming the first rule broken, for options that cannot describe a run
-// from a start that holds `held`. evolve() calls it before the first row.
-void check_options(const Options& options, const ElementsHeld& held = kEveryElementHeld);
+// from a start that holds `held` at start_temp K (NaN: any), as a T= stop that the
+// temperature path never reaches. evolve() calls it before the first row.
+void check_options(const Options& options, const ElementsHeld& held = kEveryElementHeld,
+                   double start_temp = std::numeric_limits<double>::quiet_NaN());
 
 // The rules of what a person gives a front end, checked before any file is read:
 // at least one stop;

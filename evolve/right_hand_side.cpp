@@ -9,7 +9,7 @@ static_assert(RightHandSide::kSize == kStateSize);
 
 struct RightHandSide::Impl {
   Impl(const Inputs& start, const Options& o) : options(o), system(start, options) {
-    check_options(options, system.elements_held());
+    check_options(options, system.elements_held(), system.start_record().TEMP);
   }
   Options options;
   DropletSystem system;

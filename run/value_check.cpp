@@ -129,4 +129,13 @@ InputListing check_input(std::string_view bytes) {
   return listing;
 }
 
+std::vector<InputWarning> value_warnings(const Inputs& inputs) {
+  std::vector<InputWarning> warnings;
+  for (ValueWarning& w : check_values(inputs.first_reading()))
+    warnings.push_back({w.field->line, std::string(w.field->name), "", std::move(w.message)});
+  std::stable_sort(warnings.begin(), warnings.end(),
+                   [](const InputWarning& a, const InputWarning& b) { return a.line < b.line; });
+  return warnings;
+}
+
 }  // namespace dk

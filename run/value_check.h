@@ -18,6 +18,7 @@
 #include "core/input_fields.h"
 #include "core/run_record.h"
 #include "input/input_check.h"
+#include "run/evaluation.h"
 
 namespace dk {
 
@@ -34,5 +35,9 @@ std::vector<ValueWarning> check_values(const RunRecord& record);
 // The listing of list_input() with the warnings about values added, all in line order.
 // Throws InputError.
 InputListing check_input(std::string_view bytes);
+
+// The warnings about values of check_input, by the same rules and in the same words, for
+// fields set otherwise than by a file (each on its field's line, with no line text).
+std::vector<InputWarning> value_warnings(const Inputs& inputs);
 
 }  // namespace dk

@@ -22,6 +22,7 @@ from collections import namedtuple as _namedtuple
 from collections.abc import Mapping as _Mapping
 import numbers as _numbers
 import os as _os
+import warnings as _warnings
 
 import numpy as _np
 
@@ -362,8 +363,12 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     if rtol is not None:
         rtol = float(rtol)
     table, table_name = _path_table(path)
-    names, arrays, stopped_by, limited, stats = impl(
+    names, arrays, stopped_by, limited, stats, value_warnings = impl(
         inputs, stops, every, points, rows_at, cooling, table, table_name, rtol)
+    # The start's values outside the model's limits that did not end the run, one a
+    # field, in the words of dravenkoltar --check.
+    for text in value_warnings:
+        _warnings.warn(text, stacklevel=2)
     out = Trajectory(zip(names, arrays))
     out.stopped_by = stopped_by
     out.limited = limited

@@ -51,21 +51,26 @@ ev::Options options_of(const std::vector<std::string>& stops, const std::optiona
 
 // Integrates with the interpreter lock released, every column growing in its own buffer.
 // The signal handlers run in this thread, with the lock held, ten times a second at most:
-// a long trajectory stops at its next row after Ctrl-C, and this returns false with the
-// handler's exception set. Throws BadOptions.
-bool integrate(const dk::Inputs& start, const ev::Options& o, ev::Result& result,
-               Columns& columns) {
+// a long trajectory stops at its next row or solver step after Ctrl-C, and this returns
+// false with the handler's exception set. Throws BadOptions.
+bool integrate(const dk::Inputs& start, ev::Options o, ev::Result& result, Columns& columns) {
   py::gil_scoped_release nogil;
   dk::set_double_precision();  // for whichever thread calls
   auto last_check = std::chrono::steady_clock::now();
+  // At every row and before every solver step: a run that writes few rows is interrupted
+  // as soon.
+  auto check_signals = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_check < std::chrono::milliseconds(100)) return;
+    last_check = now;
+    py::gil_scoped_acquire gil;
+    if (PyErr_CheckSignals() != 0) throw Interrupted{};
+  };
+  o.each_step = check_signals;
   try {
     result = ev::evolve(start, o, [&](const ev::Row& row) {
       for (int c = 0; c < ev::kColumnCount; ++c) columns[c].push_back(row[c]);
-      const auto now = std::chrono::steady_clock::now();
-      if (now - last_check < std::chrono::milliseconds(100)) return;
-      last_check = now;
-      py::gil_scoped_acquire gil;
-      if (PyErr_CheckSignals() != 0) throw Interrupted{};
+      check_signals();
     });
   } catch (const Interrupted&) {
     return false;  // the handler's exception stays set until the lock is back
@@ -103,7 +108,8 @@ py::dict solver_statistics(const ev::Result& result) {
   return stats;
 }
 
-// The trajectory from `start`: (names, arrays, stopped_by, limited, statistics). A bad
+// The trajectory from `start`: (names, arrays, stopped_by, limited, statistics, the start's
+// value warnings). A bad
 // option is a ValueError, a solver failure a RuntimeError.
 py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
                  const std::optional<double>& every, const std::optional<std::int64_t>& points,
@@ -127,8 +133,10 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
                              " s: " + result.reason);
   }
   auto [names, arrays] = column_arrays(*columns);
+  py::list warnings;
+  for (const std::string& w : result.warnings) warnings.append(w);
   return py::make_tuple(names, arrays, result.reason, result.ending == ev::Ending::OutOfLimits,
-                        solver_statistics(result));
+                        solver_statistics(result), warnings);
 }
 
 // (name, unit, meaning, "trajectory", input line or 0) of each column, in row order, from

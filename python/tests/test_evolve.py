@@ -126,9 +126,27 @@ def test_a_model_limit_is_reported_on_the_result_not_raised(free_input):
 def test_a_start_outside_the_limits_gives_no_rows():
     traj = dk.evolve(dk.Inputs.example().replace(WTMGO=0.0), until={"t": 1.0})
     assert traj.limited
-    assert traj.stopped_by.startswith("at the start: the melt holds no MgO")
+    assert traj.stopped_by == ("at the start: line 2, WTMGO: WTMGO = 0 wt%: must be positive "
+                               "(the Fe and Na fluxes are divided by the MgO activity)")
     assert list(traj) == [c.name for c in dk.columns("evolve")]
     assert all(len(a) == 0 and a.dtype == np.float64 for a in traj.values())
+
+
+def test_a_start_outside_the_limits_is_a_limit_whatever_the_stops():
+    # RADIUS 0: no melt, and a fraction stop of an element it holds none of.
+    traj = dk.evolve(dk.Inputs.example().replace(RADIUS=0.0), until={"Mg": 0.1})
+    assert traj.limited
+    assert traj.stopped_by == ("at the start: line 1, RADIUS: RADIUS = 0 cm: must be positive "
+                               "(the sphere's radius)")
+    assert all(len(a) == 0 for a in traj.values())
+
+
+def test_value_warnings_of_a_start_that_runs_are_warned_once():
+    with pytest.warns(UserWarning) as record:
+        traj = dk.evolve(dk.Inputs.example().replace(PH2=2.0), until={"t": 1.0})
+    assert not traj.limited
+    assert [str(w.message) for w in record] == [
+        "line 10, PH2: PH2 = 2 bar: the hydrogen pressure exceeds the total pressure PTOTAL = 1 bar"]
 
 
 def test_columns_are_the_programs_list():

@@ -458,22 +458,99 @@ TEST(EvolveSolver, EndingsAndTheirReasons) {
     EXPECT_EQ(r.result.reason, "r=0.2");
     EXPECT_NEAR(r.rows.back()[col("RADIUS")], 0.2, 1e-12);
   }
-  {  // a start outside the model's limits gives no row at all
+  {  // a start outside the model's limits gives no row at all, whatever the stops ask of
+     // it, and names the field in dravenkoltar --check's words (run/value_check.cpp)
     struct Start {
       const char* field;
       double value;
+      Stop stop;
       const char* reason;
     };
-    const Start starts[] = {{"TEMP", 0.0, "at the start: "},
-                            {"WTSIO2", -5.0, "at the start: N_SIO2 = -"},
-                            {"WTMGO", 0.0, "at the start: the melt holds no MgO"}};
+    const Stop t1{Stop::Kind::Time, Element::Mg, 1}, mg{Stop::Kind::Fraction, Element::Mg, 0.1};
+    const Start starts[] = {
+        {"TEMP", 0.0, t1, "line 8, TEMP: TEMP = 0 K: must be positive (an absolute temperature)"},
+        {"TEMP", -10.0, t1,
+         "line 8, TEMP: TEMP = -10 K: must be positive (an absolute temperature)"},
+        {"WTSIO2", -5.0, t1,
+         "line 3, WTSIO2: WTSIO2 = -5 wt%: must not be negative (a weight percentage)"},
+        {"WTMGO", 0.0, mg,
+         "line 2, WTMGO: WTMGO = 0 wt%: must be positive (the Fe and Na fluxes are divided by "
+         "the MgO activity)"},
+        {"RADIUS", 0.0, mg,
+         "line 1, RADIUS: RADIUS = 0 cm: must be positive (the sphere's radius)"},
+        {"RADIUS", -0.125, t1,
+         "line 1, RADIUS: RADIUS = -0.125 cm: must be positive (the sphere's radius)"}};
     for (const Start& s : starts) {
       dk::Inputs in = example();
       in.set(s.field, s.value);
-      const Traj r = run(in, until({Stop::Kind::Time, Element::Mg, 1}));
+      const Traj r = run(in, until(s.stop));
       EXPECT_EQ(r.result.ending, Ending::OutOfLimits) << s.field;
-      EXPECT_EQ(r.result.reason.rfind(s.reason, 0), 0u) << r.result.reason;
+      EXPECT_EQ(r.result.reason, std::string("at the start: ") + s.reason);
       EXPECT_TRUE(r.rows.empty()) << s.field;
+      EXPECT_TRUE(r.result.warnings.empty()) << s.field;
+    }
+    // A value outside the limits that the model still answers for is a warning, once.
+    dk::Inputs in = example();
+    in.set("PH2", 2.0);
+    const Traj r = run(in, until(t1));
+    EXPECT_EQ(r.result.ending, Ending::Stopped);
+    EXPECT_EQ(r.result.warnings,
+              std::vector<std::string>{"line 10, PH2: PH2 = 2 bar: the hydrogen pressure exceeds "
+                                       "the total pressure PTOTAL = 1 bar"});
+  }
+}
+
+// Endings that the solver once failed on, or never reached: each ends as the model's
+// limits or stops, at the state it says.
+TEST(EvolveSolver, TrajectoriesEndAtTheirStopsOrLimitsNeverInTheSolver) {
+  {  // a row at a fraction that CVODES found "at and very near" its own time
+    Options o = until({Stop::Kind::Time, Element::Mg, 1e5});
+    o.at.push_back({Element::Mg, {0.996769980218009}});
+    const Traj r = run(example(), o);
+    EXPECT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+    ASSERT_EQ(r.rows.size(), 3u);
+    EXPECT_NEAR(r.rows[1][col("F_MG")], 0.996769980218009, 1e-12);
+  }
+  {  // a droplet that hardly evaporates: the latest time, 1e20 s (the solver refused its
+     // output time a second ahead beyond 4.5e15 s)
+    dk::Inputs in = example();
+    in.set("TEMP", 1000.0);
+    const Traj r = run(in, until({Stop::Kind::Fraction, Element::Mg, 0.1}));
+    EXPECT_EQ(r.result.ending, Ending::OutOfLimits);
+    EXPECT_EQ(r.result.reason.rfind("the trajectory reached 1e20 s", 0), 0u) << r.result.reason;
+    EXPECT_EQ(r.rows.back()[col("TIME")], 1e20);
+  }
+  {  // cooling towards 0 K: the model stops answering at about 70 K (it ran to the step limit)
+    Options o = until({Stop::Kind::Time, Element::Mg, 1e6});
+    o.cooling = 100;
+    const Traj r = run(example(), o);
+    EXPECT_EQ(r.result.ending, Ending::OutOfLimits);
+    EXPECT_NE(r.result.reason.find("is not finite just after this time"), std::string::npos)
+        << r.result.reason;
+    EXPECT_LT(r.result.steps, 10000);
+    const double T = r.rows.back()[col("TEMP")];
+    EXPECT_GT(T, 50);
+    EXPECT_LT(T, 100);
+  }
+  {  // trace oxides: their tolerances were subnormal and CVODES refused the first step
+    for (const char* field : {"WTFEO", "WTNA2O", "WTMGO"}) {
+      dk::Inputs in = example();
+      in.set(field, 1e-300);
+      const Traj r = run(in, until({Stop::Kind::Fraction, Element::Mg, 0.1}));
+      EXPECT_NE(r.result.ending, Ending::SolverFailed) << field << ": " << r.result.reason;
+      EXPECT_FALSE(r.result.reason.empty()) << field;
+    }
+  }
+  {  // a sphere of 1e-30 cm fails its first step: no second row at t = 0 (it had one with
+     // fractions above 1)
+    dk::Inputs in = example();
+    in.set("RADIUS", 1e-30);
+    const Traj r = run(in, until({Stop::Kind::Time, Element::Mg, 1e9}));
+    EXPECT_EQ(r.result.ending, Ending::OutOfLimits);
+    for (std::size_t k = 1; k < r.rows.size(); ++k) {
+      EXPECT_GT(r.rows[k][col("TIME")], r.rows[k - 1][col("TIME")]);
+      for (const char* f : {"F_MG", "F_SI", "F_FE", "F_NA", "F_CA", "F_AL", "F_O"})
+        EXPECT_LE(r.rows[k][col(f)], 1.0) << f;
     }
   }
 }
@@ -515,6 +592,35 @@ TEST(EvolveOptions, BadOptionsAreRejectedBeforeAnyRow) {
          o.path = Path{{1, 2}, {}, {}, {}};
        },
        "the first at TIME 0"},
+      {"beyond the latest time",
+       [](Options& o) {
+         o.stops = {{Stop::Kind::Time, Element::Mg, 1e29}};
+       },
+       "--until t=1e+29: beyond 1e20 s (3e12 years), the latest time a trajectory reaches"},
+      {"T at the start",
+       [](Options& o) {
+         o.cooling = 100;
+         o.stops.push_back({Stop::Kind::Temperature, Element::Mg, 2000});
+       },
+       "--until T=2000: the start's own temperature; a stop lies ahead of the start"},
+      {"T behind a cooling start",
+       [](Options& o) {
+         o.cooling = 100;
+         o.stops.push_back({Stop::Kind::Temperature, Element::Mg, 2500});
+       },
+       "--until T=2500: the temperature path from 2000 K never reaches it"},
+      {"T ahead of a heating start",
+       [](Options& o) {
+         o.cooling = -100;
+         o.stops.push_back({Stop::Kind::Temperature, Element::Mg, 1500});
+       },
+       "--until T=1500: the temperature path from 2000 K never reaches it"},
+      {"T outside a path's temperatures",
+       [](Options& o) {
+         o.path = Path{{0, 60}, {2000, 1900}, {}, {}};
+         o.stops.push_back({Stop::Kind::Temperature, Element::Mg, 1800});
+       },
+       "--until T=1800: the temperature path from 2000 K never reaches it"},
   };
   for (const Case& c : cases) {
     Options o = until({Stop::Kind::Time, Element::Mg, 10});

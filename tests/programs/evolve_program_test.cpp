@@ -41,7 +41,6 @@ TEST(EvolveProgram, WritesTheTableOfTheLibrary) {
       run_program(dir, {"--until", "Mg=0.5", "--at", "Mg=0.9", "--output", "out.csv"});
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "");
   const std::string table = read_bytes(dir / "out.csv");
   const std::vector<std::string> lines = split_lines(table);
   ASSERT_EQ(lines.size(), 4u);  // header, t = 0, Mg = 0.9, the stop
@@ -73,11 +72,49 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     const char* what;
     std::vector<std::string> args;
     int status;
-    std::string message;  // in standard error; empty: standard error is empty
+    std::string message;  // in standard error; empty: it holds the stop's line alone
     bool output_kept;
   };
   const std::vector<Case> cases = {
       {"stop", {"--until", "t=60"}, 0, "", true},
+      {"two stops after one --until",
+       {"--until", "Mg=0.999", "t=60"},
+       0,
+       "dravenkoltar-evolve: stopped at t = 19.9",
+       true},
+      {"two rows after one --at", {"--until", "t=60", "--at", "Mg=0.9", "Si=0.8"}, 0, "", true},
+      {"a path's end",
+       {"--path", "good.csv", "--until", "t=100"},
+       0,
+       "dravenkoltar-evolve: stopped at t = 60 s by the end of the path\n",
+       true},
+      {"once only",
+       {"--until", "t=1", "--rtol", "1e-8", "--rtol", "1e-6"},
+       2,
+       "dravenkoltar-evolve: option --rtol given twice\n",
+       false},
+      {"once only, inline",
+       {"--until", "t=1", "--input=evap_input.dat", "--input", "x.dat"},
+       2,
+       "dravenkoltar-evolve: option --input given twice\n",
+       false},
+      {"a word after --until",
+       {"--until", "t=1", "junk"},
+       2,
+       "--until needs t=SECONDS, r=CM, T=K or ELEMENT=FRACTION, not 'junk'",
+       false},
+      {"start outside the limits, a fraction stop",
+       {"--until", "Mg=0.1", "--input", "r0.dat"},
+       3,
+       "dravenkoltar-evolve: the model left its limits at t = 0 s: at the start: line 1, RADIUS: "
+       "RADIUS = 0 cm: must be positive (the sphere's radius)\n",
+       false},
+      {"a value warning",
+       {"--until", "t=60", "--input", "ph2.dat"},
+       0,
+       "dravenkoltar-evolve: warning: line 10, PH2: PH2 = 2 bar: the hydrogen pressure exceeds the "
+       "total pressure PTOTAL = 1 bar\ndravenkoltar-evolve: stopped at t = 60 s by t=60\n",
+       true},
       {"no stop", {}, 2, "dravenkoltar-evolve: no stop: give at least one --until", false},
       {"bad stop",
        {"--until", "Mg=2"},
@@ -141,6 +178,8 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     write_bytes(dir / "bad.csv", "TIME,TEMP\n0,2000\n60,hot\n");
     write_bytes(dir / "good.csv", "TIME,TEMP\n0,2000\n60,1990\n");
     write_bytes(dir / "nofe.dat", dk::test::with_fields(example(), {{4, "0.0"}, {5, "0.0"}}));
+    write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
+    write_bytes(dir / "ph2.dat", dk::test::with_fields(example(), {{10, "2"}}));
     write_bytes(dir / "free.dat",
                 dk::test::with_fields(example(), {{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
     std::vector<std::string> args = {"--output", "out.csv"};
@@ -148,7 +187,7 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     const Outcome r = run_program(dir, args);
     EXPECT_EQ(r.status, c.status);
     if (c.message.empty())
-      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.err.rfind("dravenkoltar-evolve: stopped at t = ", 0), 0u) << r.err;
     else
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(fs::exists(dir / "out.csv"), c.output_kept);
@@ -157,13 +196,28 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     for (const auto& e : fs::directory_iterator(dir.path()))
       files += e.path().filename().string().find(".tmp-") != std::string::npos;
     EXPECT_EQ(files, 0);
-    if (c.status == 3) {
+    if (c.status == 3 && c.output_kept) {
       const std::vector<std::string> lines = split_lines(read_bytes(dir / "out.csv"));
       EXPECT_GE(lines.size(), 3u);
       EXPECT_NE(r.err.find("MgO is exhausted"), std::string::npos);
       for (std::size_t k = 1; k < lines.size(); ++k) EXPECT_EQ(cells(lines[k]).size(), 46u);
     }
   }
+}
+
+// A run without a row (a start outside the model's limits) leaves an earlier table as it was.
+TEST(EvolveProgram, ARunWithoutRowsKeepsAnEarlierOutput) {
+  TempDir dir;
+  write_bytes(dir / "evap_input.dat", example());
+  write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
+  const Outcome good = run_program(dir, {"--until", "t=60", "--output", "out.csv"});
+  ASSERT_EQ(good.status, 0);
+  EXPECT_EQ(good.err, "dravenkoltar-evolve: stopped at t = 60 s by t=60\n");
+  const std::string table = read_bytes(dir / "out.csv");
+  const Outcome none =
+      run_program(dir, {"--until", "t=60", "--input", "r0.dat", "--output", "out.csv"});
+  EXPECT_EQ(none.status, 3);
+  EXPECT_EQ(read_bytes(dir / "out.csv"), table);
 }
 
 TEST(EvolveProgram, FailedWritesLeaveNoFile) {
