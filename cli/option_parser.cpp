@@ -55,14 +55,14 @@ std::vector<std::string> canonical_words(int argc, const char* const* argv,
 BadInput unknown_argument(const std::string& word, const char* const* argv,
                           const std::vector<Option>& options) {
   const std::string arg = argv[std::stoi(word.substr(1))];
-  std::string message = "unknown argument '" + arg + "' (see --help)";
+  std::string message = "unknown argument " + quoted_text(arg) + " (see --help)";
   if (arg.starts_with("--")) {
     // The names without their dashes, which every name shares.
     std::vector<std::string_view> names;
     for (const Option& o : options) names.push_back(std::string_view(o.name).substr(2));
     std::string hint = did_you_mean(split_option(arg).name.substr(2), names);
     if (!hint.empty()) hint.insert(hint.find("mean ") + 5, "--");
-    if (!hint.empty()) message = "unknown argument '" + arg + "'" + hint + " (see --help)";
+    if (!hint.empty()) message = "unknown argument " + quoted_text(arg) + hint + " (see --help)";
   }
   return BadInput(message);
 }

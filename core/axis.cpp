@@ -16,21 +16,6 @@ namespace dk {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-// Built in place: GCC 12 warns (-Wrestrict, wrongly) of "'" + std::string(s) + "'".
-std::string quoted(std::string_view s) {
-  std::string q = message_text(s);
-  q.insert(q.begin(), '\'');
-  q += '\'';
-  return q;
-}
 
 // A count N of lin:A:B:N: digits, or a negative integer (rejected as fewer than one).
 // Throws BadInput, naming `values` and `context`, for digits beyond the largest count; a
@@ -47,7 +32,7 @@ std::optional<std::int64_t> parse_count(std::string_view s, std::string_view val
   if (ec == std::errc::result_out_of_range && i == 1)
     return std::numeric_limits<std::int64_t>::min();
   if (ec == std::errc::result_out_of_range)
-    throw BadInput("the count N of " + quoted(values) + " in " + context +
+    throw BadInput("the count N of " + quoted_text(values) + " in " + context +
                    " is too large: at most " +
                    std::to_string(std::numeric_limits<std::int64_t>::max()));
   if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
@@ -57,7 +42,7 @@ std::optional<std::int64_t> parse_count(std::string_view s, std::string_view val
 }  // namespace
 
 Axis Axis::parse(std::string_view option) {
-  const std::string context = "--set " + quoted(option);
+  const std::string context = "--set " + quoted_text(option);
   const std::size_t eq = option.find('=');
   if (eq == std::string_view::npos)
     throw BadInput("malformed " + context +
@@ -66,7 +51,7 @@ Axis Axis::parse(std::string_view option) {
   axis.field_ = &field_by_name(option.substr(0, eq), context);
   const std::string_view values = option.substr(eq + 1);
   const std::string malformed =
-      "malformed values " + quoted(values) + " in " + context +
+      "malformed values " + quoted_text(values) + " in " + context +
       ": expected v1,v2,... or lin:A:B:N or log:A:B:N with numbers A, B and a count N";
 
   const bool lin = values.starts_with("lin:");
@@ -76,7 +61,7 @@ Axis Axis::parse(std::string_view option) {
     std::string_view rest = values;
     for (;;) {
       const std::size_t comma = rest.find(',');
-      const std::optional<double> v = field_value_number(trim(rest.substr(0, comma)));
+      const std::optional<double> v = field_value_number(trim_blanks(rest.substr(0, comma)));
       if (!v) throw BadInput(malformed);
       axis.list_.push_back(*v);
       if (comma == std::string_view::npos) break;
@@ -100,10 +85,10 @@ Axis Axis::parse(std::string_view option) {
   const std::optional<std::int64_t> n = parse_count(parts[2], values, context);
   if (!a || !b || !n) throw BadInput(malformed);
   if (!std::isfinite(*a) || !std::isfinite(*b))
-    throw BadInput("the ends of the range " + quoted(values) + " in " + context +
+    throw BadInput("the ends of the range " + quoted_text(values) + " in " + context +
                    " must be finite numbers");
   if (*n < 1)
-    throw BadInput("the count N of " + quoted(values) + " in " + context +
+    throw BadInput("the count N of " + quoted_text(values) + " in " + context +
                    " must be at least 1, not " + std::string(parts[2]));
   if (log && !(*a > 0 && *b > 0)) {
     // Most often the ends were written as exponents, as numpy's logspace takes them.
@@ -115,7 +100,7 @@ Axis Axis::parse(std::string_view option) {
     if (whole(parts[0]) && whole(parts[1]))
       form = "log:1e" + std::string(parts[0]) + ":1e" + std::string(parts[1]) + ":" +
              std::string(parts[2]);
-    throw BadInput("the log range " + quoted(values) + " in " + context +
+    throw BadInput("the log range " + quoted_text(values) + " in " + context +
                    " has an end that is not positive: A and B are the first and last values "
                    "themselves, not powers of ten (for example " +
                    form + ")");

@@ -40,15 +40,29 @@ std::size_t utf8_sequence(std::string_view s) {
 
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
+}  // namespace
+
 // Built in place: GCC 12 warns (-Wrestrict, wrongly) of "'" + std::string(s) + "'".
-std::string quoted(std::string_view s) {
-  std::string q = message_text(s);
+std::string quoted_text(std::string_view text) {
+  std::string q = message_text(text);
   q.insert(q.begin(), '\'');
   q += '\'';
   return q;
 }
 
-}  // namespace
+std::string_view trim_blanks(std::string_view s) {
+  auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string_view csv_cell(std::string_view cell) {
+  cell = trim_blanks(cell);
+  if (cell.size() >= 2 && cell.front() == '"' && cell.back() == '"')
+    cell = trim_blanks(cell.substr(1, cell.size() - 2));
+  return cell;
+}
 
 std::string message_text(std::string_view text) {
   std::string out;
@@ -123,7 +137,7 @@ std::string did_you_mean(std::string_view name, std::span<const std::string_view
 std::string load_named_file(const std::string& path, std::string_view what) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0)
-    throw BadInput("cannot open " + std::string(what) + " " + quoted(path) + ": " +
+    throw BadInput("cannot open " + std::string(what) + " " + quoted_text(path) + ": " +
                    std::strerror(errno));
   std::string bytes;
   char buf[65536];
@@ -133,19 +147,19 @@ std::string load_named_file(const std::string& path, std::string_view what) {
       if (errno == EINTR) continue;
       const int err = errno;
       ::close(fd);
-      throw BadInput("cannot read " + std::string(what) + " " + quoted(path) + ": " +
+      throw BadInput("cannot read " + std::string(what) + " " + quoted_text(path) + ": " +
                      std::strerror(err));
     }
     if (n == 0) break;
     if (bytes.size() + static_cast<std::size_t>(n) > kInputFileLimit) {
       ::close(fd);
-      throw BadInput("cannot read " + std::string(what) + " " + quoted(path) +
+      throw BadInput("cannot read " + std::string(what) + " " + quoted_text(path) +
                      ": larger than 64 MiB");
     }
     bytes.append(buf, static_cast<std::size_t>(n));
   }
   if (::close(fd) != 0)
-    throw BadInput("cannot read " + std::string(what) + " " + quoted(path) + ": " +
+    throw BadInput("cannot read " + std::string(what) + " " + quoted_text(path) + ": " +
                    std::strerror(errno));
   return bytes;
 }

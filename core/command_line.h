@@ -37,6 +37,16 @@ std::string did_you_mean(std::string_view name, std::span<const std::string_view
 inline constexpr std::size_t kMessageTextLength = 200;
 std::string message_text(std::string_view text);
 
+// 'text' as a message quotes it: message_text between single quotes.
+std::string quoted_text(std::string_view text);
+
+// Without the blanks, tabs and carriage returns at either end.
+std::string_view trim_blanks(std::string_view s);
+
+// A cell of a CSV table as the programs read one (cases files, path files): blanks around
+// it and one pair of double quotes around it dropped.
+std::string_view csv_cell(std::string_view cell);
+
 // The whole file at `path`, which a program's option names as `what` ("input file",
 // "base file", "path file", ...). Throws BadInput (core/program_exit.h):
 //   cannot open WHAT 'PATH': the system's reason

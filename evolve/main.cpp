@@ -4,9 +4,11 @@
 // far are complete and kept); 1 the solver or a write failed (no --output file is left);
 // 2 a bad command line, input file or path file (nothing is written).
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +20,7 @@
 #include "core/output_file.h"
 #include "core/program_exit.h"
 #include "evolve/evolve.h"
+#include "input/input_check.h"
 #include "input/input_reader.h"
 #include "table/table_sink.h"
 
@@ -170,40 +173,72 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   return true;
 }
 
-int run(int argc, char** argv) {
-  CommandLine cl;
-  if (!parse_command_line(argc, argv, cl)) return kExitStopped;
-  const std::string& input = cl.input;
-  const std::optional<std::string>& path_file = cl.path_file;
-  const std::optional<std::string>& output = cl.output;
-  Options& o = cl.options;
-
-  const std::string bytes = dk::load_named_file(input, "input file");
-  std::optional<dk::Inputs> start;
+// The start, read as dravenkoltar reads its input file; a file it cannot read is named
+// with the line, field and text where the reader stopped, as --check names them.
+dk::Inputs load_start(const std::string& path) {
+  const std::string bytes = dk::load_named_file(path, "input file");
   try {
-    start = dk::Inputs::from_bytes(bytes);
-  } catch (const dk::IoFailure& f) {
-    throw BadInput("input file '" + input + "' is not a valid input file: " + f.what());
+    (void)dk::list_input(bytes);
+  } catch (const dk::InputError& e) {
+    throw BadInput("input file " + dk::quoted_text(path) +
+                   " is not a valid input file: " + e.what());
   }
-  if (path_file) o.path = parse_path(dk::load_named_file(*path_file, "path file"), *path_file);
+  try {
+    return dk::Inputs::from_bytes(bytes);
+  } catch (const dk::IoFailure& f) {
+    throw BadInput("input file " + dk::quoted_text(path) +
+                   " is not a valid input file: " + f.what());
+  }
+}
 
+// Above this estimated size a run says how large its table may grow before it starts.
+constexpr double kLargeOutput = 1e9;
+// The mean length of a value and its comma in the table (46 columns), measured on the
+// example's trajectories.
+constexpr double kBytesPerValue = 19;
+
+// One line on standard error when --every asks for a table above kLargeOutput before the
+// run's latest time (its t= stop or the end of its path); nothing is refused.
+void warn_if_large(const Options& o) {
+  if (!(o.every > 0)) return;
+  double end = std::numeric_limits<double>::infinity();
+  for (const Stop& stop : o.stops)
+    if (stop.kind == Stop::Kind::Time) end = std::min(end, stop.value);
+  if (o.path) end = std::min(end, o.path->time.back());
+  const double rows = end / o.every;
+  const double bytes = rows * kColumnCount * kBytesPerValue;
+  if (!(bytes > kLargeOutput)) return;
+  char text[200];
+  std::snprintf(text, sizeof text,
+                "warning: --every %.6g s gives up to %.3g rows before t = %.6g s, an estimated "
+                "%.3g GB of output",
+                o.every, rows, end, bytes / 1e9);
+  dk::print_error("dravenkoltar-evolve", text);
+}
+
+// The trajectory into its table: standard output, or --output FILE.
+Result write_table(const dk::Inputs& start, const Options& o,
+                   const std::optional<std::string>& output) {
   auto finish = [&](dk::table::TableSink& sink) {
     TableWriter writer(sink);
-    const Result r = evolve(*start, o, [&](const Row& row) { writer.row(row); });
+    const Result r = evolve(start, o, [&](const Row& row) { writer.row(row); });
     writer.flush();
     return r;
   };
-  Result result;
-  if (output) {
-    dk::table::AtomicFileSink sink(*output);
-    result = finish(sink);
-    // A run that ends before its first row (a start outside the model's limits) leaves an
-    // earlier table in place rather than replace it with a header alone.
-    if (result.ending != Ending::SolverFailed && result.rows > 0) sink.commit();
-  } else {
+  if (!output) {
     dk::table::FdSink sink(1, "standard output");
-    result = finish(sink);
+    return finish(sink);
   }
+  dk::table::AtomicFileSink sink(*output);
+  const Result result = finish(sink);
+  // A run that ends before its first row (a start outside the model's limits) leaves an
+  // earlier table in place rather than replace it with a header alone.
+  if (result.ending != Ending::SolverFailed && result.rows > 0) sink.commit();
+  return result;
+}
+
+// The warnings and the ending on standard error, and the ending's status.
+int report_ending(const Result& result) {
   for (const std::string& w : result.warnings)
     dk::print_error("dravenkoltar-evolve", "warning: " + w);
   char when[64];
@@ -223,6 +258,17 @@ int run(int argc, char** argv) {
       return kExitFailure;
   }
   return kExitFailure;
+}
+
+int run(int argc, char** argv) {
+  CommandLine cl;
+  if (!parse_command_line(argc, argv, cl)) return kExitStopped;
+  Options& o = cl.options;
+  const dk::Inputs start = load_start(cl.input);
+  if (cl.path_file)
+    o.path = parse_path(dk::load_named_file(*cl.path_file, "path file"), *cl.path_file);
+  warn_if_large(o);
+  return report_ending(write_table(start, o, cl.output));
 }
 
 }  // namespace

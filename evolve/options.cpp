@@ -5,10 +5,10 @@
 #include <cmath>
 #include <string>
 
+#include "core/command_line.h"
 #include "core/decimal_digits.h"
 #include "core/number_text.h"
 #include "evolve/events.h"
-#include "evolve/option_text.h"
 
 namespace dk::evolve {
 namespace {
@@ -116,14 +116,16 @@ std::optional<Element> find_element(std::string_view name) {
 Stop parse_stop(std::string_view text) {
   const std::size_t eq = text.find('=');
   if (eq == std::string_view::npos)
-    throw BadOptions("--until needs t=SECONDS, r=CM, T=K or ELEMENT=FRACTION, not " + quoted(text));
+    throw BadOptions("--until needs t=SECONDS, r=CM, T=K or ELEMENT=FRACTION, not " +
+                     dk::quoted_text(text));
   const std::string_view what = text.substr(0, eq);
   const std::optional<double> v = dk::option_number(text.substr(eq + 1));
   if (!v)
-    throw BadOptions("--until " + quoted(text) + ": " + quoted(text.substr(eq + 1)) +
-                     " is not a finite number");
+    throw BadOptions("--until " + dk::quoted_text(text) + ": " +
+                     dk::quoted_text(text.substr(eq + 1)) + " is not a finite number");
   if (what == "t" || what == "r" || what == "T") {
-    if (*v <= 0) throw BadOptions("--until " + quoted(text) + ": the value must be above 0");
+    if (*v <= 0)
+      throw BadOptions("--until " + dk::quoted_text(text) + ": the value must be above 0");
     const Stop::Kind kind = what == "t"   ? Stop::Kind::Time
                             : what == "r" ? Stop::Kind::Radius
                                           : Stop::Kind::Temperature;
@@ -131,10 +133,11 @@ Stop parse_stop(std::string_view text) {
   }
   const std::optional<Element> e = find_element(what);
   if (!e)
-    throw BadOptions("--until " + quoted(text) + ": " + quoted(what) +
+    throw BadOptions("--until " + dk::quoted_text(text) + ": " + dk::quoted_text(what) +
                      " is none of t, r, T, Mg, Si, Fe, Na, Ca, Al, O");
   if (!(*v > 0 && *v < 1))
-    throw BadOptions("--until " + quoted(text) + ": a fraction remaining must lie between 0 and 1");
+    throw BadOptions("--until " + dk::quoted_text(text) +
+                     ": a fraction remaining must lie between 0 and 1");
   return Stop{Stop::Kind::Fraction, *e, *v};
 }
 
@@ -145,7 +148,7 @@ FractionRows parse_fraction_rows(std::string_view text) {
   if (!e)
     throw BadOptions(
         "--at needs ELEMENT=F1,F2,... with ELEMENT one of Mg, Si, Fe, Na, Ca, Al, O, not " +
-        quoted(text));
+        dk::quoted_text(text));
   FractionRows rows{*e, {}};
   std::string_view list = text.substr(eq + 1);
   while (true) {
@@ -153,7 +156,7 @@ FractionRows parse_fraction_rows(std::string_view text) {
     const std::string_view item = list.substr(0, comma);
     const std::optional<double> v = dk::option_number(item);
     if (!v || !(*v > 0 && *v < 1))
-      throw BadOptions("--at " + quoted(text) + ": " + quoted(item) +
+      throw BadOptions("--at " + dk::quoted_text(text) + ": " + dk::quoted_text(item) +
                        " is not a fraction between 0 and 1");
     rows.fractions.push_back(*v);
     if (comma == std::string_view::npos) break;
@@ -190,7 +193,8 @@ double every_seconds(double seconds) {
 int parse_points(std::string_view text) {
   const std::optional<std::uint64_t> n = dk::whole_number(text);
   if (!n || *n < 1 || *n > kMostPoints)
-    throw BadOptions("--points needs a whole number from 1 to 1000000, not " + quoted(text));
+    throw BadOptions("--points needs a whole number from 1 to 1000000, not " +
+                     dk::quoted_text(text));
   return static_cast<int>(*n);
 }
 

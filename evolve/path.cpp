@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "core/command_line.h"
 #include "core/number_text.h"
-#include "evolve/option_text.h"
 
 namespace dk::evolve {
 
@@ -36,23 +36,36 @@ Conditions ConditionsPath::on_path(double t) const {
 
 namespace {
 
-// The cells of one line, split at commas, each without its blanks.
+// The cells of one line, split at commas, each as a cases file's cell (core/command_line.h:
+// blanks and one pair of double quotes around it dropped).
 std::vector<std::string_view> cells_of(std::string_view line) {
   std::vector<std::string_view> cells;
   for (std::string_view rest = line;;) {
     const std::size_t comma = rest.find(',');
-    cells.push_back(trim(rest.substr(0, comma)));
+    cells.push_back(dk::csv_cell(rest.substr(0, comma)));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }
   return cells;
 }
 
+constexpr std::string_view kConditionNames[] = {"TEMP", "PTOTAL", "PH2"};
+constexpr std::string_view kTimeName[] = {"TIME"};
+
+// A header line that holds no comma but semicolons was written for a decimal comma.
+std::string separator_hint(std::string_view line) {
+  if (line.find(',') != std::string_view::npos || line.find(';') == std::string_view::npos)
+    return {};
+  return " (the columns are separated by commas, not semicolons)";
+}
+
 // The columns that the header names, TIME first, in the header's order.
-std::vector<std::vector<double>*> header_columns(const std::vector<std::string_view>& cells,
+std::vector<std::vector<double>*> header_columns(std::string_view line,
+                                                 const std::vector<std::string_view>& cells,
                                                  Path& path, const std::string& at) {
   if (cells[0] != "TIME")
-    throw BadOptions(at + ": the first column must be TIME, not " + quoted(cells[0]));
+    throw BadOptions(at + ": the first column must be TIME, not " + dk::quoted_text(cells[0]) +
+                     dk::did_you_mean(cells[0], kTimeName) + separator_hint(line));
   std::vector<std::vector<double>*> columns = {&path.time};
   for (std::size_t i = 1; i < cells.size(); ++i) {
     std::vector<double>* c = cells[i] == "TEMP"     ? &path.temp
@@ -60,9 +73,12 @@ std::vector<std::vector<double>*> header_columns(const std::vector<std::string_v
                              : cells[i] == "PH2"    ? &path.ph2
                                                     : nullptr;
     if (c == nullptr)
-      throw BadOptions(at + ": column " + quoted(cells[i]) + " is none of TEMP, PTOTAL, PH2");
+      throw BadOptions(at + ": column " + dk::quoted_text(cells[i]) +
+                       " is none of TEMP, PTOTAL, PH2" +
+                       dk::did_you_mean(cells[i], kConditionNames));
     for (const std::vector<double>* seen : columns)
-      if (seen == c) throw BadOptions(at + ": column " + quoted(cells[i]) + " appears twice");
+      if (seen == c)
+        throw BadOptions(at + ": column " + dk::quoted_text(cells[i]) + " appears twice");
     columns.push_back(c);
   }
   return columns;
@@ -72,11 +88,12 @@ std::vector<std::vector<double>*> header_columns(const std::vector<std::string_v
 void read_row(const std::vector<std::string_view>& cells,
               const std::vector<std::vector<double>*>& columns, Path& path, const std::string& at) {
   if (cells.size() != columns.size())
-    throw BadOptions(at + ": " + std::to_string(cells.size()) + " values where the header has " +
-                     std::to_string(columns.size()));
+    throw BadOptions(at + ": " + std::to_string(cells.size()) +
+                     (cells.size() == 1 ? " value" : " values") + " where the header names " +
+                     std::to_string(columns.size()) + " columns");
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::optional<double> v = dk::option_number(cells[i]);
-    if (!v) throw BadOptions(at + ": " + quoted(cells[i]) + " is not a finite number");
+    if (!v) throw BadOptions(at + ": " + dk::quoted_text(cells[i]) + " is not a finite number");
     if (columns[i] == &path.temp && *v <= 0) throw BadOptions(at + ": TEMP must be above 0 K");
     if (columns[i] != &path.time && columns[i] != &path.temp && *v < 0)
       throw BadOptions(at + ": a pressure cannot be negative");
@@ -98,7 +115,7 @@ Path parse_path(std::string_view bytes, std::string_view where) {
   bool header = true;
   while (!bytes.empty()) {
     const std::size_t nl = bytes.find('\n');
-    const std::string_view line = trim(bytes.substr(0, nl));
+    const std::string_view line = dk::trim_blanks(bytes.substr(0, nl));
     bytes.remove_prefix(nl == std::string_view::npos ? bytes.size() : nl + 1);
     ++line_number;
     const std::string at = w + ", line " + std::to_string(line_number);
@@ -109,7 +126,7 @@ Path parse_path(std::string_view bytes, std::string_view where) {
     const std::vector<std::string_view> cells = cells_of(line);
     if (header) {
       header = false;
-      columns = header_columns(cells, path, at);
+      columns = header_columns(line, cells, path, at);
     } else {
       read_row(cells, columns, path, at);
     }

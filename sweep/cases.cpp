@@ -17,33 +17,12 @@ namespace dk::sweep {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string quoted(std::string_view s) {
-  std::string q = message_text(s);
-  q.insert(q.begin(), '\'');
-  q += '\'';
-  return q;
-}
-
-// A CSV cell: blanks around it and one pair of double quotes dropped.
-std::string_view cell_text(std::string_view s) {
-  s = trim(s);
-  if (s.size() >= 2 && s.front() == '"' && s.back() == '"') s = trim(s.substr(1, s.size() - 2));
-  return s;
-}
 
 void split_cells(std::string_view line, std::vector<std::string_view>& cells) {
   cells.clear();
   for (;;) {
     const std::size_t comma = line.find(',');
-    cells.push_back(cell_text(line.substr(0, comma)));
+    cells.push_back(csv_cell(line.substr(0, comma)));
     if (comma == std::string_view::npos) return;
     line.remove_prefix(comma + 1);
   }
@@ -86,7 +65,7 @@ Line next_content_line(std::istream& in, std::string& line, std::uint64_t& line_
     ++line_no;
     if (got == Line::TooLong) return got;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (!trim(line).empty()) return Line::Read;
+    if (!trim_blanks(line).empty()) return Line::Read;
   }
 }
 
@@ -143,7 +122,7 @@ GridCases::GridCases(std::vector<Axis> axes) : axes_(std::move(axes)) {
   for (const Axis& a : axes_) {
     for (const InputField* f : fields_)
       if (f == &a.field())
-        throw BadInput("input field " + quoted(f->name) + " is given by more than one --set");
+        throw BadInput("input field " + quoted_text(f->name) + " is given by more than one --set");
     fields_.push_back(&a.field());
     if (size_ > std::numeric_limits<std::uint64_t>::max() / a.size())
       throw BadInput("the --set options give more than 2^64 cases");
@@ -169,7 +148,7 @@ namespace {
 std::ifstream open_table(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open())
-    throw BadInput("cannot open cases file " + quoted(path) + ": " + std::strerror(errno));
+    throw BadInput("cannot open cases file " + quoted_text(path) + ": " + std::strerror(errno));
   return in;
 }
 
@@ -237,8 +216,8 @@ class TableCursor final : public CaseCursor {
  private:
   // The file was checked whole before the sweep began; it has changed since.
   [[noreturn]] void fail() const {
-    throw SweepIoError("cases file " + quoted(path_) + " changed or became unreadable during " +
-                       "the sweep");
+    throw SweepIoError("cases file " + quoted_text(path_) +
+                       " changed or became unreadable during " + "the sweep");
   }
 
   std::string path_;
@@ -254,7 +233,7 @@ class TableCursor final : public CaseCursor {
 
 TableCases::TableCases(std::string path) : path_(std::move(path)) {
   std::ifstream in = open_table(path_);
-  const std::string where = "cases file " + quoted(path_);
+  const std::string where = "cases file " + quoted_text(path_);
   std::string line;
   std::vector<std::string_view> cells;
   std::uint64_t line_no = 0;
@@ -269,7 +248,7 @@ TableCases::TableCases(std::string path) : path_(std::move(path)) {
     if (name.empty()) throw BadInput(header_context + ": an empty column name");
     for (const std::string& seen : names)
       if (seen == name)
-        throw BadInput(header_context + ": column " + quoted(name) + " appears twice");
+        throw BadInput(header_context + ": column " + quoted_text(name) + " appears twice");
     names.emplace_back(name);
     if (name == "CASE") {
       roles_.push_back(kCaseNumber);
@@ -291,13 +270,13 @@ TableCases::TableCases(std::string path) : path_(std::move(path)) {
       if (roles_[j] == kIgnored) continue;
       if (roles_[j] == kCaseNumber) {
         if (!parse_case_number(cells[j]))
-          throw BadInput(at + ", column CASE: " + quoted(cells[j]) +
+          throw BadInput(at + ", column CASE: " + quoted_text(cells[j]) +
                          " is not a case number (a whole number from 1)");
         continue;
       }
       if (!field_value_number(cells[j]))
         throw BadInput(at + ", column " + std::string(fields_[roles_[j]]->name) + ": " +
-                       quoted(cells[j]) + " is not a number");
+                       quoted_text(cells[j]) + " is not a number");
     }
     ++rows_;
   }

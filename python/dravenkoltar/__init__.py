@@ -321,6 +321,13 @@ def _path_table(path):
         return f.read(), _os.fsdecode(name)
 
 
+def _real_number(name, value):
+    """A keyword's number as a float; a TypeError for text and for what is no real number."""
+    if isinstance(value, (bool, str, bytes)) or not isinstance(value, _numbers.Real):
+        raise TypeError(f"{name} must be a number, not {type(value).__name__}")
+    return float(value)
+
+
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
            rtol=None):
     """The droplet through time, as ``dravenkoltar-evolve`` integrates it: every value
@@ -352,16 +359,16 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     stops = _option_texts("until", until, many=False)
     rows_at = _option_texts("at", at, many=True)
     if every is not None:
-        every = float(every)
+        every = _real_number("every", every)
     if points is not None:
         if isinstance(points, bool) or not isinstance(points, (int, _np.integer)):
             raise TypeError(f"points must be a whole number, not {type(points).__name__}")
         # Beyond the range of a 64-bit count it is out of range all the same.
         points = max(min(int(points), 2**62), -2**62)
     if cooling is not None:
-        cooling = float(cooling)
+        cooling = _real_number("cooling", cooling)
     if rtol is not None:
-        rtol = float(rtol)
+        rtol = _real_number("rtol", rtol)
     table, table_name = _path_table(path)
     names, arrays, stopped_by, limited, stats, value_warnings = impl(
         inputs, stops, every, points, rows_at, cooling, table, table_name, rtol)

@@ -657,7 +657,10 @@ TEST(EvolveOptions, TextsOfStopsRowsAndPaths) {
   for (const char* bad : {"O", "O=", "O=0.9,", "O=0.9,,0.5", "Q=0.5", "O=1.5"})
     EXPECT_THROW(parse_fraction_rows(bad), BadOptions) << bad;
 
-  const Path p = parse_path("TIME, PH2 ,TEMP\r\n0,1e-4,2000\r\n60,0,1990\r\n\r\n", "p.csv");
+  // Blanks, carriage returns, quoted cells and the input file's number forms, as a cases
+  // file has them.
+  const Path p =
+      parse_path("TIME, PH2 ,\"TEMP\"\r\n0,1e-4,2000\r\n\"6D1\",0, \"1990\" \r\n\r\n", "p.csv");
   EXPECT_EQ(p.time, (std::vector<double>{0, 60}));
   EXPECT_EQ(p.ph2, (std::vector<double>{1e-4, 0}));
   EXPECT_EQ(p.temp, (std::vector<double>{2000, 1990}));
@@ -669,13 +672,21 @@ TEST(EvolveOptions, TextsOfStopsRowsAndPaths) {
   const Bad bad[] = {
       {"", "p.csv: empty"},
       {"TEMP,TIME\n0,0\n1,1\n", "p.csv, line 1: the first column must be TIME"},
-      {"TIME,RADIUS\n", "p.csv, line 1: column 'RADIUS' is none of TEMP, PTOTAL, PH2"},
+      {"TIME,RADIUS\n", "p.csv, line 1: column 'RADIUS' is none of TEMP, PTOTAL, PH2\n"},
+      {"TIME,PTOTL\n",
+       "p.csv, line 1: column 'PTOTL' is none of TEMP, PTOTAL, PH2; did you mean PTOTAL?\n"},
+      {"time,temp\n",
+       "p.csv, line 1: the first column must be TIME, not 'time'; did you mean TIME?\n"},
+      {"TIME;TEMP\n0;2000\n",
+       "p.csv, line 1: the first column must be TIME, not 'TIME;TEMP' (the columns are separated "
+       "by "
+       "commas, not semicolons)\n"},
       {"TIME,TEMP,TEMP\n", "appears twice"},
       {"TIME,TEMP\n0,2000\n", "p.csv: a path needs at least two rows"},
       {"TIME,TEMP\n5,2000\n6,2000\n", "p.csv, line 2: the first row must be at TIME 0"},
       {"TIME,TEMP\n0,2000\n0,2000\n", "p.csv, line 3: TIME must increase"},
       {"TIME,TEMP\n0,2000\n1,x\n", "p.csv, line 3: 'x' is not a finite number"},
-      {"TIME,TEMP\n0,2000\n1\n", "p.csv, line 3: 1 values where the header has 2"},
+      {"TIME,TEMP\n0,2000\n1\n", "p.csv, line 3: 1 value where the header names 2 columns\n"},
       {"TIME,TEMP\n0,-5\n1,1\n", "TEMP must be above 0 K"},
       {"TIME,PH2\n0,-5\n1,1\n", "a pressure cannot be negative"},
   };
@@ -684,7 +695,12 @@ TEST(EvolveOptions, TextsOfStopsRowsAndPaths) {
       parse_path(b.text, "p.csv");
       ADD_FAILURE() << b.text << ": accepted";
     } catch (const BadOptions& e) {
-      EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+      // A message that ends with a line feed is the whole message.
+      const std::string m = b.message;
+      if (m.ends_with('\n'))
+        EXPECT_EQ(std::string(e.what()) + "\n", m);
+      else
+        EXPECT_NE(std::string(e.what()).find(m), std::string::npos) << e.what();
     }
   }
 }
