@@ -109,6 +109,13 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        "dravenkoltar-evolve: the model left its limits at t = 0 s: at the start: line 1, RADIUS: "
        "RADIUS = 0 cm: must be positive (the sphere's radius)\n",
        false},
+      // 1e6 s / 1e-3 s = 1e9 rows of 46 columns, some 19 bytes a value: 874 GB.
+      {"a table that --every makes large",
+       {"--until", "t=1e6", "--every", "1e-3", "--input", "r0.dat"},
+       3,
+       "dravenkoltar-evolve: warning: --every 0.001 s gives up to 1e+09 rows before t = 1e+06 s, "
+       "an estimated 874 GB of output\n",
+       false},
       {"a value warning",
        {"--until", "t=60", "--input", "ph2.dat"},
        0,
