@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/file_input.h"
 #include "core/io_failure.h"
 #include "core/program_exit.h"
 
@@ -139,25 +140,14 @@ std::string load_named_file(const std::string& path, std::string_view what) {
   if (fd < 0)
     throw BadInput("cannot open " + std::string(what) + " " + quoted_text(path) + ": " +
                    std::strerror(errno));
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw BadInput("cannot read " + std::string(what) + " " + quoted_text(path) + ": " +
-                     std::strerror(err));
-    }
-    if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > kInputFileLimit) {
-      ::close(fd);
-      throw BadInput("cannot read " + std::string(what) + " " + quoted_text(path) +
-                     ": larger than 64 MiB");
-    }
-    bytes.append(buf, static_cast<std::size_t>(n));
+  FileBytes file = read_bounded(fd);
+  if (file.error != 0 || file.too_large) {
+    ::close(fd);
+    throw BadInput(
+        "cannot read " + std::string(what) + " " + quoted_text(path) + ": " +
+        (file.too_large ? std::string("larger than 64 MiB") : std::strerror(file.error)));
   }
+  std::string bytes = std::move(file.bytes);
   if (::close(fd) != 0)
     throw BadInput("cannot read " + std::string(what) + " " + quoted_text(path) + ": " +
                    std::strerror(errno));

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "core/file_input.h"
 #include "core/input_fields.h"
 #include "core/io_failure.h"
 
@@ -155,25 +156,14 @@ void read_input_fields(std::string_view bytes, RunRecord& rec, Console* console,
 std::optional<std::string> FileInputSource::load() {
   const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  std::string bytes;
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      throw IoFailure::from_errno("READ", kUnitInput, err);
-    }
-    if (n == 0) break;
-    if (bytes.size() + static_cast<std::size_t>(n) > kInputFileLimit) {
-      ::close(fd);
-      throw IoFailure("READ", kUnitInput, kFileTooLarge, false);
-    }
-    bytes.append(buf, static_cast<std::size_t>(n));
+  FileBytes file = read_bounded(fd);
+  if (file.error != 0 || file.too_large) {
+    ::close(fd);
+    if (file.too_large) throw IoFailure("READ", kUnitInput, kFileTooLarge, false);
+    throw IoFailure::from_errno("READ", kUnitInput, file.error);
   }
   if (::close(fd) != 0) throw IoFailure::from_errno("CLOSE", kUnitInput, errno);
-  return bytes;
+  return std::move(file.bytes);
 }
 
 bool read_input(InputSource& source, RunRecord& rec, Console* console) {
