@@ -105,20 +105,24 @@ void parse_shard(const std::string& v, CommandLine& cl) {
   cl.shard_n = *n;
 }
 
+constexpr bool kOnce = true;
+
 // Every option is read; --help, --version and --columns then answer whatever else was given.
 CommandLine parse_command_line(int argc, char** argv) {
   CommandLine cl;
   const std::vector<dk::cli::Option> options = {
+      // Each single-valued option once (a second --jobs is a mistake, not a correction);
+      // --set repeats.
       {"--help", "-h", false, [&](const std::string&) { cl.help = true; }},
       {"--version", "", false, [&](const std::string&) { cl.version = true; }},
       {"--header", "", false, [&](const std::string&) { cl.header = true; }},
       {"--columns", "", false, [&](const std::string&) { cl.columns = true; }},
-      {"--base", "", true, [&](const std::string& v) { cl.base = v; }},
+      {"--base", "", true, [&](const std::string& v) { cl.base = v; }, kOnce},
       {"--set", "", true, [&](const std::string& v) { cl.sets.push_back(v); }},
-      {"--cases", "", true, [&](const std::string& v) { cl.cases = v; }},
-      {"--output", "", true, [&](const std::string& v) { cl.output = v; }},
-      {"--jobs", "", true, [&](const std::string& v) { cl.jobs = parse_jobs(v); }},
-      {"--shard", "", true, [&](const std::string& v) { parse_shard(v, cl); }},
+      {"--cases", "", true, [&](const std::string& v) { cl.cases = v; }, kOnce},
+      {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
+      {"--jobs", "", true, [&](const std::string& v) { cl.jobs = parse_jobs(v); }, kOnce},
+      {"--shard", "", true, [&](const std::string& v) { parse_shard(v, cl); }, kOnce},
   };
   dk::cli::parse_command_line(argc, argv, options);
   if (cl.cases && !cl.sets.empty())

@@ -332,6 +332,7 @@ TEST(SweepBadInput, EachClassGivesItsMessageAndStatusTwo) {
         "WTSIO2: the file ends after 2 lines, before field 3 (WTSIO2) (Attempt to read past "
         "end of file)\n"}},
       {"bad --jobs", {"--jobs", "0"}, {"--jobs", "'0'"}},
+      {"--jobs twice", {"--jobs", "1", "--jobs=2"}, {"option --jobs given twice"}},
       {"bad --shard", {"--shard", "4/3"}, {"--shard", "'4/3'"}},
       {"unknown option", {"--sett", "TEMP=1"}, {"unknown argument '--sett'"}},
       {"--set with --cases", {"--set", "TEMP=1", "--cases", "word.csv"}, {"cannot be combined"}},
