@@ -92,6 +92,7 @@ class Driver {
 
  private:
   void start_limits();
+  void path_warnings();
   bool start_row();
   void step();
   void step_failed();
@@ -153,6 +154,30 @@ void Driver::start_limits() {
   if (!start_outside_.empty() && !result_.warnings.empty()) {
     start_outside_ = result_.warnings.front();
     result_.warnings.erase(result_.warnings.begin());
+  }
+  if (options_.path && start_outside_.empty()) path_warnings();
+}
+
+// The path's later rows by the same rules (a PH2 above PTOTAL at 3600 s): the start with a
+// row's conditions; each field once, its start's warning included.
+void Driver::path_warnings() {
+  const Path& path = *options_.path;
+  std::vector<std::string> warned;
+  for (const InputWarning& w : value_warnings(system_.start_inputs())) warned.push_back(w.field);
+  Inputs at_row = system_.start_inputs();
+  const std::pair<const std::vector<double>*, const InputField*> columns[] = {
+      {&path.temp, find_input_field("TEMP")},
+      {&path.ptotal, find_input_field("PTOTAL")},
+      {&path.ph2, find_input_field("PH2")}};
+  for (std::size_t k = 1; k < path.time.size(); ++k) {
+    for (const auto& [values, field] : columns)
+      if (!values->empty()) at_row.set(*field, (*values)[k]);
+    for (const InputWarning& w : value_warnings(at_row)) {
+      if (std::find(warned.begin(), warned.end(), w.field) != warned.end()) continue;
+      warned.push_back(w.field);
+      result_.warnings.push_back("the path's row at TIME " + shortest_text(path.time[k]) + " s, " +
+                                 w.field + ": " + w.message);
+    }
   }
 }
 

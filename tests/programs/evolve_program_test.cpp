@@ -116,6 +116,13 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        "dravenkoltar-evolve: warning: --every 0.001 s gives up to 1e+09 rows before t = 1e+06 s, "
        "an estimated 874 GB of output\n",
        false},
+      {"a value warning of a path's row",
+       {"--until", "t=60", "--path", "ph2.csv"},
+       0,
+       "dravenkoltar-evolve: warning: the path's row at TIME 600 s, PH2: PH2 = 2 bar: the hydrogen "
+       "pressure exceeds the total pressure PTOTAL = 1 bar\ndravenkoltar-evolve: stopped at t = 60 "
+       "s by t=60\n",
+       true},
       {"a value warning",
        {"--until", "t=60", "--input", "ph2.dat"},
        0,
@@ -184,6 +191,7 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     write_bytes(dir / "bad.dat", "0.25\nforty\n");
     write_bytes(dir / "bad.csv", "TIME,TEMP\n0,2000\n60,hot\n");
     write_bytes(dir / "good.csv", "TIME,TEMP\n0,2000\n60,1990\n");
+    write_bytes(dir / "ph2.csv", "TIME,PH2\n0,1e-4\n600,2\n1200,1e-4\n");
     write_bytes(dir / "nofe.dat", dk::test::with_fields(example(), {{4, "0.0"}, {5, "0.0"}}));
     write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
     write_bytes(dir / "ph2.dat", dk::test::with_fields(example(), {{10, "2"}}));
