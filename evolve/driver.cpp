@@ -260,6 +260,12 @@ void Driver::step_failed() {
   }
   std::string why = failure.solver_message.empty() ? failure.flag_name : failure.solver_message;
   if (!failure.system_error.empty()) why += " (" + failure.system_error + ")";
+  // No step from the start at any step size: rates that the solver cannot follow at all (a
+  // molar mass of 1e-300 g/mol, a multiplier of 1e30) are a start outside what the model can
+  // be integrated from, which is a limit of the model, not a failure of the integration.
+  if (t == 0.0)
+    return end(Ending::OutOfLimits, "the solver cannot take a first step from the start: " + why,
+               t);
   end(Ending::SolverFailed, why, t);
 }
 

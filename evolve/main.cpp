@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -205,6 +206,7 @@ void warn_if_large(const Options& o) {
   for (const Stop& stop : o.stops)
     if (stop.kind == Stop::Kind::Time) end = std::min(end, stop.value);
   if (o.path) end = std::min(end, o.path->time.back());
+  if (!std::isfinite(end)) return;  // no time bound: the size cannot be told beforehand
   const double rows = end / o.every;
   const double bytes = rows * kColumnCount * kBytesPerValue;
   if (!(bytes > kLargeOutput)) return;

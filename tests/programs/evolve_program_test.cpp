@@ -116,6 +116,12 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        "dravenkoltar-evolve: warning: --every 0.001 s gives up to 1e+09 rows before t = 1e+06 s, "
        "an estimated 874 GB of output\n",
        false},
+      {"rates no step can follow",
+       {"--until", "t=1e5", "--cooling", "-1e6", "--input", "massal.dat"},
+       3,
+       "dravenkoltar-evolve: the model left its limits at t = 0 s: the solver cannot take a first "
+       "step from the start: CVODES CVode: At t = 0",
+       true},
       {"a value warning of a path's row",
        {"--until", "t=60", "--path", "ph2.csv"},
        0,
@@ -191,6 +197,9 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     write_bytes(dir / "bad.dat", "0.25\nforty\n");
     write_bytes(dir / "bad.csv", "TIME,TEMP\n0,2000\n60,hot\n");
     write_bytes(dir / "good.csv", "TIME,TEMP\n0,2000\n60,1990\n");
+    // Line 32, MASSAL: 1e-300 g/mol is positive, as --check asks, but its Al flux is beyond
+    // any step of the solver.
+    write_bytes(dir / "massal.dat", dk::test::with_fields(example(), {{32, "1e-300"}}));
     write_bytes(dir / "ph2.csv", "TIME,PH2\n0,1e-4\n600,2\n1200,1e-4\n");
     write_bytes(dir / "nofe.dat", dk::test::with_fields(example(), {{4, "0.0"}, {5, "0.0"}}));
     write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
@@ -212,9 +221,14 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
       files += e.path().filename().string().find(".tmp-") != std::string::npos;
     EXPECT_EQ(files, 0);
     if (c.status == 3 && c.output_kept) {
+      // The rows up to the limit are complete: the start's at least; past the start, the
+      // free droplet runs until its MgO is gone.
       const std::vector<std::string> lines = split_lines(read_bytes(dir / "out.csv"));
-      EXPECT_GE(lines.size(), 3u);
-      EXPECT_NE(r.err.find("MgO is exhausted"), std::string::npos);
+      EXPECT_GE(lines.size(), 2u);
+      if (c.what == std::string("limits")) {
+        EXPECT_GE(lines.size(), 3u);
+        EXPECT_NE(r.err.find("MgO is exhausted"), std::string::npos);
+      }
       for (std::size_t k = 1; k < lines.size(); ++k) EXPECT_EQ(cells(lines[k]).size(), 46u);
     }
   }
