@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/command_line.h"
 #include "core/input_number.h"
 #include "core/io_failure.h"
 
@@ -10,14 +11,7 @@ namespace dk {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 bool equals_upper(std::string_view text, std::string_view word) {
   if (text.size() != word.size()) return false;
@@ -60,13 +54,13 @@ std::optional<double> number_form(std::string_view text) {
 }  // namespace
 
 std::optional<double> option_number(std::string_view text) {
-  const std::optional<double> v = number_form(trim(text));
+  const std::optional<double> v = number_form(trim_blanks(text));
   if (!v || !std::isfinite(*v)) return std::nullopt;
   return v;
 }
 
 std::optional<double> field_value_number(std::string_view text) {
-  text = trim(text);
+  text = trim_blanks(text);
   if (is_number_word(text)) return parse_input_number(text);
   return number_form(text);
 }

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/decimal_digits.h"
 #include "evolve/droplet_ode.h"
@@ -92,7 +93,7 @@ class Driver {
 
  private:
   void start_limits();
-  void path_warnings();
+  void path_warnings(const std::vector<InputWarning>& at_start);
   bool start_row();
   void step();
   void step_failed();
@@ -148,22 +149,23 @@ void Driver::start_limits() {
   StateRates s0;
   system_.start_rates(s0);
   start_outside_ = start_out_of_limits(s0, system_);
-  for (const InputWarning& w : value_warnings(system_.start_inputs()))
+  const std::vector<InputWarning> at_start = value_warnings(system_.start_inputs());
+  for (const InputWarning& w : at_start)
     result_.warnings.push_back("line " + std::to_string(w.line) + ", " + w.field + ": " +
                                w.message);
   if (!start_outside_.empty() && !result_.warnings.empty()) {
     start_outside_ = result_.warnings.front();
     result_.warnings.erase(result_.warnings.begin());
   }
-  if (options_.path && start_outside_.empty()) path_warnings();
+  if (options_.path && start_outside_.empty()) path_warnings(at_start);
 }
 
 // The path's later rows by the same rules (a PH2 above PTOTAL at 3600 s): the start with a
 // row's conditions; each field once, its start's warning included.
-void Driver::path_warnings() {
+void Driver::path_warnings(const std::vector<InputWarning>& at_start) {
   const Path& path = *options_.path;
   std::vector<std::string> warned;
-  for (const InputWarning& w : value_warnings(system_.start_inputs())) warned.push_back(w.field);
+  for (const InputWarning& w : at_start) warned.push_back(w.field);
   Inputs at_row = system_.start_inputs();
   const std::pair<const std::vector<double>*, const InputField*> columns[] = {
       {&path.temp, find_input_field("TEMP")},
