@@ -23,13 +23,23 @@ const Option* find(std::string_view name, const std::vector<Option>& options) {
   return nullptr;
 }
 
-// The canonical words for CLI11 (see the header).
+// The name under which an operand reaches CLI11. No word of the command line reaches it
+// as this name: only the programs' own option names and the place markers do.
+constexpr const char* kOperand = "--operand";
+
+// The canonical words for CLI11 (see the header); with operands, each word that is no
+// option and starts with no dash as the value of kOperand.
 std::vector<std::string> canonical_words(int argc, const char* const* argv,
-                                         const std::vector<Option>& options) {
+                                         const std::vector<Option>& options, bool operands) {
   std::vector<std::string> words;
   for (int i = 1; i < argc; ++i) {
     const OptionText text = split_option(argv[i]);
     const Option* o = find(text.name, options);
+    if (o == nullptr && operands && !std::string_view(argv[i]).starts_with("-")) {
+      words.emplace_back(kOperand);
+      words.emplace_back(argv[i]);
+      continue;
+    }
     if (o == nullptr) {
       words.push_back(kPlace + std::to_string(i));
       continue;
@@ -70,6 +80,11 @@ BadInput unknown_argument(const std::string& word, const char* const* argv,
 }  // namespace
 
 bool parse_command_line(int argc, const char* const* argv, const std::vector<Option>& options) {
+  return parse_command_line(argc, argv, options, {});
+}
+
+bool parse_command_line(int argc, const char* const* argv, const std::vector<Option>& options,
+                        const std::function<void(const std::string&)>& operand) {
   CLI::App app;
   app.set_help_flag();
   app.allow_extras();
@@ -96,7 +111,15 @@ bool parse_command_line(int argc, const char* const* argv, const std::vector<Opt
     }
     added->trigger_on_parse();
   }
-  std::vector<std::string> words = canonical_words(argc, argv, options);
+  if (operand) {
+    CLI::Option* added = app.add_option_function<std::string>(kOperand, [&](const std::string& v) {
+      refuse_earlier();
+      operand(v);
+    });
+    added->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    added->trigger_on_parse();
+  }
+  std::vector<std::string> words = canonical_words(argc, argv, options, bool(operand));
   std::reverse(words.begin(), words.end());  // CLI11 takes its words from the back
   try {
     app.parse(words);

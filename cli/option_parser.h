@@ -41,4 +41,11 @@ struct EndOfOptions {};
 // argument that is no option or has no value.
 bool parse_command_line(int argc, const char* const* argv, const std::vector<Option>& options);
 
+// The same, for a program that also takes operands (dravenkoltar-ablate FILE [HEAVY]):
+// each word that is no option and does not start with a dash goes to `operand`, in
+// command-line order among the options' actions; "-" and unknown options are refused as
+// above.
+bool parse_command_line(int argc, const char* const* argv, const std::vector<Option>& options,
+                        const std::function<void(const std::string&)>& operand);
+
 }  // namespace dk::cli

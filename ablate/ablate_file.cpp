@@ -1,0 +1,114 @@
+#include "ablate/ablate_file.h"
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+#include "core/command_line.h"
+#include "core/number_text.h"
+#include "core/program_exit.h"
+
+namespace dk::ablate {
+namespace {
+
+// "WHERE line N (legend)".
+std::string place(std::string_view where, int line) {
+  return std::string(where) + " line " + std::to_string(line) + " (" +
+         std::string(kAblateFields[static_cast<std::size_t>(line - 1)].legend) + ")";
+}
+
+// The first seven lines of the file (a last line without its line feed included).
+std::vector<std::string_view> value_lines(std::string_view bytes) {
+  std::vector<std::string_view> lines;
+  while (lines.size() < kAblateFields.size() && !bytes.empty()) {
+    const std::size_t end = bytes.find('\n');
+    lines.push_back(bytes.substr(0, end));
+    bytes = end == std::string_view::npos ? std::string_view() : bytes.substr(end + 1);
+  }
+  return lines;
+}
+
+double value_of(std::string_view line_text, std::string_view where, int line) {
+  const std::string_view text = trim_blanks(line_text);
+  if (text.empty()) throw BadInput(place(where, line) + ": no value");
+  const std::optional<double> v = field_value_number(text);
+  if (!v) throw BadInput(place(where, line) + ": " + quoted_text(text) + " is not a number");
+  return *v;
+}
+
+std::int64_t count_of(std::string_view line_text, std::string_view where, int line) {
+  const std::string_view text = trim_blanks(line_text);
+  const std::optional<std::uint64_t> n = whole_number(text);
+  if (!n || *n < 1 || *n > static_cast<std::uint64_t>(INT64_MAX))
+    throw BadInput(place(where, line) + ": " + quoted_text(text) +
+                   " is not a whole number of steps from 1");
+  return static_cast<std::int64_t>(*n);
+}
+
+void require(bool holds, std::string_view where, int line, const char* what, double value) {
+  if (holds) return;
+  char text[64];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  throw BadInput(place(where, line) + ": " + text + " " + what);
+}
+
+}  // namespace
+
+double AblateFile::row_interval() const {
+  return static_cast<double>(report_interval) * time_step * radius * radius / diffusivity;
+}
+
+AblateFile parse_ablate_file(std::string_view bytes, std::string_view name) {
+  const std::vector<std::string_view> lines = value_lines(bytes);
+  if (lines.size() < kAblateFields.size())
+    throw BadInput(std::string(name) + " has " + std::to_string(lines.size()) +
+                   (lines.size() == 1 ? " line" : " lines") +
+                   ": an ablation input has seven values, one a line");
+  AblateFile f;
+  f.finish_minutes = value_of(lines[0], name, 1);
+  f.diffusivity = value_of(lines[1], name, 2);
+  f.radius = value_of(lines[2], name, 3);
+  f.ablation_rate = value_of(lines[3], name, 4);
+  f.beta = value_of(lines[4], name, 5);
+  f.time_step = value_of(lines[5], name, 6);
+  f.report_interval = count_of(lines[6], name, 7);
+  check_fields(f, name);
+  return f;
+}
+
+void check_fields(const AblateFile& f, std::string_view where) {
+  const double values[] = {f.finish_minutes, f.diffusivity, f.radius,
+                           f.ablation_rate,  f.beta,        f.time_step};
+  for (int line = 1; line <= 6; ++line)
+    require(std::isfinite(values[line - 1]), where, line, "is not finite", values[line - 1]);
+  require(f.finish_minutes > 0, where, 1, "is not above 0", f.finish_minutes);
+  require(f.diffusivity > 0, where, 2, "is not above 0", f.diffusivity);
+  require(f.radius > 0, where, 3, "is not above 0", f.radius);
+  require(f.ablation_rate < 0, where, 4,
+          "is not below 0: the surface must recede (a rate of 0 never finishes)", f.ablation_rate);
+  require(f.beta >= 0, where, 5, "is below 0", f.beta);
+  require(f.time_step > 0, where, 6, "is not above 0", f.time_step);
+  if (f.report_interval < 1)
+    throw BadInput(place(where, 7) + ": " + std::to_string(f.report_interval) + " is below 1");
+  // Rows at every report_interval steps: an interval that rounds to no time cannot place them.
+  require(f.row_interval() > 0 && std::isfinite(f.row_interval()), where, 6,
+          "gives rows no time apart", f.time_step);
+}
+
+void check_pair(const AblateFile& light, const AblateFile& heavy, std::string_view light_name,
+                std::string_view heavy_name) {
+  const struct {
+    int line;
+    bool equal;
+  } shared[] = {{1, light.finish_minutes == heavy.finish_minutes},
+                {3, light.radius == heavy.radius},
+                {4, light.ablation_rate == heavy.ablation_rate},
+                {7, light.report_interval == heavy.report_interval}};
+  for (const auto& s : shared)
+    if (!s.equal)
+      throw BadInput(place(heavy_name, s.line) + " differs from " + std::string(light_name) +
+                     "'s: the two tracers of a pair share the sphere and its rows (lines 1, "
+                     "3, 4 and 7)");
+}
+
+}  // namespace dk::ablate

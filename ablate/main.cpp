@@ -1,0 +1,250 @@
+// dravenkoltar-ablate: the diffusion-ablation model of one ablateinput file, or of a light
+// and a heavy isotope's pair, one CSV table.
+//
+// Exit status: 0 the stop was reached; 3 the sphere shrank below the model's limit (the
+// rows so far are complete and kept); 1 the solver or a write failed (no --output or
+// --profiles file is left); 2 a bad command line or input file (nothing is written).
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ablate/ablate.h"
+#include "cli/option_parser.h"
+#include "core/command_line.h"
+#include "core/number_text.h"
+#include "core/output_file.h"
+#include "core/program_exit.h"
+#include "table/table_sink.h"
+
+namespace {
+
+using namespace dk::ablate;
+using dk::BadInput;
+
+constexpr int kExitStopped = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitBadInput = 2;
+constexpr int kExitOutOfLimits = 3;
+
+constexpr const char* kUsage =
+    "Usage: dravenkoltar-ablate FILE [HEAVY_FILE] [--until t=SECONDS|r=CM|F=FRACTION]\n"
+    "                          [--cells N] [--rtol R] [--output FILE] [--profiles FILE]\n"
+    "       dravenkoltar-ablate --columns | --help | --version\n"
+    "\n"
+    "The diffusion-ablation model of an ablateinput file that dravenkoltar writes: the\n"
+    "tracer diffusing in a sphere whose surface recedes at the file's rate and leaves with\n"
+    "the file's surface fractionation, integrated by CVODES on a grid clustered towards the\n"
+    "surface. With the heavy isotope's file too (ablateinputMg.dat ablateinputMg25.dat),\n"
+    "both tracers and their delta. One CSV table: a row at t = 0, one at every report\n"
+    "interval of the (light) file, and one at the stop.\n"
+    "\n"
+    "  --until STOP      t=SECONDS, r=CM or F=FRACTION (of the light tracer remaining)\n"
+    "                    (default: the file's finish time)\n"
+    "  --cells N         cells of the grid, 2 to 100000 (default 200)\n"
+    "  --rtol R          relative tolerance of the solver (default 1e-9)\n"
+    "  --output FILE     the table to FILE, which appears when the run ends with status 0\n"
+    "                    or 3 (default: standard output)\n"
+    "  --profiles FILE   the concentrations at every row: TIME,R,C[,C_HEAVY], one line a\n"
+    "                    cell centre and one at the surface\n"
+    "  --columns         every column with its unit and meaning\n"
+    "  --help, --version\n"
+    "\n"
+    "Exit status: 0 stopped as asked, 1 solver or write failure, 2 bad input, 3 the sphere\n"
+    "shrank below 1e-6 of its start (the reason on standard error).\n";
+
+void print_out(const std::string& text) {
+  if (const int err = dk::write_all(1, text.data(), text.size()); err != 0)
+    throw dk::WriteFailure(std::string("cannot write standard output: ") + std::strerror(err));
+}
+
+std::string column_list() {
+  std::string s;
+  for (const ColumnInfo& c : kColumns) {
+    std::string line(c.name);
+    line.resize(std::max<std::size_t>(line.size() + 1, 15), ' ');
+    line += std::string(c.unit);
+    line.resize(std::max<std::size_t>(line.size() + 1, 23), ' ');
+    s += line + std::string(c.meaning) + "\n";
+  }
+  return s;
+}
+
+struct CommandLine {
+  std::vector<std::string> files;
+  std::optional<std::string> output, profiles;
+  Options options;
+};
+
+constexpr bool kOnce = true;
+
+int cells_of(const std::string& v) {
+  const std::optional<std::uint64_t> n = dk::whole_number(dk::trim_blanks(v));
+  if (!n || *n < kMinCells || *n > kMaxCells)
+    throw BadInput("--cells needs a whole number from " + std::to_string(kMinCells) + " to " +
+                   std::to_string(kMaxCells) + ", not " + dk::quoted_text(v));
+  return static_cast<int>(*n);
+}
+
+double finite_number(const char* option, const std::string& v) {
+  const std::optional<double> x = dk::option_number(v);
+  if (!x) throw BadInput(std::string(option) + " needs a finite number, not " + dk::quoted_text(v));
+  return *x;
+}
+
+// False when --help, --version or --columns answered the command line.
+bool parse_command_line(int argc, char** argv, CommandLine& cl) {
+  Options& o = cl.options;
+  auto answer = [](const std::string& text) {
+    print_out(text);
+    throw dk::cli::EndOfOptions();
+  };
+  const std::vector<dk::cli::Option> options = {
+      {"--help", "-h", false, [&](const std::string&) { answer(kUsage); }},
+      {"--version", "", false,
+       [&](const std::string&) {
+         answer("dravenkoltar-ablate " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n");
+       }},
+      {"--columns", "", false, [&](const std::string&) { answer(column_list()); }},
+      {"--until", "", true, [&](const std::string& v) { o.stop = parse_stop(v); }, kOnce},
+      {"--cells", "", true, [&](const std::string& v) { o.cells = cells_of(v); }, kOnce},
+      {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
+       kOnce},
+      {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
+      {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},
+  };
+  auto operand = [&](const std::string& v) {
+    if (cl.files.size() == 2)
+      throw BadInput("unexpected argument " + dk::quoted_text(v) +
+                     ": at most two files, the light and the heavy tracer's (see --help)");
+    cl.files.push_back(v);
+  };
+  if (!dk::cli::parse_command_line(argc, argv, options, operand)) return false;
+  if (cl.files.empty()) throw BadInput("no ablation input file given (see --help)");
+  if (cl.output && cl.profiles && *cl.output == *cl.profiles)
+    throw BadInput("--output and --profiles name the same file " + dk::quoted_text(*cl.output));
+  return true;
+}
+
+AblateFile load(const std::string& path) {
+  return parse_ablate_file(dk::load_named_file(path, "ablation input file"),
+                           "ablation input file " + dk::quoted_text(path));
+}
+
+// A table's text through a bounded buffer into its sink.
+class Buffered {
+ public:
+  Buffered(dk::table::TableSink& sink, std::string header)
+      : sink_(sink), text_(std::move(header)) {}
+  std::string& text() { return text_; }
+  void maybe_flush() {
+    if (text_.size() >= 1 << 16) flush();
+  }
+  void flush() {
+    sink_.write(text_);
+    text_.clear();
+  }
+
+ private:
+  dk::table::TableSink& sink_;
+  std::string text_;
+};
+
+void append_profile(std::string& out, const Profile& p) {
+  Row line{};
+  const int columns = p.heavy.empty() ? 3 : 4;
+  for (std::size_t i = 0; i < p.r.size(); ++i) {
+    line[0] = p.time;
+    line[1] = p.r[i];
+    line[2] = p.light[i];
+    if (columns == 4) line[3] = p.heavy[i];
+    append_row(out, line, columns);
+  }
+}
+
+// The sink of --output or standard output, and of --profiles.
+struct Sinks {
+  std::optional<dk::table::FdSink> out;
+  std::optional<dk::table::AtomicFileSink> file, profiles;
+  dk::table::TableSink& table() { return file ? static_cast<dk::table::TableSink&>(*file) : *out; }
+};
+
+Result write_tables(const CommandLine& cl, const AblateFile& light,
+                    const std::optional<AblateFile>& heavy) {
+  Sinks sinks;
+  if (cl.output)
+    sinks.file.emplace(*cl.output);
+  else
+    sinks.out.emplace(1, "standard output");
+  if (cl.profiles) sinks.profiles.emplace(*cl.profiles);
+  const int columns = heavy ? kColumnCount : kLightColumns;
+  Buffered table(sinks.table(), header_line(columns));
+  std::optional<Buffered> profiles;
+  if (sinks.profiles)
+    profiles.emplace(*sinks.profiles, heavy ? "TIME,R,C,C_HEAVY\n" : "TIME,R,C\n");
+  ProfileSink to_profiles;
+  if (profiles)
+    to_profiles = [&](const Profile& p) {
+      append_profile(profiles->text(), p);
+      profiles->maybe_flush();
+    };
+  const Result r = ablate(
+      light, heavy, cl.options,
+      [&](const Row& row) {
+        append_row(table.text(), row, columns);
+        table.maybe_flush();
+      },
+      to_profiles);
+  table.flush();
+  if (profiles) profiles->flush();
+  if (r.ending != Ending::SolverFailed) {
+    if (sinks.profiles) sinks.profiles->commit();
+    if (sinks.file) sinks.file->commit();
+  }
+  return r;
+}
+
+int report_ending(const Result& result) {
+  for (const std::string& w : result.warnings)
+    dk::print_error("dravenkoltar-ablate", "warning: " + w);
+  char when[64];
+  std::snprintf(when, sizeof when, "%.17g", result.time);
+  switch (result.ending) {
+    case Ending::Stopped:
+      dk::print_error("dravenkoltar-ablate",
+                      std::string("stopped at t = ") + when + " s by " + result.reason);
+      return kExitStopped;
+    case Ending::OutOfLimits:
+      dk::print_error("dravenkoltar-ablate", std::string("the model left its limits at t = ") +
+                                                 when + " s: " + result.reason);
+      return kExitOutOfLimits;
+    case Ending::SolverFailed:
+      dk::print_error("dravenkoltar-ablate",
+                      std::string("the solver failed at t = ") + when + " s: " + result.reason);
+      return kExitFailure;
+  }
+  return kExitFailure;
+}
+
+int run(int argc, char** argv) {
+  CommandLine cl;
+  if (!parse_command_line(argc, argv, cl)) return kExitStopped;
+  const AblateFile light = load(cl.files[0]);
+  std::optional<AblateFile> heavy;
+  if (cl.files.size() == 2) {
+    heavy = load(cl.files[1]);
+    check_pair(light, *heavy, "ablation input file " + dk::quoted_text(cl.files[0]),
+               "ablation input file " + dk::quoted_text(cl.files[1]));
+  }
+  check_options(cl.options, light);
+  return report_ending(write_tables(cl, light, heavy));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return dk::run_main("dravenkoltar-ablate", {kExitBadInput, kExitFailure, kExitFailure},
+                      [&] { return run(argc, argv); });
+}
