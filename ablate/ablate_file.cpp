@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/decimal_digits.h"
 #include "core/number_text.h"
 #include "core/program_exit.h"
 
@@ -33,6 +34,8 @@ double value_of(std::string_view line_text, std::string_view where, int line) {
   if (text.empty()) throw BadInput(place(where, line) + ": no value");
   const std::optional<double> v = field_value_number(text);
   if (!v) throw BadInput(place(where, line) + ": " + quoted_text(text) + " is not a number");
+  if (!std::isfinite(*v))
+    throw BadInput(place(where, line) + ": " + quoted_text(text) + " is not a finite number");
   return *v;
 }
 
@@ -46,10 +49,7 @@ std::int64_t count_of(std::string_view line_text, std::string_view where, int li
 }
 
 void require(bool holds, std::string_view where, int line, const char* what, double value) {
-  if (holds) return;
-  char text[64];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  throw BadInput(place(where, line) + ": " + text + " " + what);
+  if (!holds) throw BadInput(place(where, line) + ": " + shortest_text(value) + " " + what);
 }
 
 }  // namespace
