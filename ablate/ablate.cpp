@@ -171,12 +171,12 @@ void Run::write_row(double t, const double* u) {
   profiles_(Profile{t, r_, c_light_, c_heavy_});
 }
 
-// The rows of the report interval up to t (within the last step), those a thousandth of
+// The rows of the report interval up to t (within the last step), those kStopRowShare of
 // an interval or more before the stop's row at `stop_row`.
 void Run::write_rows_before(double t, double stop_row) {
   for (;;) {
     const double tk = static_cast<double>(next_row_) * interval_;
-    if (!(tk <= t && tk < stop_row - 1e-3 * interval_)) return;
+    if (!(tk <= t && tk < stop_row - kStopRowShare * interval_)) return;
     solver_->interpolate(tk, scratch_.data());
     write_row(tk, scratch_.data());
     ++next_row_;

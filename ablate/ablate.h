@@ -39,6 +39,10 @@ Stop parse_stop(std::string_view text);
 inline constexpr double kSmallestRadius = 1e-6;
 // The most rows a run may ask for: more is refused before it starts.
 inline constexpr double kMaxRows = 1e7;
+// A row of the report interval closer to the stop than this share of the interval is the
+// stop's own row: the files' six digits put the finish time a few parts in 1e5 off a whole
+// number of intervals, a few hundredths of an interval after a thousand of them.
+inline constexpr double kStopRowShare = 0.05;
 // Below this beta no steady surface layer forms: the run says so.
 inline constexpr double kPileUpBeta = 0.01;
 

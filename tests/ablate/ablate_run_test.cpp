@@ -37,7 +37,7 @@ std::string refusal(const Options& o, const AblateFile& f) {
 // The program's files: a row every 1/1000 of the finish time, k times the interval of
 // lines 2, 3, 6 and 7, and the last at the finish time. The files' six digits leave the
 // thousandth row a little before (Mg) or after (Si) the finish time; a row closer to the
-// stop than a thousandth of the interval is not written, so both have 1001 rows.
+// stop than a twentieth of the interval is not written, so both have 1001 rows.
 TEST(AblateRun, RowsAtEveryReportIntervalAndAtTheFinishTime) {
   for (const char* pair : {"Mg", "Si"}) {
     SCOPED_TRACE(pair);
