@@ -12,10 +12,13 @@
 namespace dk::ablate {
 namespace {
 
-// "WHERE line N (legend)".
-std::string place(std::string_view where, int line) {
-  return std::string(where) + " line " + std::to_string(line) + " (" +
-         std::string(kAblateFields[static_cast<std::size_t>(line - 1)].legend) + ")";
+// "WHERE line N (legend)" or "WHERE: NAME (legend)".
+std::string place(std::string_view where, int line, FieldNaming naming = FieldNaming::ByLine) {
+  const AblateField& f = kAblateFields[static_cast<std::size_t>(line - 1)];
+  const std::string legend = " (" + std::string(f.legend) + ")";
+  if (naming == FieldNaming::ByName)
+    return std::string(where) + ": " + std::string(f.name) + legend;
+  return std::string(where) + " line " + std::to_string(line) + legend;
 }
 
 // The first seven lines of the file (a last line without its line feed included).
@@ -48,9 +51,14 @@ std::int64_t count_of(std::string_view line_text, std::string_view where, int li
   return static_cast<std::int64_t>(*n);
 }
 
-void require(bool holds, std::string_view where, int line, const char* what, double value) {
-  if (!holds) throw BadInput(place(where, line) + ": " + shortest_text(value) + " " + what);
-}
+struct Checker {
+  std::string_view where;
+  FieldNaming naming;
+  void require(bool holds, int line, const char* what, double value) const {
+    if (!holds)
+      throw BadInput(place(where, line, naming) + ": " + shortest_text(value) + " " + what);
+  }
+};
 
 }  // namespace
 
@@ -76,23 +84,26 @@ AblateFile parse_ablate_file(std::string_view bytes, std::string_view name) {
   return f;
 }
 
-void check_fields(const AblateFile& f, std::string_view where) {
+void check_fields(const AblateFile& f, std::string_view where, FieldNaming naming) {
+  const Checker c{where, naming};
   const double values[] = {f.finish_minutes, f.diffusivity, f.radius,
                            f.ablation_rate,  f.beta,        f.time_step};
   for (int line = 1; line <= 6; ++line)
-    require(std::isfinite(values[line - 1]), where, line, "is not finite", values[line - 1]);
-  require(f.finish_minutes > 0, where, 1, "is not above 0", f.finish_minutes);
-  require(f.diffusivity > 0, where, 2, "is not above 0", f.diffusivity);
-  require(f.radius > 0, where, 3, "is not above 0", f.radius);
-  require(f.ablation_rate < 0, where, 4,
-          "is not below 0: the surface must recede (a rate of 0 never finishes)", f.ablation_rate);
-  require(f.beta >= 0, where, 5, "is below 0", f.beta);
-  require(f.time_step > 0, where, 6, "is not above 0", f.time_step);
+    c.require(std::isfinite(values[line - 1]), line, "is not finite", values[line - 1]);
+  c.require(f.finish_minutes > 0, 1, "is not above 0", f.finish_minutes);
+  c.require(f.diffusivity > 0, 2, "is not above 0", f.diffusivity);
+  c.require(f.radius > 0, 3, "is not above 0", f.radius);
+  c.require(f.ablation_rate < 0, 4,
+            "is not below 0: the surface must recede (a rate of 0 never finishes)",
+            f.ablation_rate);
+  c.require(f.beta >= 0, 5, "is below 0", f.beta);
+  c.require(f.time_step > 0, 6, "is not above 0", f.time_step);
   if (f.report_interval < 1)
-    throw BadInput(place(where, 7) + ": " + std::to_string(f.report_interval) + " is below 1");
+    throw BadInput(place(where, 7, naming) + ": " + std::to_string(f.report_interval) +
+                   " is below 1");
   // Rows at every report_interval steps: an interval that rounds to no time cannot place them.
-  require(f.row_interval() > 0 && std::isfinite(f.row_interval()), where, 6,
-          "gives rows no time apart", f.time_step);
+  c.require(f.row_interval() > 0 && std::isfinite(f.row_interval()), 6,
+            "gives no time between rows that a double can hold", f.time_step);
 }
 
 void check_pair(const AblateFile& light, const AblateFile& heavy, std::string_view light_name,

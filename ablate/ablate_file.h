@@ -49,11 +49,16 @@ inline constexpr std::array<AblateField, 7> kAblateFields = {{
 // naming `name`, the line and its field.
 AblateFile parse_ablate_file(std::string_view bytes, std::string_view name);
 
-// Throws BadInput "WHERE line N (LEGEND): ..." for a value no run can start from: a field
-// that is not finite, D, R0, the time step or the finish time not above 0, an ablation rate
-// not below 0 (no recession: the finish time of such a file is infinite), a negative beta,
-// a report interval below 1.
-void check_fields(const AblateFile& f, std::string_view where);
+// How a refused value is named: by its file's line, "WHERE line N (LEGEND)", or by its
+// field's name, "WHERE: NAME (LEGEND)".
+enum class FieldNaming { ByLine, ByName };
+
+// Throws BadInput, the value named as `naming` says, for a value no run can start from: a
+// field that is not finite, D, R0, the time step or the finish time not above 0, an
+// ablation rate not below 0 (no recession: the finish time of such a file is infinite), a
+// negative beta, a report interval below 1.
+void check_fields(const AblateFile& f, std::string_view where,
+                  FieldNaming naming = FieldNaming::ByLine);
 
 // A heavy tracer's file must describe the same sphere and rows as its light one: lines 1,
 // 3, 4 and 7 equal. Throws BadInput naming the first line that differs.

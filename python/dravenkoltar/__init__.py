@@ -1,7 +1,7 @@
 """dravenkoltar: evaporation of a molten silicate sphere, from Python.
 
 Every number comes from the C++ library of the programs ``dravenkoltar``,
-``dravenkoltar-sweep`` and ``dravenkoltar-evolve``: the same reader, the same evaluation,
+``dravenkoltar-sweep``, ``dravenkoltar-evolve`` and ``dravenkoltar-ablate``: the same reader, the same evaluation,
 the same tables.
 
     >>> import dravenkoltar as dk
@@ -12,6 +12,7 @@ the same tables.
     >>> table.to_pandas()                                     # doctest: +SKIP
     >>> traj = dk.evolve(state, until={"Mg": 0.1}, at={"Mg": [0.9, 0.5]})
     >>> traj.stopped_by, traj["D25MG"]                        # doctest: +SKIP
+    >>> mg = dk.ablate("ablateinputMg.dat", heavy="ablateinputMg25.dat")  # doctest: +SKIP
 
 See docs/python.md.
 """
@@ -31,6 +32,7 @@ from ._core import InputError, InputWarning, Inputs, Record, __version__
 
 __all__ = [
     "__version__",
+    "Ablation",
     "Column",
     "InputError",
     "InputWarning",
@@ -39,6 +41,7 @@ __all__ = [
     "RunResult",
     "SweepResult",
     "Trajectory",
+    "ablate",
     "columns",
     "compute",
     "concat",
@@ -203,7 +206,9 @@ def columns(table="sweep"):
     ``columns()`` (or ``columns("sweep")``): every column that a sweep's table can have,
     the list that ``dravenkoltar-sweep --columns`` prints. ``columns("evolve")``: the
     columns of a trajectory, the list that ``dravenkoltar-evolve --columns`` prints, with
-    role "trajectory". ``columns("record")``: every quantity of a Record (``compute``),
+    role "trajectory". ``columns("ablate")``: the columns of ``dravenkoltar-ablate``'s
+    table (a pair's; one tracer has the first seven), role "ablation".
+    ``columns("record")``: every quantity of a Record (``compute``),
     in its order, with role "record". All come from the tables the programs write by."""
     if table == "sweep":
         return [Column(*c) for c in _core._columns()]
@@ -215,9 +220,15 @@ def columns(table="sweep"):
             raise NotImplementedError(
                 "dravenkoltar.columns('evolve'): this build has no time integrator")
         return [Column(*c) for c in impl()]
+    if table == "ablate":
+        impl = getattr(_core, "_ablate_columns", None)
+        if impl is None:
+            raise NotImplementedError(
+                "dravenkoltar.columns('ablate'): this build has no time integrator")
+        return [Column(name, unit, meaning, "ablation", 0) for name, unit, meaning in impl()]
     raise ValueError(
-        f"columns() lists the tables 'sweep' and 'evolve' and the quantities of a 'record', "
-        f"not {table!r}")
+        f"columns() lists the tables 'sweep', 'evolve' and 'ablate' and the quantities of a "
+        f"'record', not {table!r}")
 
 
 RunResult = _namedtuple("RunResult", "status console stderr")
@@ -380,4 +391,96 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     out.stopped_by = stopped_by
     out.limited = limited
     out.stats = stats
+    return out
+
+
+class Ablation(dict):
+    """The rows of a diffusion-ablation run: a dict of NumPy float64 arrays under the column
+    names of ``dravenkoltar-ablate`` (``columns("ablate")``), seven for one tracer and ten
+    for a pair.
+
+    ``stopped_by``: the stop reached as the program writes it (``"t=60"``, ``"F=0.5"``,
+    ``"the file's finish time, 3.94632 min"``) or, when ``limited`` is True, why the run
+    left the model's limits (the sphere shrank below 1e-6 of its radius); the rows up to
+    there are complete. ``stats``: cells, steps, rate_evaluations, jacobian_evaluations,
+    error_test_failures, nonlinear_failures. ``profiles`` (with ``profiles=True``): a dict
+    of 2-D arrays, one row per table row and one column per cell centre and then the
+    surface: ``R`` (cm), ``C`` and, for a pair, ``C_HEAVY`` (relative to the start)."""
+
+    stopped_by = None
+    limited = False
+    stats = None
+    profiles = None
+
+    def to_pandas(self):
+        """The columns as a pandas.DataFrame (pandas must be importable)."""
+        import pandas
+
+        return pandas.DataFrame(dict(self), copy=False)
+
+
+_ABLATE_FIELDS = ("FINISHMIN", "D", "RADIUS", "ABLATIONRATE", "BETA", "DTAU", "REPORTINTERVAL")
+
+
+def _ablate_source(name, source):
+    """(what _core._ablate reads, its name in messages) of a file path or a field mapping."""
+    if isinstance(source, _Mapping):
+        fields = {}
+        for key, value in source.items():
+            if key == "REPORTINTERVAL":
+                if isinstance(value, bool) or not isinstance(value, (int, _np.integer)):
+                    raise TypeError(f"{name}['REPORTINTERVAL'] must be a whole number, "
+                                    f"not {type(value).__name__}")
+                fields[key] = max(min(int(value), 2**62), -2**62)
+            elif key in _ABLATE_FIELDS:
+                fields[key] = _real_number(f"{name}[{key!r}]", value)
+            else:
+                fields[str(key)] = 0.0  # named in the library's message, with the nearest
+        return fields, name
+    path = _os.fspath(source)
+    with open(path, "rb") as f:
+        return f.read(), "ablation input file " + repr(_os.fsdecode(path))
+
+
+def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):
+    """The diffusion-ablation model of one tracer, or of a light and a heavy isotope's pair,
+    as ``dravenkoltar-ablate FILE [HEAVY]`` runs it: every value equals that program's
+    table for the same options, bit for bit.
+
+    ``file`` and ``heavy``: an ``ablateinput*.dat`` file, or a mapping of its seven fields
+    FINISHMIN (min), D (cm^2/s), RADIUS (cm), ABLATIONRATE (cm/s, below 0), BETA, DTAU and
+    REPORTINTERVAL. ``until``: ``{"t": SECONDS}``, ``{"r": CM}``, ``{"F": FRACTION}`` or the
+    program's text (``"F=0.5"``); default the file's finish time. ``profiles``: also the
+    concentrations at every row (``Ablation.profiles``). ``cells``: the grid's cells
+    (default 200). ``rtol``: the solver's relative tolerance (default 1e-9).
+
+    Returns an Ablation; the radius limit is reported on it (``limited``), not raised.
+    What cannot describe a run raises ValueError with the library's message; a solver
+    failure RuntimeError; Ctrl-C interrupts a long run."""
+    impl = getattr(_core, "_ablate", None)
+    if impl is None:
+        raise NotImplementedError(
+            "dravenkoltar.ablate: this build has no time integrator (the ablate layer, "
+            "built with SUNDIALS, is not part of it)")
+    light, light_name = _ablate_source("file", file)
+    heavy_source, heavy_name = (None, "") if heavy is None else _ablate_source("heavy", heavy)
+    stops = _option_texts("until", until, many=False)
+    if len(stops) > 1:
+        raise ValueError(f"until takes one stop, not {len(stops)}")
+    if cells is not None:
+        if isinstance(cells, bool) or not isinstance(cells, (int, _np.integer)):
+            raise TypeError(f"cells must be a whole number, not {type(cells).__name__}")
+        cells = max(min(int(cells), 2**62), -2**62)
+    if rtol is not None:
+        rtol = _real_number("rtol", rtol)
+    names, arrays, stopped_by, limited, stats, warnings, profile = impl(
+        light, light_name, heavy_source, heavy_name, stops[0] if stops else None, cells, rtol,
+        bool(profiles))
+    for text in warnings:
+        _warnings.warn(text, stacklevel=2)
+    out = Ablation(zip(names, arrays))
+    out.stopped_by = stopped_by
+    out.limited = limited
+    out.stats = stats
+    out.profiles = profile
     return out

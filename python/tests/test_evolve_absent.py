@@ -1,5 +1,5 @@
-"""A build without the evolve layer (no SUNDIALS): evolve() and columns("evolve") say that
-the build has no time integrator. CTest runs this file only in such a build."""
+"""A build without the evolve and ablate layers (no SUNDIALS): evolve(), ablate() and their
+columns() say that the build has no time integrator. CTest runs this file only in such a build."""
 
 import pytest
 
@@ -13,4 +13,9 @@ def test_without_the_integrator_evolve_says_so():
         dk.evolve(dk.Inputs.example(), until={"t": 3600.0})
     with pytest.raises(NotImplementedError, match="no time integrator"):
         dk.columns("evolve")
+    assert not hasattr(_core, "_ablate")
+    with pytest.raises(NotImplementedError, match="no time integrator"):
+        dk.ablate({"D": 1.0})
+    with pytest.raises(NotImplementedError, match="no time integrator"):
+        dk.columns("ablate")
     assert len(dk.columns()) == 121
