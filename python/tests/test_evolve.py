@@ -163,7 +163,7 @@ def test_columns_are_the_programs_list():
                                                         "WTAL2O3": 7}
     assert cols[0].name == "TIME" and cols[-1].name == "PECLETSI" and len(cols) == 46
     assert dk.columns() == dk.columns("sweep")
-    with pytest.raises(ValueError, match="'sweep' and 'evolve'"):
+    with pytest.raises(ValueError, match="'sweep', 'evolve' and 'ablate'"):
         dk.columns("trajectory")
 
 

@@ -80,7 +80,8 @@ TEST(AblateFile, RefusesAFileThatCannotDescribeARunNamingLineAndField) {
        "'f.dat' line 2 (diffusion coeff in cm^2/sec): no value"},
       // 1 step of 1e-320 in D t / R0^2 with R0 = 1e-10 cm: 1e-335 s, below the doubles.
       {lines("1", "1e-5", "1e-10", "-1e-5", "0.4", "1e-320", "1"),
-       "'f.dat' line 6 (dimensionless time step): 1e-320 gives no time between rows that a double can hold"},
+       "'f.dat' line 6 (dimensionless time step): 1e-320 gives no time between rows that a double "
+       "can hold"},
   };
   for (const auto& c : cases) EXPECT_EQ(message_of(c.bytes), c.message) << c.bytes;
 }
