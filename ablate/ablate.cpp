@@ -208,6 +208,10 @@ Result Run::go() {
   write_row(0, solver_->state());
   for (;;) {
     if (options_.each_step) options_.each_step();
+    if (solver_->statistics().steps >= options_.max_steps)
+      return end(Ending::SolverFailed,
+                 "the step limit of " + std::to_string(options_.max_steps) + " steps was reached",
+                 solver_->time());
     const integrator::StepEnd reached = solver_->step(t_final);
     const double t = solver_->time();
     if (reached == integrator::StepEnd::Failed) {
@@ -257,6 +261,7 @@ void check_options(const Options& o, const AblateFile& light) {
   if (!(o.rtol > 0 && o.rtol < 1))
     throw BadInput("--rtol must lie between 0 and 1, not " + shortest_text(o.rtol));
   if (!(o.atol > 0 && std::isfinite(o.atol))) throw BadInput("the tolerance must be above 0");
+  if (o.max_steps < 1) throw BadInput("the step limit must be at least 1");
   if (o.stop.kind == Stop::Kind::Radius && !(o.stop.value < light.radius))
     throw BadInput("--until r=" + shortest_text(o.stop.value) +
                    ": the sphere starts at r = " + shortest_text(light.radius) + " cm");

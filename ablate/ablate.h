@@ -55,6 +55,9 @@ struct Options {
   // Integrate the fraction of each tracer that has left, the integral of 3 R^2 J / R0^3,
   // beside the state: the mass balance's check.
   bool loss_quadrature = false;
+  // Solver steps in all; more is a solver failure (a run whose steps no longer advance
+  // ends instead of going on).
+  std::int64_t max_steps = 10'000'000;
   // Called before every solver step; may throw, and ablate() cleans up and rethrows.
   std::function<void()> each_step;
 };

@@ -98,6 +98,21 @@ TEST(AblateRun, ARadiusBelowAMillionthOfTheStartIsALimitWithItsRowsKept) {
   EXPECT_GT(rows.back()[column_index("C_MEAN")], 1e3);
 }
 
+TEST(AblateRun, AStepLimitEndsTheRunAsASolverFailureWithItsRowsKept) {
+  const AblateFile f = reference_file("reference-h2", "ablateinputMg.dat");
+  Options o;
+  o.max_steps = 20;
+  Result result;
+  const std::vector<Row> rows = rows_of(f, std::nullopt, o, &result);
+  EXPECT_EQ(result.ending, Ending::SolverFailed);
+  EXPECT_EQ(result.reason, "the step limit of 20 steps was reached");
+  EXPECT_EQ(result.steps, 20);
+  // The rows up to the failure: the start's, and none past the time reached.
+  ASSERT_GE(rows.size(), 1u);
+  EXPECT_GT(result.time, 0);
+  EXPECT_LE(rows.back()[column_index("TIME")], result.time);
+}
+
 TEST(AblateRun, ABetaBelowAHundredthIsRunAndNamed) {
   const AblateFile ca = reference_file("reference-h2", "ablateinputCa.dat");
   Result result;
