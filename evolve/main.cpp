@@ -20,6 +20,7 @@
 #include "core/number_text.h"
 #include "core/output_file.h"
 #include "core/program_exit.h"
+#include "evolve/ending_text.h"
 #include "evolve/evolve.h"
 #include "input/input_check.h"
 #include "input/input_reader.h"
@@ -239,27 +240,24 @@ Result write_table(const dk::Inputs& start, const Options& o,
   return result;
 }
 
+int exit_status(Ending ending) {
+  switch (ending) {
+    case Ending::Stopped:
+      return kExitStopped;
+    case Ending::OutOfLimits:
+      return kExitOutOfLimits;
+    case Ending::SolverFailed:
+      return kExitFailure;
+  }
+  return kExitFailure;
+}
+
 // The warnings and the ending on standard error, and the ending's status.
 int report_ending(const Result& result) {
   for (const std::string& w : result.warnings)
     dk::print_error("dravenkoltar-evolve", "warning: " + w);
-  char when[64];
-  std::snprintf(when, sizeof when, "%.17g", result.time);
-  switch (result.ending) {
-    case Ending::Stopped:
-      dk::print_error("dravenkoltar-evolve",
-                      std::string("stopped at t = ") + when + " s by " + result.reason);
-      return kExitStopped;
-    case Ending::OutOfLimits:
-      dk::print_error("dravenkoltar-evolve", std::string("the model left its limits at t = ") +
-                                                 when + " s: " + result.reason);
-      return kExitOutOfLimits;
-    case Ending::SolverFailed:
-      dk::print_error("dravenkoltar-evolve",
-                      std::string("the solver failed at t = ") + when + " s: " + result.reason);
-      return kExitFailure;
-  }
-  return kExitFailure;
+  dk::print_error("dravenkoltar-evolve", ending_text(result));
+  return exit_status(result.ending);
 }
 
 int run(int argc, char** argv) {
