@@ -24,6 +24,8 @@ void register_run(pybind11::module_& m);      // _run (run.cpp)
 void register_columns(pybind11::module_& m);  // _columns (columns.cpp)
 // _evolve, _evolve_columns (evolve.cpp, built only with the evolve layer)
 void register_evolve(pybind11::module_& m);
+// _evolve_many (evolve_many.cpp, built only with the evolve layer)
+void register_evolve_many(pybind11::module_& m);
 
 // The input field of that name, or a KeyError that names the nearest field.
 const InputField& input_field(const std::string& name);
