@@ -2,7 +2,9 @@
 //
 // Exit status: 0 a requested stop was reached; 3 the model left its limits (the rows so
 // far are complete and kept); 1 the solver or a write failed (no --output file is left);
-// 2 a bad command line, input file or path file (nothing is written).
+// 2 a bad command line, input file or path file (nothing is written). A table of runs
+// (--set in the axis form) ends with the most severe of its runs' statuses, 1 over 3 over
+// 0, or with 2 before any run (evolve/runs_output.h).
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -80,7 +82,8 @@ constexpr const char* kUsage =
     "  --help, --version\n"
     "\n"
     "Exit status: 0 stopped as asked, 1 solver or write failure, 2 bad input, 3 the model\n"
-    "left its limits (the reason on standard error).\n";
+    "left its limits (the reason on standard error); of a table of runs, the most severe\n"
+    "of its runs' (1 over 3 over 0).\n";
 
 using dk::BadInput;
 
