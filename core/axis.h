@@ -29,6 +29,8 @@ class Axis {
   static Axis of_values(const InputField& field, std::vector<double> values);
 
   const InputField& field() const { return *field_; }
+  // List for "v1,v2,..." (and for one value alone), Lin and Log for the ranges.
+  Kind kind() const { return kind_; }
   std::uint64_t size() const { return n_; }
   // The i-th value, 0 <= i < size().
   double value(std::uint64_t i) const;

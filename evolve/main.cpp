@@ -2,7 +2,9 @@
 //
 // Exit status: 0 a requested stop was reached; 3 the model left its limits (the rows so
 // far are complete and kept); 1 the solver or a write failed (no --output file is left);
-// 2 a bad command line, input file or path file (nothing is written).
+// 2 a bad command line, input file or path file (nothing is written). A table of runs
+// (--set in the axis form) ends with the most severe of its runs' statuses, 1 over 3 over
+// 0, or with 2 before any run (evolve/runs_output.h).
 #include <unistd.h>
 #include <algorithm>
 #include <chrono>
@@ -19,8 +21,12 @@
 #include "core/io_failure.h"
 #include "core/number_text.h"
 #include "core/output_file.h"
+#include "core/parallel_options.h"
 #include "core/program_exit.h"
+#include "evolve/ending_text.h"
 #include "evolve/evolve.h"
+#include "evolve/field_settings.h"
+#include "evolve/runs_output.h"
 #include "input/input_check.h"
 #include "input/input_reader.h"
 #include "table/table_sink.h"
@@ -38,6 +44,7 @@ constexpr const char* kUsage =
     "Usage: dravenkoltar-evolve [--input FILE] [--cooling K_PER_HOUR | --path FILE.csv]\n"
     "                           --until STOP... [--every SECONDS] [--points N]\n"
     "                           [--at ELEMENT=F1,F2,...]... [--rtol R] [--output FILE]\n"
+    "                           [--set NAME=VALUES]... [--jobs N] [--shard K/N] [--header]\n"
     "       dravenkoltar-evolve --columns | --help | --version\n"
     "\n"
     "Follows the droplet of an evaporation input file through time: its oxides, radius and\n"
@@ -61,11 +68,22 @@ constexpr const char* kUsage =
     "  --rtol R             relative tolerance of the solver (default 1e-8)\n"
     "  --output FILE        the table to FILE, which appears when the run ends with status\n"
     "                       0 or 3 (default: standard output)\n"
+    "  --set NAME=VALUE     an input field of the start instead of the file's (TEMP, PH2,\n"
+    "                       RADIUS, WTFEO, ...); in the sweep's axis form, NAME=v1,v2,...\n"
+    "                       or lin:A:B:N or log:A:B:N, one run for each value (several\n"
+    "                       such --set: their Cartesian product, the last varying fastest),\n"
+    "                       in one table with a RUN column\n"
+    "  --jobs N             runs at once on N threads (default: the hardware threads); the\n"
+    "                       table is the same for every N\n"
+    "  --shard K/N          only the K-th of N contiguous blocks of the runs; the header\n"
+    "                       line only in block 1, unless --header\n"
+    "  --header             write the header line in every block\n"
     "  --columns            every column with its unit and meaning\n"
     "  --help, --version\n"
     "\n"
     "Exit status: 0 stopped as asked, 1 solver or write failure, 2 bad input, 3 the model\n"
-    "left its limits (the reason on standard error).\n";
+    "left its limits (the reason on standard error); of a table of runs, the most severe\n"
+    "of its runs' (1 over 3 over 0).\n";
 
 using dk::BadInput;
 
@@ -135,6 +153,7 @@ struct CommandLine {
   std::string input = dk::kInputFileName;
   std::optional<std::string> path_file, output;
   Options options;
+  RunsOptions runs;
 };
 
 constexpr bool kOnce = true, kSeveral = true;
@@ -168,6 +187,13 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
       {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
       {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
        kOnce},
+      // The runs: --set repeats.
+      {"--set", "", true,
+       [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
+      {"--jobs", "", true, [&](const std::string& v) { cl.runs.jobs = dk::parse_jobs(v); }, kOnce},
+      {"--shard", "", true, [&](const std::string& v) { cl.runs.shard = dk::parse_shard(v); },
+       kOnce},
+      {"--header", "", false, [&](const std::string&) { cl.runs.header = true; }},
   };
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
   check_has_stop(o);
@@ -239,38 +265,38 @@ Result write_table(const dk::Inputs& start, const Options& o,
   return result;
 }
 
+int exit_status(Ending ending) {
+  switch (ending) {
+    case Ending::Stopped:
+      return kExitStopped;
+    case Ending::OutOfLimits:
+      return kExitOutOfLimits;
+    case Ending::SolverFailed:
+      return kExitFailure;
+  }
+  return kExitFailure;
+}
+
 // The warnings and the ending on standard error, and the ending's status.
 int report_ending(const Result& result) {
   for (const std::string& w : result.warnings)
     dk::print_error("dravenkoltar-evolve", "warning: " + w);
-  char when[64];
-  std::snprintf(when, sizeof when, "%.17g", result.time);
-  switch (result.ending) {
-    case Ending::Stopped:
-      dk::print_error("dravenkoltar-evolve",
-                      std::string("stopped at t = ") + when + " s by " + result.reason);
-      return kExitStopped;
-    case Ending::OutOfLimits:
-      dk::print_error("dravenkoltar-evolve", std::string("the model left its limits at t = ") +
-                                                 when + " s: " + result.reason);
-      return kExitOutOfLimits;
-    case Ending::SolverFailed:
-      dk::print_error("dravenkoltar-evolve",
-                      std::string("the solver failed at t = ") + when + " s: " + result.reason);
-      return kExitFailure;
-  }
-  return kExitFailure;
+  dk::print_error("dravenkoltar-evolve", ending_text(result));
+  return exit_status(result.ending);
 }
 
 int run(int argc, char** argv) {
   CommandLine cl;
   if (!parse_command_line(argc, argv, cl)) return kExitStopped;
   Options& o = cl.options;
+  const RunsPlan runs = plan_runs(cl.runs);
   const dk::Inputs start = load_start(cl.input);
   if (cl.path_file)
     o.path = parse_path(dk::load_named_file(*cl.path_file, "path file"), *cl.path_file);
+  check_fields_with_path(runs.grid.fields(), o);
   warn_if_large(o);
-  return report_ending(write_table(start, o, cl.output));
+  if (runs.many) return exit_status(write_runs(start, o, runs, cl.runs, cl.output));
+  return report_ending(write_table(single_start(runs, start), o, cl.output));
 }
 
 }  // namespace

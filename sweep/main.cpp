@@ -20,6 +20,7 @@
 #include "core/io_failure.h"
 #include "core/number_text.h"
 #include "core/output_file.h"
+#include "core/parallel_options.h"
 #include "core/program_exit.h"
 #include "core/quantity_info.h"
 #include "input/input_check.h"
@@ -83,28 +84,6 @@ struct CommandLine {
   bool columns = false;
 };
 
-unsigned parse_jobs(const std::string& v) {
-  const std::optional<std::uint64_t> n = dk::whole_number(v);
-  if (!n || *n < 1 || *n > dk::kMaxJobs)
-    throw BadInput("--jobs needs a whole number from 1 to " + std::to_string(dk::kMaxJobs) +
-                   ", not '" + dk::message_text(v) + "'");
-  return static_cast<unsigned>(*n);
-}
-
-void parse_shard(const std::string& v, CommandLine& cl) {
-  const std::size_t slash = v.find('/');
-  const std::string_view text(v);
-  const std::optional<std::uint64_t> k =
-      slash == std::string::npos ? std::nullopt : dk::whole_number(text.substr(0, slash));
-  const std::optional<std::uint64_t> n =
-      slash == std::string::npos ? std::nullopt : dk::whole_number(text.substr(slash + 1));
-  if (!k || !n || *k < 1 || *k > *n)
-    throw BadInput("--shard needs K/N with 1 <= K <= N, such as 3/16, not '" + dk::message_text(v) +
-                   "'");
-  cl.shard_k = *k;
-  cl.shard_n = *n;
-}
-
 constexpr bool kOnce = true;
 
 // Every option is read; --help, --version and --columns then answer whatever else was given.
@@ -121,8 +100,14 @@ CommandLine parse_command_line(int argc, char** argv) {
       {"--set", "", true, [&](const std::string& v) { cl.sets.push_back(v); }},
       {"--cases", "", true, [&](const std::string& v) { cl.cases = v; }, kOnce},
       {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
-      {"--jobs", "", true, [&](const std::string& v) { cl.jobs = parse_jobs(v); }, kOnce},
-      {"--shard", "", true, [&](const std::string& v) { parse_shard(v, cl); }, kOnce},
+      {"--jobs", "", true, [&](const std::string& v) { cl.jobs = dk::parse_jobs(v); }, kOnce},
+      {"--shard", "", true,
+       [&](const std::string& v) {
+         const dk::Shard shard = dk::parse_shard(v);
+         cl.shard_k = shard.k;
+         cl.shard_n = shard.n;
+       },
+       kOnce},
   };
   dk::cli::parse_command_line(argc, argv, options);
   if (cl.cases && !cl.sets.empty())

@@ -1,8 +1,8 @@
 """dravenkoltar: evaporation of a molten silicate sphere, from Python.
 
 Every number comes from the C++ library of the programs ``dravenkoltar``,
-``dravenkoltar-sweep``, ``dravenkoltar-evolve`` and ``dravenkoltar-ablate``: the same reader, the same evaluation,
-the same tables.
+``dravenkoltar-sweep``, ``dravenkoltar-evolve`` and ``dravenkoltar-ablate``: the same
+reader, the same evaluation, the same tables.
 
     >>> import dravenkoltar as dk
     >>> state = dk.Inputs.example()
@@ -12,6 +12,9 @@ the same tables.
     >>> table.to_pandas()                                     # doctest: +SKIP
     >>> traj = dk.evolve(state, until={"Mg": 0.1}, at={"Mg": [0.9, 0.5]})
     >>> traj.stopped_by, traj["D25MG"]                        # doctest: +SKIP
+    >>> many = dk.evolve_many(state, TEMP=[1900.0, 2000.0], PH2=[1e-6, 1e-4],
+    ...                       until={"Mg": 0.1})                 # doctest: +SKIP
+    >>> many.to_pandas().groupby("RUN").last()                # doctest: +SKIP
     >>> mg = dk.ablate("ablateinputMg.dat", heavy="ablateinputMg25.dat")  # doctest: +SKIP
 
 See docs/python.md.
@@ -41,11 +44,13 @@ __all__ = [
     "RunResult",
     "SweepResult",
     "Trajectory",
+    "Trajectories",
     "ablate",
     "columns",
     "compute",
     "concat",
     "evolve",
+    "evolve_many",
     "run",
     "sweep",
 ]
@@ -112,12 +117,7 @@ def sweep(inputs, grid=True, jobs=None, shard=None, columns=None, **arrays):
                          "such as sweep(inputs, TEMP=[1800.0, 2000.0])")
     if not isinstance(grid, bool):
         raise TypeError("grid must be True or False")
-    if shard is None:
-        shard = (1, 1)
-    try:
-        k, n = (int(x) for x in shard)
-    except (TypeError, ValueError):
-        raise ValueError(f"shard must be a pair (K, N) of whole numbers, not {shard!r}") from None
+    k, n = _shard_pair(shard)
     if columns is not None:
         if isinstance(columns, str):
             columns = [columns]
@@ -131,6 +131,18 @@ def sweep(inputs, grid=True, jobs=None, shard=None, columns=None, **arrays):
     result = SweepResult(zip(out_names, out_arrays))
     result.cases = total
     return result
+
+
+def _shard_pair(shard):
+    """(K, N) of shard=, (1, 1) for None; a ValueError for what is not a pair of whole
+    numbers (the library checks 1 <= K <= N)."""
+    if shard is None:
+        return 1, 1
+    try:
+        k, n = (int(x) for x in shard)
+    except (TypeError, ValueError):
+        raise ValueError(f"shard must be a pair (K, N) of whole numbers, not {shard!r}") from None
+    return k, n
 
 
 def _as_values(name, a):
@@ -339,6 +351,37 @@ def _real_number(name, value):
     return float(value)
 
 
+def _integrator(name, what):
+    impl = getattr(_core, name, None)
+    if impl is None:
+        raise NotImplementedError(
+            f"{what}: this build has no time integrator (the evolve layer, built with "
+            f"SUNDIALS, is not part of it)")
+    return impl
+
+
+def _evolve_arguments(until, every, points, at, cooling, path, rtol):
+    """The options of evolve and evolve_many as the library takes them: (stops, every,
+    points, rows at, cooling, path table, its name, rtol). The values are converted here;
+    every rule they must keep is the library's, as for dravenkoltar-evolve's options (a
+    ValueError with its message)."""
+    stops = _option_texts("until", until, many=False)
+    rows_at = _option_texts("at", at, many=True)
+    if every is not None:
+        every = _real_number("every", every)
+    if points is not None:
+        if isinstance(points, bool) or not isinstance(points, (int, _np.integer)):
+            raise TypeError(f"points must be a whole number, not {type(points).__name__}")
+        # Beyond the range of a 64-bit count it is out of range all the same.
+        points = max(min(int(points), 2**62), -2**62)
+    if cooling is not None:
+        cooling = _real_number("cooling", cooling)
+    if rtol is not None:
+        rtol = _real_number("rtol", rtol)
+    table, table_name = _path_table(path)
+    return stops, every, points, rows_at, cooling, table, table_name, rtol
+
+
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
            rtol=None):
     """The droplet through time, as ``dravenkoltar-evolve`` integrates it: every value
@@ -360,29 +403,9 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     the library's message (which names the program's option: ``--until 'Mg=2': ...``); a
     solver failure raises RuntimeError; Ctrl-C interrupts a long run (KeyboardInterrupt).
     """
-    impl = getattr(_core, "_evolve", None)
-    if impl is None:
-        raise NotImplementedError(
-            "dravenkoltar.evolve: this build has no time integrator (the evolve layer, "
-            "built with SUNDIALS, is not part of it)")
-    # The values are converted here; every rule they must keep is the library's, as for
-    # dravenkoltar-evolve's options (a ValueError with its message).
-    stops = _option_texts("until", until, many=False)
-    rows_at = _option_texts("at", at, many=True)
-    if every is not None:
-        every = _real_number("every", every)
-    if points is not None:
-        if isinstance(points, bool) or not isinstance(points, (int, _np.integer)):
-            raise TypeError(f"points must be a whole number, not {type(points).__name__}")
-        # Beyond the range of a 64-bit count it is out of range all the same.
-        points = max(min(int(points), 2**62), -2**62)
-    if cooling is not None:
-        cooling = _real_number("cooling", cooling)
-    if rtol is not None:
-        rtol = _real_number("rtol", rtol)
-    table, table_name = _path_table(path)
+    impl = _integrator("_evolve", "dravenkoltar.evolve")
     names, arrays, stopped_by, limited, stats, value_warnings = impl(
-        inputs, stops, every, points, rows_at, cooling, table, table_name, rtol)
+        inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol))
     # The start's values outside the model's limits that did not end the run, one a
     # field, in the words of dravenkoltar --check.
     for text in value_warnings:
@@ -392,6 +415,106 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     out.limited = limited
     out.stats = stats
     return out
+
+
+class Trajectories(dict):
+    """The rows of many trajectories in one table: a dict of NumPy arrays, ``RUN`` (int64,
+    from 1, counted over the whole grid), the varied fields that are not trajectory
+    columns (float64), then the columns of ``dravenkoltar-evolve`` (float64). The rows of
+    each run are together, the runs in run order; a varied field that is a trajectory
+    column (TEMP, PH2, RADIUS ...) is that column, whose value in a run's row at TIME 0 is
+    the run's.
+
+    ``runs`` is the number of runs of the whole grid (of all its shards). ``stopped_by``
+    and ``limited`` map each RUN of this table to what ended it, as a Trajectory's
+    attributes of the same names say; a run whose start is outside the model's limits has
+    no row but is there."""
+
+    runs = 0
+    stopped_by = None
+    limited = None
+
+    def to_pandas(self):
+        """The columns as a pandas.DataFrame (pandas must be importable)."""
+        import pandas
+
+        return pandas.DataFrame(dict(self), copy=False)
+
+
+def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=None, every=None,
+                points=None, at=None, cooling=None, path=None, rtol=None, **fields):
+    """Many trajectories with the same options, each from ``inputs`` with a few fields set
+    to that run's values: every run's rows equal those of ``evolve`` (and of
+    ``dravenkoltar-evolve``) for its start, bit for bit.
+
+    Each upper-case keyword is an input field and a 1-D array of finite values, as for
+    ``sweep``: ``grid=True`` forms their Cartesian product, the last keyword varying
+    fastest (the order of ``dravenkoltar-evolve --set``'s runs); ``grid=False`` zips arrays
+    of one length. ``jobs`` runs at once on worker threads (default: the hardware
+    threads) with the interpreter lock released; the table is the same for any number.
+    ``shard=(K, N)`` makes only the K-th of N contiguous blocks of the runs, RUN counted
+    over the whole grid. ``progress`` shows a tqdm bar of the runs done on standard error
+    when it is a terminal (none elsewhere). ``until``, ``every``, ``points``, ``at``,
+    ``cooling``, ``path`` and ``rtol`` are those of ``evolve``; TEMP, PTOTAL or PH2 cannot
+    be varied beside a path that has a column of that name.
+
+    Returns a Trajectories table. Options that cannot describe a run raise ValueError
+    before any run, naming the first run they cannot describe (``run 2 (TEMP=1900):
+    --until T=1950: ...``); a run whose solver failed raises RuntimeError naming it once
+    every run has ended; the start's value warnings come as ``warnings.warn``, each text
+    once, naming the first run that gives it; Ctrl-C stops the runs (KeyboardInterrupt).
+    """
+    impl = _integrator("_evolve_many", "dravenkoltar.evolve_many")
+    if not fields:
+        raise ValueError("evolve_many needs at least one field and its values, such as "
+                         "evolve_many(inputs, TEMP=[1900.0, 2000.0], until={'Mg': 0.1})")
+    if not isinstance(grid, bool):
+        raise TypeError("grid must be True or False")
+    if not isinstance(progress, bool):
+        raise TypeError("progress must be True or False")
+    k, n = _shard_pair(shard)
+    if k < 1 or n < 1:
+        raise ValueError(f"shard needs 1 <= K <= N, not {shard!r}")
+    names = list(fields)
+    values = [_as_values(name, a) for name, a in fields.items()]
+    options = _evolve_arguments(until, every, points, at, cooling, path, rtol)
+    bar = _ProgressBar() if progress else None
+    try:
+        out_names, out_arrays, total, endings, value_warnings = impl(
+            inputs, names, values, grid, jobs, k, n, *options, bar)
+    finally:
+        if bar is not None:
+            bar.close()
+    for text in value_warnings:
+        _warnings.warn(text, stacklevel=2)
+    out = Trajectories(zip(out_names, out_arrays))
+    out.runs = total
+    out.stopped_by = {run: reason for run, reason, _ in endings}
+    out.limited = {run: limited for run, _, limited in endings}
+    return out
+
+
+class _ProgressBar:
+    """The runs done of evolve_many, called as progress(done, total) about ten times a
+    second: a tqdm bar on standard error while that is a terminal, nothing elsewhere."""
+
+    def __init__(self):
+        self._bar = None
+
+    def __call__(self, done, total):
+        if self._bar is None:
+            import sys
+
+            if not (hasattr(sys.stderr, "isatty") and sys.stderr.isatty()):
+                return
+            from tqdm import tqdm
+
+            self._bar = tqdm(total=total, unit="run", file=sys.stderr)
+        self._bar.update(done - self._bar.n)
+
+    def close(self):
+        if self._bar is not None:
+            self._bar.close()
 
 
 class Ablation(dict):

@@ -24,6 +24,8 @@ void register_run(pybind11::module_& m);      // _run (run.cpp)
 void register_columns(pybind11::module_& m);  // _columns (columns.cpp)
 // _evolve, _evolve_columns (evolve.cpp, built only with the evolve layer)
 void register_evolve(pybind11::module_& m);
+// _evolve_many (evolve_many.cpp, built only with the evolve layer)
+void register_evolve_many(pybind11::module_& m);
 // _ablate, _ablate_columns (ablate.cpp, built only with the ablate layer)
 void register_ablate(pybind11::module_& m);
 

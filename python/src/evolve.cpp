@@ -18,20 +18,14 @@
 #include "bindings.h"
 #include "core/fpu_precision.h"
 #include "evolve/evolve.h"
+#include "evolve_options.h"
+#include "owned_array.h"
 
 namespace py = pybind11;
 namespace ev = dk::evolve;
 
 namespace dk::python {
-namespace {
 
-using Columns = std::array<std::vector<double>, ev::kColumnCount>;
-
-// Thrown from the row sink when a signal handler raised (Ctrl-C); evolve() cleans up and
-// rethrows it, and the Python exception that the handler set is raised.
-struct Interrupted {};
-
-// The options from their texts; throws BadOptions.
 ev::Options options_of(const std::vector<std::string>& stops, const std::optional<double>& every,
                        const std::optional<std::int64_t>& points,
                        const std::vector<std::string>& at, const std::optional<double>& cooling,
@@ -48,6 +42,14 @@ ev::Options options_of(const std::vector<std::string>& stops, const std::optiona
   if (rtol) o.rtol = *rtol;
   return o;
 }
+
+namespace {
+
+using Columns = std::array<std::vector<double>, ev::kColumnCount>;
+
+// Thrown from the row sink when a signal handler raised (Ctrl-C); evolve() cleans up and
+// rethrows it, and the Python exception that the handler set is raised.
+struct Interrupted {};
 
 // Integrates with the interpreter lock released, every column growing in its own buffer.
 // The signal handlers run in this thread, with the lock held, ten times a second at most:
@@ -83,17 +85,7 @@ std::pair<py::list, py::list> column_arrays(Columns& columns) {
   py::list names, arrays;
   for (int c = 0; c < ev::kColumnCount; ++c) {
     names.append(std::string(ev::kColumns[c].name));
-    std::vector<double>& v = columns[c];
-    if (v.empty()) {
-      arrays.append(py::array_t<double>(0));
-      continue;
-    }
-    auto owned = std::make_unique<std::vector<double>>(std::move(v));
-    const double* data = owned->data();
-    const auto size = static_cast<py::ssize_t>(owned->size());
-    py::capsule owner(owned.get(), [](void* p) { delete static_cast<std::vector<double>*>(p); });
-    owned.release();
-    arrays.append(py::array_t<double>(size, data, owner));
+    arrays.append(owned_array(std::move(columns[c])));
   }
   return {names, arrays};
 }

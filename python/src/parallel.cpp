@@ -1,9 +1,7 @@
-// run_parallel: the library's blocked work loop (core/block_scheduler.h) with the
-// interpreter's side around it: the lock released while the workers run, the signal
-// handlers run in between.
+// run_parallel and run_without_lock: the library's blocked work loop
+// (core/block_scheduler.h) with the interpreter's side around it: the lock released while
+// the workers run, the signal handlers run in between.
 #include "parallel.h"
-
-#include <pybind11/pybind11.h>
 
 #include <chrono>
 #include <exception>
@@ -13,30 +11,52 @@
 namespace py = pybind11;
 
 namespace dk::python {
+namespace {
 
-void run_parallel(std::uint64_t total, unsigned jobs, const BlockWork& work) {
+// progress(done, total); false with the Python exception set where it raised.
+bool show_progress(const py::object& progress, std::uint64_t done, std::uint64_t total) {
+  PyObject* r = PyObject_CallFunction(progress.ptr(), "KK", static_cast<unsigned long long>(done),
+                                      static_cast<unsigned long long>(total));
+  Py_XDECREF(r);
+  return r != nullptr;
+}
+
+}  // namespace
+
+void run_without_lock(const std::function<void(const KeepGoing&)>& work, const py::object& progress,
+                      std::uint64_t total) {
   bool interrupted = false;
   std::exception_ptr failure;
   {
     py::gil_scoped_release nogil;
     // The signal handlers run here, in the thread that called the sweep; an exception
-    // they raise stays set until the lock is held again below.
-    const auto keep_going = [&interrupted] {
+    // they raise (or the progress callable) stays set until the lock is held again below.
+    const KeepGoing keep_going = [&](std::uint64_t done) {
       py::gil_scoped_acquire gil;
       interrupted = PyErr_CheckSignals() != 0;
+      if (!interrupted && !progress.is_none()) interrupted = !show_progress(progress, done, total);
       return !interrupted;
     };
     try {
-      dk::run_blocks(
-          {total, kBlockCases, jobs},
-          [&](std::uint64_t, std::uint64_t first, std::uint64_t count) { work(first, count); },
-          keep_going, std::chrono::milliseconds(100));
+      work(keep_going);
     } catch (...) {
       failure = std::current_exception();
     }
   }
   if (interrupted) throw py::error_already_set();
   if (failure) std::rethrow_exception(failure);
+  if (!progress.is_none() && !show_progress(progress, total, total)) throw py::error_already_set();
+}
+
+void run_parallel(std::uint64_t total, unsigned jobs, const BlockWork& work) {
+  run_without_lock(
+      [&](const KeepGoing& keep_going) {
+        dk::run_blocks(
+            {total, kBlockCases, jobs},
+            [&](std::uint64_t, std::uint64_t first, std::uint64_t count) { work(first, count); },
+            [&] { return keep_going(0); }, std::chrono::milliseconds(100));
+      },
+      py::none(), total);
 }
 
 }  // namespace dk::python

@@ -2,6 +2,8 @@
 // interpreter lock released and Ctrl-C heard while they run.
 #pragma once
 
+#include <pybind11/pybind11.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -21,5 +23,17 @@ using BlockWork = std::function<void(std::uint64_t first, std::uint64_t count)>;
 // its exception propagates; so does the first exception of a worker. Called with the
 // interpreter lock held.
 void run_parallel(std::uint64_t total, unsigned jobs, const BlockWork& work);
+
+// What the library's work loop asks in the calling thread while its workers run: whether
+// to go on. `done` is how far the work has come, for the progress shown.
+using KeepGoing = std::function<bool(std::uint64_t done)>;
+
+// Runs work(keep_going), a call of the library's work loop (core/block_scheduler.h) given
+// keep_going, with the interpreter lock released. keep_going takes the lock, runs the
+// signal handlers and then progress(done, total) where `progress` is not None, and says no
+// once either raised; that exception is raised when work returns, as is an exception of
+// work. When work completes, progress(total, total). Called with the interpreter lock held.
+void run_without_lock(const std::function<void(const KeepGoing&)>& work,
+                      const pybind11::object& progress, std::uint64_t total);
 
 }  // namespace dk::python

@@ -11,7 +11,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,21 +27,6 @@ namespace py = pybind11;
 
 namespace dk::python {
 namespace {
-
-// jobs=: at most the threads dravenkoltar-sweep --jobs allows (core/block_scheduler.h).
-unsigned checked_jobs(const py::object& jobs) {
-  if (jobs.is_none()) return std::max(1u, std::thread::hardware_concurrency());
-  if (!py::isinstance<py::int_>(jobs) || py::isinstance<py::bool_>(jobs))
-    throw py::type_error("jobs must be a whole number or None");
-  // Beyond the range of a long long (overflow != 0) it is out of range all the same.
-  int overflow = 0;
-  const long long n = PyLong_AsLongLongAndOverflow(jobs.ptr(), &overflow);
-  if (overflow == 0 && n == -1 && PyErr_Occurred()) throw py::error_already_set();
-  if (overflow != 0 || n < 1 || n > static_cast<long long>(dk::kMaxJobs))
-    throw py::value_error("jobs must be from 1 to " + std::to_string(dk::kMaxJobs) + ", not " +
-                          std::string(py::str(jobs)));
-  return static_cast<unsigned>(n);
-}
 
 // The warnings of dravenkoltar --check, once per field over the sweep's values: for each
 // distinct value of each varied field, the state of `base` with that value (a rule between
@@ -68,14 +52,6 @@ void warn_values(const dk::Inputs& base, const SweepPlan& plan) {
     }
   }
   for (const auto& w : first) warn_input(w.second);
-}
-
-// The K-th of N contiguous blocks of the plan's cases.
-dk::sweep::Block shard_of(const SweepPlan& plan, std::uint64_t shard_k, std::uint64_t shard_n) {
-  if (shard_n < 1 || shard_k < 1 || shard_k > shard_n)
-    throw py::value_error("shard needs (K, N) with 1 <= K <= N, not (" + std::to_string(shard_k) +
-                          ", " + std::to_string(shard_n) + ")");
-  return dk::sweep::shard_block(plan.total, shard_k, shard_n);
 }
 
 // The result columns of the table, in table order: all of them, or those kept and the
@@ -137,13 +113,13 @@ class CaseFiller {
         own_(own),
         table_(table),
         quantities_(quantities_of(results)),
-        cases_(grid_of(plan)),
+        cases_(plan),
         evaluator_(base, plan.fields) {}
 
   void operator()(std::uint64_t first, std::uint64_t cnt) const {
     const std::uint64_t at = shard_first_ + first;  // the first case's index in the sweep
     dk::sweep::CaseBatch batch;
-    take(at, cnt, batch);
+    cases_.take(at, cnt, batch);
     // The block's values row by row in a buffer of the thread, then column by column into
     // the arrays: one write stream per column for the block instead of one per value.
     thread_local std::vector<double> rows;
@@ -175,32 +151,12 @@ class CaseFiller {
     return quantities;
   }
 
-  static std::optional<dk::sweep::GridCases> grid_of(const SweepPlan& plan) {
-    if (!plan.grid) return std::nullopt;
-    std::vector<dk::sweep::Axis> axes;
-    for (std::size_t j = 0; j < plan.fields.size(); ++j)
-      axes.push_back(dk::sweep::Axis::of_values(*plan.fields[j], plan.values[j]));
-    return std::optional<dk::sweep::GridCases>(std::in_place, std::move(axes));
-  }
-
-  // The varied fields' values of the cases [at, at + cnt) of the sweep, case by case.
-  void take(std::uint64_t at, std::uint64_t cnt, dk::sweep::CaseBatch& batch) const {
-    if (cases_) {
-      cases_->open(at)->take(cnt, batch);
-      return;
-    }
-    const std::size_t k = plan_.fields.size();
-    batch.values.resize(cnt * k);
-    for (std::uint64_t i = 0; i < cnt; ++i)
-      for (std::size_t j = 0; j < k; ++j) batch.values[i * k + j] = plan_.values[j][at + i];
-  }
-
   const SweepPlan& plan_;
   const std::uint64_t shard_first_;
   const std::vector<std::size_t>& own_;
   const SweepTable& table_;
   const std::vector<dk::Quantity> quantities_;
-  const std::optional<dk::sweep::GridCases> cases_;
+  const PlanCases cases_;
   const dk::sweep::CaseEvaluator evaluator_;
 };
 

@@ -3,10 +3,13 @@
 
 #include <pybind11/numpy.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 #include "bindings.h"
+#include "core/block_scheduler.h"
 #include "core/decimal_digits.h"
 
 namespace py = pybind11;
@@ -42,6 +45,14 @@ std::uint64_t grid_cases(const SweepPlan& plan) {
   return total;
 }
 
+std::optional<dk::sweep::GridCases> grid_of(const SweepPlan& plan) {
+  if (!plan.grid) return std::nullopt;
+  std::vector<dk::sweep::Axis> axes;
+  for (std::size_t j = 0; j < plan.fields.size(); ++j)
+    axes.push_back(dk::sweep::Axis::of_values(*plan.fields[j], plan.values[j]));
+  return std::optional<dk::sweep::GridCases>(std::in_place, std::move(axes));
+}
+
 std::uint64_t zipped_cases(const SweepPlan& plan) {
   const std::uint64_t total = plan.values[0].size();
   for (std::size_t j = 1; j < plan.values.size(); ++j)
@@ -71,6 +82,41 @@ SweepPlan plan_sweep(const std::vector<std::string>& names, const py::list& arra
   }
   plan.total = grid ? grid_cases(plan) : zipped_cases(plan);
   return plan;
+}
+
+// At most the threads dravenkoltar-sweep --jobs allows (core/block_scheduler.h).
+unsigned checked_jobs(const py::object& jobs) {
+  if (jobs.is_none()) return std::max(1u, std::thread::hardware_concurrency());
+  if (!py::isinstance<py::int_>(jobs) || py::isinstance<py::bool_>(jobs))
+    throw py::type_error("jobs must be a whole number or None");
+  // Beyond the range of a long long (overflow != 0) it is out of range all the same.
+  int overflow = 0;
+  const long long n = PyLong_AsLongLongAndOverflow(jobs.ptr(), &overflow);
+  if (overflow == 0 && n == -1 && PyErr_Occurred()) throw py::error_already_set();
+  if (overflow != 0 || n < 1 || n > static_cast<long long>(dk::kMaxJobs))
+    throw py::value_error("jobs must be from 1 to " + std::to_string(dk::kMaxJobs) + ", not " +
+                          std::string(py::str(jobs)));
+  return static_cast<unsigned>(n);
+}
+
+dk::sweep::Block shard_of(const SweepPlan& plan, std::uint64_t shard_k, std::uint64_t shard_n) {
+  if (shard_n < 1 || shard_k < 1 || shard_k > shard_n)
+    throw py::value_error("shard needs (K, N) with 1 <= K <= N, not (" + std::to_string(shard_k) +
+                          ", " + std::to_string(shard_n) + ")");
+  return dk::sweep::shard_block(plan.total, shard_k, shard_n);
+}
+
+PlanCases::PlanCases(const SweepPlan& plan) : plan_(plan), grid_(grid_of(plan)) {}
+
+void PlanCases::take(std::uint64_t at, std::uint64_t count, dk::sweep::CaseBatch& batch) const {
+  if (grid_) {
+    grid_->open(at)->take(count, batch);
+    return;
+  }
+  const std::size_t k = plan_.fields.size();
+  batch.values.resize(count * k);
+  for (std::uint64_t i = 0; i < count; ++i)
+    for (std::size_t j = 0; j < k; ++j) batch.values[i * k + j] = plan_.values[j][at + i];
 }
 
 }  // namespace dk::python

@@ -1,5 +1,6 @@
-"""A build without the evolve and ablate layers (no SUNDIALS): evolve(), ablate() and their
-columns() say that the build has no time integrator. CTest runs this file only in such a build."""
+"""A build without the evolve and ablate layers (no SUNDIALS): evolve(), evolve_many(),
+ablate() and their columns() say that the build has no time integrator. CTest runs this file
+only in such a build."""
 
 import pytest
 
@@ -11,6 +12,8 @@ def test_without_the_integrator_evolve_says_so():
     assert not hasattr(_core, "_evolve")
     with pytest.raises(NotImplementedError, match="no time integrator"):
         dk.evolve(dk.Inputs.example(), until={"t": 3600.0})
+    with pytest.raises(NotImplementedError, match="no time integrator"):
+        dk.evolve_many(dk.Inputs.example(), TEMP=[2000.0], until={"t": 3600.0})
     with pytest.raises(NotImplementedError, match="no time integrator"):
         dk.columns("evolve")
     assert not hasattr(_core, "_ablate")

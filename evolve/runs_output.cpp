@@ -1,0 +1,132 @@
+#include "evolve/runs_output.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "core/program_exit.h"
+#include "evolve/ending_text.h"
+#include "evolve/field_settings.h"
+#include "evolve/many_runs.h"
+#include "evolve/runs_table.h"
+#include "table/table_sink.h"
+
+namespace dk::evolve {
+namespace {
+
+constexpr const char* kProgram = "dravenkoltar-evolve";
+
+// A run's rows as text; the run that is next in order writes them out in parts of about
+// this size, so that a long run written as it goes takes no more memory than a short one.
+constexpr std::size_t kPartBytes = std::size_t{1} << 16;
+
+class TextRows final : public RunRows {
+ public:
+  explicit TextRows(std::string row_start) : row_start_(std::move(row_start)) {}
+  void row(const Row& row) override {
+    text += row_start_;
+    append_row(text, row);
+  }
+  bool wants_writing() const override { return text.size() >= kPartBytes; }
+  std::string text;
+
+ private:
+  std::string row_start_;
+};
+
+class RunsTable final : public RunsReceiver {
+ public:
+  RunsTable(const RunSet& runs, table::TableSink& sink, bool header)
+      : runs_(runs), sink_(sink), own_(own_run_columns(runs.fields)) {
+    if (header) header_ = runs_header_line(runs.fields);
+  }
+
+  std::unique_ptr<RunRows> open(std::uint64_t i, const double* values) override {
+    return std::make_unique<TextRows>(run_row_start(i + 1, own_, values));
+  }
+  void write_part(std::uint64_t, RunRows& rows) override { write(static_cast<TextRows&>(rows)); }
+  void close(std::uint64_t i, RunRows& rows, const Result& result, const double* values) override {
+    write(static_cast<TextRows&>(rows));
+    const std::string name = run_name(runs_, i, values);
+    for (const std::string& w : warnings_.fresh(name, result))
+      print_error(kProgram, "warning: " + w);
+    print_error(kProgram, name + ": " + ending_text(result));
+    worst_ = more_severe(worst_, result.ending);
+    rows_ += result.rows;
+  }
+
+  // The header of a table whose runs wrote nothing.
+  void finish() { put_header(); }
+  Ending worst() const { return worst_; }
+  std::int64_t rows() const { return rows_; }
+
+ private:
+  void put_header() {
+    if (header_.empty()) return;
+    sink_.write(header_);
+    header_.clear();
+  }
+  void write(TextRows& rows) {
+    put_header();
+    sink_.write(rows.text);
+    rows.text.clear();
+  }
+
+  const RunSet& runs_;
+  table::TableSink& sink_;
+  const std::vector<std::size_t> own_;
+  std::string header_;  // until it is written
+  RunWarnings warnings_;
+  Ending worst_ = Ending::Stopped;
+  std::int64_t rows_ = 0;
+};
+
+}  // namespace
+
+RunsPlan plan_runs(const RunsOptions& options) {
+  RunsPlan plan{sweep::GridCases(options.sets), false};
+  plan.many = std::any_of(options.sets.begin(), options.sets.end(), is_axis_form);
+  if (!plan.many && (options.shard || options.header))
+    throw BadInput(std::string(options.shard ? "--shard" : "--header") +
+                   " splits a table of runs: give a --set in the axis form (NAME=v1,v2,..., "
+                   "lin:A:B:N or log:A:B:N)");
+  return plan;
+}
+
+Inputs single_start(const RunsPlan& plan, const Inputs& file) {
+  Inputs start = file;
+  for (const Axis& a : plan.grid.axes()) start.set(a.field(), a.value(0));
+  return start;
+}
+
+Ending write_runs(const Inputs& file, const Options& options, const RunsPlan& plan,
+                  const RunsOptions& runs, const std::optional<std::string>& output) {
+  const Shard shard = runs.shard.value_or(Shard{});
+  const sweep::Block block = sweep::shard_block(plan.grid.size(), shard.k, shard.n);
+  const sweep::GridCases& grid = plan.grid;
+  const RunSet set{&file, grid.fields(),
+                   [&grid](std::uint64_t i, double* values) { grid.open(i)->next(values); },
+                   block.first, block.count};
+  const unsigned jobs =
+      runs.jobs != 0 ? runs.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const bool header = shard.k == 1 || runs.header;
+  std::int64_t rows = 0;
+  auto finish = [&](table::TableSink& sink) {
+    RunsTable table(set, sink, header);
+    run_many(set, options, table, jobs);
+    table.finish();
+    rows = table.rows();
+    return table.worst();
+  };
+  if (!output) {
+    table::FdSink sink(1, "standard output");
+    return finish(sink);
+  }
+  table::AtomicFileSink sink(*output);
+  const Ending worst = finish(sink);
+  // As for one run: a table of runs that wrote no row (every start outside the model's
+  // limits) leaves an earlier file in place.
+  if (worst != Ending::SolverFailed && (rows > 0 || block.count == 0)) sink.commit();
+  return worst;
+}
+
+}  // namespace dk::evolve

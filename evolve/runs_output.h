@@ -1,0 +1,50 @@
+// dravenkoltar-evolve's runs: the --set options, and the table of many runs when one of
+// them is in the axis form, written through table/'s sinks with each run's ending on
+// standard error.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/axis.h"
+#include "core/parallel_options.h"
+#include "evolve/evolve.h"
+#include "sweep/cases.h"
+
+namespace dk::evolve {
+
+// --set NAME=VALUE... (the sweep's grammar and field names), --jobs, --shard, --header.
+struct RunsOptions {
+  std::vector<Axis> sets;
+  unsigned jobs = 0;  // 0: the hardware threads
+  std::optional<Shard> shard;
+  bool header = false;
+};
+
+// The runs that the --set options ask for: their grid in the sweep's order (the last
+// --set varying fastest; no --set, or only one-valued ones, is one run) and whether they
+// ask for a table of runs (one --set in the axis form).
+struct RunsPlan {
+  sweep::GridCases grid;
+  bool many = false;
+};
+
+// Throws BadInput: a field given twice, more than 2^64 runs, --shard or --header without a
+// table of runs.
+RunsPlan plan_runs(const RunsOptions& options);
+
+// The start of the one run of a plan that asks for no table of runs: the file's fields
+// with the --set values, as an edited file would hold them.
+Inputs single_start(const RunsPlan& plan, const Inputs& file);
+
+// The table of the runs of the shard (all of them without --shard) to standard output or
+// to `output`, which appears when no run's solver failed and a row was written (or the
+// shard holds no run); their warnings, each once, and each run's ending on standard error,
+// in run order, naming the run. Returns the most severe of their endings (Stopped for no
+// run). Throws BadOptions before any row where a run's start cannot be followed with these
+// options, WriteFailure where the table cannot be written.
+Ending write_runs(const Inputs& file, const Options& options, const RunsPlan& plan,
+                  const RunsOptions& runs, const std::optional<std::string>& output);
+
+}  // namespace dk::evolve
