@@ -22,6 +22,7 @@ from collections import namedtuple as _namedtuple
 from collections.abc import Mapping as _Mapping
 import numbers as _numbers
 import os as _os
+import types as _types
 import warnings as _warnings
 
 import numpy as _np
@@ -31,6 +32,7 @@ from ._core import InputError, InputWarning, Inputs, Record, __version__
 
 __all__ = [
     "__version__",
+    "ATOMIC_MASSES",
     "Column",
     "InputError",
     "InputWarning",
@@ -48,6 +50,10 @@ __all__ = [
 ]
 
 _Mapping.register(Record)
+
+# The atomic masses of the Mg, Si and O isotopes (u) that the trajectory's mass law and the
+# validation page's conversions use, by isotope: ATOMIC_MASSES["25Mg"]. Read-only.
+ATOMIC_MASSES = _types.MappingProxyType(dict(_core._atomic_masses()))
 
 
 # What a pickled Inputs or Record is made from (their __reduce__ names these functions).
