@@ -106,6 +106,7 @@ class Driver {
   void restart(double t);
   void set_stop_time();
   void collect_statistics();
+  void collect_not_reached();
 
   bool row(double t, const double* y);
   void finish(double t, const double* y, Ending ending, std::string reason);
@@ -139,6 +140,7 @@ Result Driver::run() {
   set_stop_time();
   while (!ended_) step();
   collect_statistics();
+  collect_not_reached();
   return result_;
 }
 
@@ -215,6 +217,7 @@ void Driver::step() {
     roots_reached();
   else if (reached == StepEnd::StopTime)
     stop_time_reached();
+  release_delta_rows(roots_, solver_->state());
 }
 
 // The solver's output time: the t= stop, or without one a second ahead (which bounds the
@@ -287,6 +290,7 @@ void Driver::roots_reached() {
   const std::vector<int> which = solver_->roots_found();
   const FoundRoots found = classify(roots_, which);
   place_rows(roots_, which);
+  hold_delta_rows(roots_, which);
   double* y = solver_->state();
   if (found.limit) return finish(t_, y, Ending::OutOfLimits, limit_reason(*found.limit));
   if (found.stop) return finish(t_, y, Ending::Stopped, stop_reason(*found.stop));
@@ -366,6 +370,17 @@ void Driver::end(Ending ending, std::string reason, double t) {
   result_.reason = std::move(reason);
   result_.time = t;
   ended_ = true;
+}
+
+// The rows asked for that the run did not reach, and its stops at a δ but the one that
+// ended it. (A δ need not move towards its stop at all; the ending itself says that the
+// other stops were not reached.)
+void Driver::collect_not_reached() {
+  result_.not_reached = rows_not_reached(roots_);
+  for (const Stop& s : options_.stops)
+    if (s.kind == Stop::Kind::Delta &&
+        !(result_.ending == Ending::Stopped && result_.reason == stop_text(s)))
+      result_.not_reached.push_back("--until " + stop_text(s));
 }
 
 void Driver::collect_statistics() {

@@ -37,7 +37,8 @@ constexpr int kExitOutOfLimits = 3;
 constexpr const char* kUsage =
     "Usage: dravenkoltar-evolve [--input FILE] [--cooling K_PER_HOUR | --path FILE.csv]\n"
     "                           --until STOP... [--every SECONDS] [--points N]\n"
-    "                           [--at ELEMENT=F1,F2,...]... [--rtol R] [--output FILE]\n"
+    "                           [--at ELEMENT=F1,F2,... | DELTA=V1,V2,...]...\n"
+    "                           [--delta0 DELTA=PERMIL]... [--rtol R] [--output FILE]\n"
     "       dravenkoltar-evolve --columns | --help | --version\n"
     "\n"
     "Follows the droplet of an evaporation input file through time: its oxides, radius and\n"
@@ -50,14 +51,21 @@ constexpr const char* kUsage =
     "  --path FILE.csv      conditions against time: header TIME (s) and any of TEMP,\n"
     "                       PTOTAL, PH2; linear between rows, from TIME 0 to the last row,\n"
     "                       which ends the run (default: the file's conditions throughout)\n"
-    "  --until STOP...      t=SECONDS, r=CM, T=K (with a temperature path) or ELEMENT=F,\n"
-    "                       the fraction remaining of Mg, Si, Fe, Na, Ca, Al or O; at least\n"
-    "                       one; the first reached ends the run\n"
+    "  --until STOP...      t=SECONDS, r=CM, T=K (with a temperature path), ELEMENT=F,\n"
+    "                       the fraction remaining of Mg, Si, Fe, Na, Ca, Al or O, or\n"
+    "                       DELTA=PERMIL, a delta column's value (D25MG, D29SI, D56FE,\n"
+    "                       D18O, D26MG, D30SI); at least one; the first reached ends\n"
+    "                       the run\n"
     "  --every SECONDS      a row at every multiple of SECONDS\n"
     "  --points N           N rows logarithmically spaced over the six decades below the\n"
     "                       t= stop\n"
     "  --at ELEMENT=F,...   rows where that element's fraction remaining is F, ...;\n"
-    "                       several may follow one --at, which may be repeated\n"
+    "  --at DELTA=V,...     or where that delta is V permil, at every crossing; the values\n"
+    "                       a list or lin:A:B:N, log:A:B:N; several may follow one --at,\n"
+    "                       which may be repeated\n"
+    "  --delta0 DELTA=V     the start's D25MG, D29SI, D56FE or D18O relative to a\n"
+    "                       reference (DSM3, NBS-28, ...): every delta is then relative\n"
+    "                       to it (default: to the start)\n"
     "  --rtol R             relative tolerance of the solver (default 1e-8)\n"
     "  --output FILE        the table to FILE, which appears when the run ends with status\n"
     "                       0 or 3 (default: standard output)\n"
@@ -153,7 +161,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
          answer("dravenkoltar-evolve " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n");
        }},
       {"--columns", "", false, [&](const std::string&) { answer(column_list()); }},
-      // Each single-valued option once; --until and --at repeat and take several values.
+      // Each single-valued option once; --until, --at and --delta0 repeat and take several
+      // values.
       {"--input", "", true, [&](const std::string& v) { cl.input = v; }, kOnce},
       {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }, kOnce},
       {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
@@ -161,8 +170,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
        [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }, kOnce},
       {"--until", "", true, [&](const std::string& v) { o.stops.push_back(parse_stop(v)); }, false,
        kSeveral},
-      {"--at", "", true, [&](const std::string& v) { o.at.push_back(parse_fraction_rows(v)); },
-       false, kSeveral},
+      {"--at", "", true, [&](const std::string& v) { add_rows(o, v); }, false, kSeveral},
+      {"--delta0", "", true, [&](const std::string& v) { add_delta_start(o, v); }, false, kSeveral},
       {"--every", "", true,
        [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); }, kOnce},
       {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
@@ -194,8 +203,8 @@ dk::Inputs load_start(const std::string& path) {
 
 // Above this estimated size a run says how large its table may grow before it starts.
 constexpr double kLargeOutput = 1e9;
-// The mean length of a value and its comma in the table (46 columns), measured on the
-// example's trajectories.
+// The mean length of a value and its comma in the table, measured on the example's
+// trajectories.
 constexpr double kBytesPerValue = 19;
 
 // One line on standard error when --every asks for a table above kLargeOutput before the
@@ -239,10 +248,16 @@ Result write_table(const dk::Inputs& start, const Options& o,
   return result;
 }
 
-// The warnings and the ending on standard error, and the ending's status.
+// The warnings, the rows and stops not reached, and the ending, last, on standard error;
+// the ending's status.
 int report_ending(const Result& result) {
   for (const std::string& w : result.warnings)
     dk::print_error("dravenkoltar-evolve", "warning: " + w);
+  if (!result.not_reached.empty()) {
+    std::string list;
+    for (const std::string& n : result.not_reached) list += (list.empty() ? "" : ", ") + n;
+    dk::print_error("dravenkoltar-evolve", "not reached: " + list);
+  }
   char when[64];
   std::snprintf(when, sizeof when, "%.17g", result.time);
   switch (result.ending) {

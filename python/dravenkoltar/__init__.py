@@ -249,11 +249,14 @@ class Trajectory(dict):
     when ``limited`` is True, why the model left its limits (the message that
     ``dravenkoltar-evolve`` ends with status 3 on); the rows up to there are complete.
     ``stats`` holds the solver's counts: steps, model_evaluations (calls of the model),
-    jacobian_evaluations, error_test_failures, nonlinear_failures."""
+    jacobian_evaluations, error_test_failures, nonlinear_failures. ``not_reached`` lists
+    the rows, and the stops at a δ, asked for that the run did not reach, as the program
+    names them on standard error (``"--at D25MG=50"``, ``"--until D29SI=4"``)."""
 
     stopped_by = None
     limited = False
     stats = None
+    not_reached = ()
 
     def to_pandas(self):
         """The columns as a pandas.DataFrame (pandas must be importable)."""
@@ -274,8 +277,9 @@ def _number_text(name, value):
 
 
 def _option_texts(name, value, many):
-    """The program's text forms of ``until`` or ``at``: a mapping (``{"Mg": 0.1}``,
-    ``{"Mg": [0.9, 0.5]}``), one text (``"Mg=0.1"``) or a list of texts."""
+    """The program's text forms of ``until``, ``at`` or ``delta0``: a mapping
+    (``{"Mg": 0.1}``, ``{"Mg": [0.9, 0.5]}``, ``{"Mg": "lin:0.9:0.1:9"}``), one text
+    (``"Mg=0.1"``) or a list of texts."""
     if value is None:
         return []
     if isinstance(value, str):
@@ -283,10 +287,12 @@ def _option_texts(name, value, many):
     if isinstance(value, _Mapping):
         texts = []
         for key, v in value.items():
-            if many:
-                if isinstance(v, str) or not hasattr(v, "__iter__"):
+            if many and not isinstance(v, str):
+                if not hasattr(v, "__iter__"):
                     v = [v]
                 v = ",".join(_number_text(f"{name}[{key!r}]", x) for x in v)
+            elif many:
+                pass  # the program's own text of the values: "0.9,0.5", "lin:0.9:0.1:9"
             else:
                 v = _number_text(f"{name}[{key!r}]", v)
             texts.append(f"{key}={v}")
@@ -335,23 +341,26 @@ def _real_number(name, value):
 
 
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
-           rtol=None):
+           rtol=None, delta0=None):
     """The droplet through time, as ``dravenkoltar-evolve`` integrates it: every value
     equals that program's table for the same options, bit for bit.
 
     ``until``: the stops, the first reached ends the run: a mapping such as
     ``{"t": 3600.0}`` or ``{"Mg": 0.1, "r": 0.01}``, or the program's texts (``"Mg=0.1"`` or
-    a list of them); keys ``t`` (s), ``r`` (cm), ``T`` (K, with a temperature path) or an
-    element (Mg, Si, Fe, Na, Ca, Al, O: the fraction remaining). ``every``: a row at every
-    multiple of these seconds. ``points``: that many rows logarithmically spaced over the
-    six decades below the ``t`` stop. ``at``: rows at fractions remaining,
-    ``{"Mg": [0.9, 0.7, 0.5]}`` or ``"Mg=0.9,0.7,0.5"``. ``cooling``: K per hour, from the
-    start's TEMP. ``path``: a CSV file as ``--path`` reads it, or a mapping of arrays with
-    ``TIME`` and any of ``TEMP``, ``PTOTAL``, ``PH2``. ``rtol``: the solver's relative
-    tolerance (default 1e-8).
+    a list of them); keys ``t`` (s), ``r`` (cm), ``T`` (K, with a temperature path), an
+    element (Mg, Si, Fe, Na, Ca, Al, O: the fraction remaining) or a δ column (D25MG,
+    D29SI, D56FE, D18O, D26MG, D30SI: ‰). ``every``: a row at every multiple of these
+    seconds. ``points``: that many rows logarithmically spaced over the six decades below
+    the ``t`` stop. ``at``: rows at fractions remaining or at δ values (at every
+    crossing), ``{"Mg": [0.9, 0.7, 0.5], "D25MG": [5.0]}``, ``"Mg=0.9,0.7,0.5"`` or
+    ``"D25MG=lin:0:10:11"``. ``delta0``: the start's δ relative to a reference,
+    ``{"D25MG": -0.3, "D29SI": -0.2}`` or texts ``"D25MG=-0.3"``; every δ is then relative
+    to that reference. ``cooling``: K per hour, from the start's TEMP. ``path``: a CSV file
+    as ``--path`` reads it, or a mapping of arrays with ``TIME`` and any of ``TEMP``,
+    ``PTOTAL``, ``PH2``. ``rtol``: the solver's relative tolerance (default 1e-8).
 
     Returns a Trajectory; a model-limit stop is reported on it (``limited``,
-    ``stopped_by``), not raised. Options that cannot describe a run raise ValueError with
+    ``stopped_by``), not raised, and the rows and δ stops not reached on ``not_reached``. Options that cannot describe a run raise ValueError with
     the library's message (which names the program's option: ``--until 'Mg=2': ...``); a
     solver failure raises RuntimeError; Ctrl-C interrupts a long run (KeyboardInterrupt).
     """
@@ -364,6 +373,7 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     # dravenkoltar-evolve's options (a ValueError with its message).
     stops = _option_texts("until", until, many=False)
     rows_at = _option_texts("at", at, many=True)
+    starts = _option_texts("delta0", delta0, many=False)
     if every is not None:
         every = _real_number("every", every)
     if points is not None:
@@ -376,8 +386,8 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     if rtol is not None:
         rtol = _real_number("rtol", rtol)
     table, table_name = _path_table(path)
-    names, arrays, stopped_by, limited, stats, value_warnings = impl(
-        inputs, stops, every, points, rows_at, cooling, table, table_name, rtol)
+    names, arrays, stopped_by, limited, stats, value_warnings, not_reached = impl(
+        inputs, stops, every, points, rows_at, starts, cooling, table, table_name, rtol)
     # The start's values outside the model's limits that did not end the run, one a
     # field, in the words of dravenkoltar --check.
     for text in value_warnings:
@@ -386,4 +396,5 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     out.stopped_by = stopped_by
     out.limited = limited
     out.stats = stats
+    out.not_reached = list(not_reached)
     return out
