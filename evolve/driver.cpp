@@ -21,6 +21,7 @@
 #include "evolve/droplet_system.h"
 #include "evolve/events.h"
 #include "evolve/output_schedule.h"
+#include "evolve/progress.h"
 #include "evolve/table_row.h"
 #include "integrator/cvodes_integrator.h"
 #include "model/constants.h"
@@ -106,6 +107,7 @@ class Driver {
   void restart(double t);
   void set_stop_time();
   void collect_statistics();
+  void report_progress();
   void collect_not_reached();
 
   bool row(double t, const double* y);
@@ -138,7 +140,10 @@ Result Driver::run() {
   solver_ =
       std::make_unique<CvodesIntegrator>(ode_, solver_settings(options_, system_, atol, roots_));
   set_stop_time();
-  while (!ended_) step();
+  while (!ended_) {
+    step();
+    report_progress();
+  }
   collect_statistics();
   collect_not_reached();
   return result_;
@@ -370,6 +375,15 @@ void Driver::end(Ending ending, std::string reason, double t) {
   result_.reason = std::move(reason);
   result_.time = t;
   ended_ = true;
+}
+
+// After each solver step and at the end, for a front end's progress line.
+void Driver::report_progress() {
+  if (!options_.progress) return;
+  Progress p = progress_of(options_, system_, solver_->time(), solver_->state());
+  p.rows = result_.rows;
+  p.ended = ended_;
+  options_.progress(p);
 }
 
 // The rows asked for that the run did not reach, and its stops at a δ but the one that

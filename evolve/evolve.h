@@ -23,6 +23,7 @@
 #include "evolve/columns.h"
 #include "evolve/options.h"
 #include "evolve/path.h"
+#include "evolve/progress.h"
 #include "evolve/right_hand_side.h"
 #include "run/evaluation.h"
 

@@ -100,43 +100,72 @@ std::string column_list() {
   return s;
 }
 
-// Rows to the table, through a buffer of bounded size; progress on a terminal.
+// Rows to the table, through a buffer of bounded size.
 class TableWriter {
  public:
-  explicit TableWriter(dk::table::TableSink& sink) : sink_(sink), progress_(::isatty(2) == 1) {
-    buffer_ = header_line();
-  }
+  explicit TableWriter(dk::table::TableSink& sink) : sink_(sink) { buffer_ = header_line(); }
   void row(const Row& r) {
     append_row(buffer_, r);
-    ++rows_;
     if (buffer_.size() >= 1 << 16) flush();
-    if (progress_) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now - last_ >= std::chrono::milliseconds(200)) {
-        last_ = now;
-        char text[96];
-        const int n = std::snprintf(text, sizeof text, "\rt = %.6g s, r = %.6g cm, %lld rows ",
-                                    r[column_index("TIME")], r[column_index("RADIUS")],
-                                    static_cast<long long>(rows_));
-        (void)dk::write_all(2, text, static_cast<std::size_t>(n));
-        shown_ = true;
-      }
-    }
   }
   void flush() {
     sink_.write(buffer_);
     buffer_.clear();
   }
-  ~TableWriter() {
-    if (shown_) (void)dk::write_all(2, "\n", 1);
-  }
 
  private:
   dk::table::TableSink& sink_;
   std::string buffer_;
-  long long rows_ = 0;
-  bool progress_, shown_ = false;
-  std::chrono::steady_clock::time_point last_{};
+};
+
+// "12 s", "3.5 min", "2.1 h": a wall-clock time left.
+std::string wall_time(double seconds) {
+  char text[32];
+  if (seconds < 60)
+    std::snprintf(text, sizeof text, "%.0f s", seconds);
+  else if (seconds < 3600)
+    std::snprintf(text, sizeof text, "%.1f min", seconds / 60);
+  else
+    std::snprintf(text, sizeof text, "%.1f h", seconds / 3600);
+  return text;
+}
+
+// The progress line on a terminal's standard error, five times a second at most and once
+// at the end with the last state: the time, the radius, the rows, the stop nearest to
+// being reached and how far (evolve/progress.h), and the time left at the pace so far.
+class ProgressLine {
+ public:
+  ProgressLine() : shown_(::isatty(2) == 1), start_(std::chrono::steady_clock::now()) {}
+  void update(const Progress& p) {
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!p.ended && now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    // The stop's text is at most a name and a shortest double: the line fits.
+    char text[160];
+    const int n =
+        std::snprintf(text, sizeof text, "\rt = %.6g s, r = %.6g cm, %lld rows, %s %.0f %%", p.time,
+                      p.radius, static_cast<long long>(p.rows), p.nearest.c_str(), 100 * p.reached);
+    std::string line(text, n > 0 ? std::min<std::size_t>(n, sizeof text - 1) : 0);
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+    // Not before a second has passed: the first steps say little of the pace.
+    if (!p.ended && p.reached > 0 && elapsed >= 1.0)
+      line += ", about " + wall_time(elapsed * (1 - p.reached) / p.reached) + " left";
+    // Blanks over the end of a longer line before it.
+    const std::size_t length = line.size();
+    if (length < width_) line.append(width_ - length, ' ');
+    width_ = length;
+    (void)dk::write_all(2, line.data(), line.size());
+    written_ = true;
+  }
+  ~ProgressLine() {
+    if (written_) (void)dk::write_all(2, "\n", 1);
+  }
+
+ private:
+  bool shown_, written_ = false;
+  std::size_t width_ = 0;
+  std::chrono::steady_clock::time_point start_, last_{};
 };
 
 struct CommandLine {
@@ -230,9 +259,12 @@ void warn_if_large(const Options& o) {
 // The trajectory into its table: standard output, or --output FILE.
 Result write_table(const dk::Inputs& start, const Options& o,
                    const std::optional<std::string>& output) {
+  ProgressLine line;
+  Options with_progress = o;
+  with_progress.progress = [&](const Progress& p) { line.update(p); };
   auto finish = [&](dk::table::TableSink& sink) {
     TableWriter writer(sink);
-    const Result r = evolve(start, o, [&](const Row& row) { writer.row(row); });
+    const Result r = evolve(start, with_progress, [&](const Row& row) { writer.row(row); });
     writer.flush();
     return r;
   };

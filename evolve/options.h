@@ -18,6 +18,8 @@
 
 namespace dk::evolve {
 
+struct Progress;  // evolve/progress.h
+
 // The elements whose fraction remaining is followed, in column order.
 enum class Element { Mg, Si, Fe, Na, Ca, Al, O };
 inline constexpr int kElementCount = 7;
@@ -96,6 +98,9 @@ struct Options {
   // Called before every solver step (a front end's check for an interrupt, which a run
   // without rows would otherwise not meet); may throw, and evolve() cleans up and rethrows.
   std::function<void()> each_step;
+  // Called after every solver step and once at the end with how far the run has come
+  // (evolve/progress.h); may throw as each_step may.
+  std::function<void(const Progress&)> progress;
 };
 
 // Which elements the start holds, by Element: a fraction of one it holds none of cannot be

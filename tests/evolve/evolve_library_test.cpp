@@ -345,6 +345,30 @@ TEST(EvolveDelta, RowsAtADeltaComeAtEveryCrossingAndUnreachedOnesAreNamed) {
   EXPECT_EQ(r.result.not_reached, (std::vector<std::string>{"--at D25MG=50", "--until D25MG=100"}));
 }
 
+TEST(EvolveDelta, ProgressGoesTowardsTheNearestStop) {
+  Options o = until(parse_stop("Mg=0.5"));
+  o.stops.push_back(parse_stop("D25MG=100"));
+  std::vector<Progress> seen;
+  o.progress = [&](const Progress& p) { seen.push_back(p); };
+  const Traj r = run(cai(), o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  ASSERT_GT(seen.size(), 10u);
+  for (std::size_t k = 0; k + 1 < seen.size(); ++k) {
+    EXPECT_FALSE(seen[k].ended);
+    EXPECT_EQ(seen[k].nearest, "Mg=0.5");
+    EXPECT_LE(seen[k].reached, seen[k + 1].reached);
+    // (1 - f) / (1 - 0.5) of the state reached.
+    EXPECT_GE(seen[k].reached, 0.0);
+    EXPECT_LT(seen[k].reached, 1.0);
+  }
+  const Progress& last = seen.back();
+  EXPECT_TRUE(last.ended);
+  EXPECT_EQ(last.reached, 1.0);
+  EXPECT_EQ(last.time, r.result.time);
+  EXPECT_EQ(last.rows, 2);
+  EXPECT_NEAR(last.radius, r.rows.back()[col("RADIUS")], 1e-15);
+}
+
 // ---------------------------------------------------------------------------------------
 // Oxides and mass balance
 
