@@ -47,9 +47,14 @@ Axis Axis::parse(std::string_view option) {
   if (eq == std::string_view::npos)
     throw BadInput("malformed " + context +
                    ": expected NAME=VALUES, such as TEMP=lin:1500:2500:11");
+  const InputField& field = field_by_name(option.substr(0, eq), context);
+  Axis axis = parse_values(option.substr(eq + 1), context);
+  axis.field_ = &field;
+  return axis;
+}
+
+Axis Axis::parse_values(std::string_view values, const std::string& context) {
   Axis axis;
-  axis.field_ = &field_by_name(option.substr(0, eq), context);
-  const std::string_view values = option.substr(eq + 1);
   const std::string malformed =
       "malformed values " + quoted_text(values) + " in " + context +
       ": expected v1,v2,... or lin:A:B:N or log:A:B:N with numbers A, B and a count N";

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,10 @@ class Axis {
 
   // Parses the text after "--set ": NAME=VALUES. Throws BadInput.
   static Axis parse(std::string_view option);
+  // The values alone, in the same grammar, for another option that takes them
+  // (dravenkoltar-evolve's --at); `context` names the option in messages ("--at
+  // 'Mg=lin:0.9:0.1:9'"). The axis has no field: field() is not to be called on it.
+  static Axis parse_values(std::string_view values, const std::string& context);
   // The list of the given values, as "--set NAME=v1,v2,..." with their shortest texts
   // would give them (callers that hold the numbers themselves, such as the Python module).
   // `values` must not be empty.

@@ -12,7 +12,7 @@ namespace dk::evolve {
 struct ColumnInfo {
   std::string_view name, unit, meaning;
 };
-inline constexpr int kColumnCount = 46;
+inline constexpr int kColumnCount = 48;
 inline constexpr std::array<ColumnInfo, kColumnCount> kColumns = {{
     {"TIME", "s", "time since the start"},
     {"TEMP", "K", "temperature of melt and gas"},
@@ -41,10 +41,13 @@ inline constexpr std::array<ColumnInfo, kColumnCount> kColumns = {{
     {"F_CA", "1", "fraction of the start's Ca remaining"},
     {"F_AL", "1", "fraction of the start's Al remaining"},
     {"F_O", "1", "fraction of the start's O remaining (all six oxides)"},
-    {"D25MG", "permil", "delta 25Mg/24Mg of the melt relative to its start"},
-    {"D29SI", "permil", "delta 29Si/28Si of the melt relative to its start"},
-    {"D56FE", "permil", "delta 56Fe/54Fe of the melt relative to its start"},
-    {"D18O", "permil", "delta 18O/16O of the melt relative to its start"},
+    {"D25MG", "permil",
+     "delta 25Mg/24Mg of the melt relative to its start (or --delta0's reference)"},
+    {"D29SI", "permil", "delta 29Si/28Si of the melt, relative as D25MG"},
+    {"D56FE", "permil", "delta 56Fe/54Fe of the melt, relative as D25MG"},
+    {"D18O", "permil", "delta 18O/16O of the melt, relative as D25MG"},
+    {"D26MG", "permil", "delta 26Mg/24Mg from D25MG by the kinetic mass law, beta 0.5110"},
+    {"D30SI", "permil", "delta 30Si/28Si from D29SI by the kinetic mass law (SiO), beta 0.5061"},
     {"ALPHAACTMG", "1", "the model's actual 25Mg/24Mg fractionation factor of the loss"},
     {"ALPHAACTSI", "1", "the model's actual 29Si/28Si fractionation factor"},
     {"ALPHAACTFE", "1", "the model's actual 56Fe/54Fe fractionation factor"},

@@ -21,6 +21,7 @@
 #include "evolve/droplet_system.h"
 #include "evolve/events.h"
 #include "evolve/output_schedule.h"
+#include "evolve/progress.h"
 #include "evolve/table_row.h"
 #include "integrator/cvodes_integrator.h"
 #include "model/constants.h"
@@ -106,6 +107,8 @@ class Driver {
   void restart(double t);
   void set_stop_time();
   void collect_statistics();
+  void report_progress();
+  void collect_not_reached();
 
   bool row(double t, const double* y);
   void finish(double t, const double* y, Ending ending, std::string reason);
@@ -137,8 +140,12 @@ Result Driver::run() {
   solver_ =
       std::make_unique<CvodesIntegrator>(ode_, solver_settings(options_, system_, atol, roots_));
   set_stop_time();
-  while (!ended_) step();
+  while (!ended_) {
+    step();
+    report_progress();
+  }
   collect_statistics();
+  collect_not_reached();
   return result_;
 }
 
@@ -215,6 +222,7 @@ void Driver::step() {
     roots_reached();
   else if (reached == StepEnd::StopTime)
     stop_time_reached();
+  release_delta_rows(roots_, solver_->state());
 }
 
 // The solver's output time: the t= stop, or without one a second ahead (which bounds the
@@ -287,6 +295,7 @@ void Driver::roots_reached() {
   const std::vector<int> which = solver_->roots_found();
   const FoundRoots found = classify(roots_, which);
   place_rows(roots_, which);
+  hold_delta_rows(roots_, which);
   double* y = solver_->state();
   if (found.limit) return finish(t_, y, Ending::OutOfLimits, limit_reason(*found.limit));
   if (found.stop) return finish(t_, y, Ending::Stopped, stop_reason(*found.stop));
@@ -366,6 +375,26 @@ void Driver::end(Ending ending, std::string reason, double t) {
   result_.reason = std::move(reason);
   result_.time = t;
   ended_ = true;
+}
+
+// After each solver step and at the end, for a front end's progress line.
+void Driver::report_progress() {
+  if (!options_.progress) return;
+  Progress p = progress_of(options_, system_, solver_->time(), solver_->state());
+  p.rows = result_.rows;
+  p.ended = ended_;
+  options_.progress(p);
+}
+
+// The rows asked for that the run did not reach, and its stops at a δ but the one that
+// ended it. (A δ need not move towards its stop at all; the ending itself says that the
+// other stops were not reached.)
+void Driver::collect_not_reached() {
+  result_.not_reached = rows_not_reached(roots_);
+  for (const Stop& s : options_.stops)
+    if (s.kind == Stop::Kind::Delta &&
+        !(result_.ending == Ending::Stopped && result_.reason == stop_text(s)))
+      result_.not_reached.push_back("--until " + stop_text(s));
 }
 
 void Driver::collect_statistics() {

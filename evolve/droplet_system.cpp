@@ -19,7 +19,10 @@ const InputField& field(std::string_view name) { return *find_input_field(name);
 }  // namespace
 
 DropletSystem::DropletSystem(const Inputs& start, const Options& options)
-    : options_(options), start_(start), path_(rec0_, options.cooling, options.path) {
+    : options_(options),
+      start_(start),
+      path_(rec0_, options.cooling, options.path),
+      delta_scale_(options.delta_start) {
   rec0_ = evaluate(start_);
   ++evaluations_;
   if (options_.path) {
@@ -75,6 +78,11 @@ double DropletSystem::fraction(Element e, const double* y) const {
   }
   const int i = kElementOxide[static_cast<int>(e)];
   return present_[i] ? y[i] / N0_[i] : kNaN;
+}
+
+double DropletSystem::delta(Delta d, const double* y) const {
+  const int k = followed_ratio(d);
+  return element_present(kIsotopeElements[k]) ? delta_scale_.delta(d, y[kOxides + k]) : kNaN;
 }
 
 double DropletSystem::radius(const double* y, double T) {

@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "evolve/isotope_mass_law.h"
 #include "evolve/options.h"
 #include "evolve/path.h"
 #include "run/evaluation.h"
@@ -91,6 +92,10 @@ class DropletSystem {
   double fraction(Element e, const double* y) const;
   // The radius of the state's volume at temperature T, without a model evaluation.
   static double radius(const double* y, double T);
+  // The reference of the δ columns: the start, or the one of --delta0.
+  const DeltaScale& delta_scale() const { return delta_scale_; }
+  // δ d of state y, permil (NaN for an element the start holds none of).
+  double delta(Delta d, const double* y) const;
 
   // The model at state y and time t.
   void rates(double t, const double* y, StateRates& s);
@@ -110,6 +115,7 @@ class DropletSystem {
   std::array<bool, kOxides> exhausted_{};
   double O0_ = 0, radius0_ = 0;
   std::int64_t evaluations_ = 0;
+  DeltaScale delta_scale_;
 };
 
 // Why the model's answer at this state means nothing, or an empty text.

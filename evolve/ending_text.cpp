@@ -18,6 +18,12 @@ std::string ending_text(const Result& result) {
   return std::string("the solver failed at t = ") + when + " s: " + result.reason;
 }
 
+std::string not_reached_text(const Result& result) {
+  std::string list;
+  for (const std::string& n : result.not_reached) list += (list.empty() ? "" : ", ") + n;
+  return list.empty() ? list : "not reached: " + list;
+}
+
 Ending more_severe(Ending a, Ending b) {
   auto rank = [](Ending e) {
     return e == Ending::SolverFailed ? 2 : e == Ending::OutOfLimits ? 1 : 0;

@@ -12,6 +12,10 @@ namespace dk::evolve {
 // REASON" or "the solver failed at t = ... s: REASON"; the time to 17 significant digits.
 std::string ending_text(const Result& result);
 
+// "not reached: --at D25MG=5, --until D29SI=4": the rows and stops that the run asked for and
+// did not reach, or "" when it reached them all.
+std::string not_reached_text(const Result& result);
+
 // The more severe of two endings: a solver failure over the model's limits over a stop
 // (the program's statuses 1 over 3 over 0).
 Ending more_severe(Ending a, Ending b);

@@ -9,6 +9,25 @@
 
 namespace dk::evolve {
 
+namespace {
+
+// A δ is reached where the logarithm of its followed ratio is the one at that δ: a root
+// on the state's own component, in either direction. A δ row at the start's own value is
+// the start's row.
+Root delta_root(Root::Kind kind, Delta d, double value, const DropletSystem& system) {
+  Root r{kind, Element::Mg, system.delta_scale().log_at(d, value), 0};
+  r.delta = d;
+  r.given = value;
+  r.reached = kind == Root::Kind::RowDelta && r.value == 0.0;
+  return r;
+}
+
+double delta_root_value(const Root& r, const double* y) {
+  return y[kOxides + followed_ratio(r.delta)] - r.value;
+}
+
+}  // namespace
+
 double time_stop(const Options& options) {
   double until_t = std::numeric_limits<double>::infinity();
   for (const Stop& s : options.stops)
@@ -32,10 +51,15 @@ std::vector<Root> make_roots(const Options& options, const DropletSystem& system
       case Stop::Kind::Temperature:
         roots.push_back({Root::Kind::StopTemperature, Element::Mg, s.value, 0});
         break;
+      case Stop::Kind::Delta:
+        roots.push_back(delta_root(Root::Kind::StopDelta, s.delta, s.value, system));
+        break;
     }
   }
   for (const FractionRows& a : options.at)
     for (double f : a.fractions) roots.push_back({Root::Kind::RowFraction, a.element, f, -1});
+  for (const DeltaRows& a : options.at_delta)
+    for (double v : a.values) roots.push_back(delta_root(Root::Kind::RowDelta, a.delta, v, system));
   roots.push_back({Root::Kind::LimitMgO, Element::Mg, atol[MgO], -1});
   roots.push_back({Root::Kind::LimitRadius, Element::Mg, kSmallestRadius * system.radius0(), -1});
   // Every other oxide present at the start runs out where it falls below its absolute
@@ -60,6 +84,12 @@ void root_values(const std::vector<Root>& roots, const DropletSystem& system, do
         break;
       case Root::Kind::RowFraction:
         g[k] = r.placed ? -1.0 : system.fraction(r.element, y) - r.value;
+        break;
+      case Root::Kind::StopDelta:
+        g[k] = delta_root_value(r, y);
+        break;
+      case Root::Kind::RowDelta:
+        g[k] = r.held != 0 ? r.held : delta_root_value(r, y);
         break;
       case Root::Kind::StopRadius:
       case Root::Kind::LimitRadius:
@@ -96,9 +126,11 @@ FoundRoots classify(const std::vector<Root>& roots, const std::vector<int>& foun
       case Root::Kind::StopFraction:
       case Root::Kind::StopRadius:
       case Root::Kind::StopTemperature:
+      case Root::Kind::StopDelta:
         if (!f.stop) f.stop = &r;
         break;
       case Root::Kind::RowFraction:
+      case Root::Kind::RowDelta:
         f.row = true;
         break;
       case Root::Kind::HydrogenThreshold:
@@ -123,12 +155,39 @@ void reached_below(const std::vector<Root>& roots, Element element, double f,
 
 void place_rows(std::vector<Root>& roots, const std::vector<int>& found) {
   for (std::size_t k = 0; k < roots.size(); ++k)
-    if (found[k] && roots[k].kind == Root::Kind::RowFraction) roots[k].placed = true;
+    if (found[k] && roots[k].kind == Root::Kind::RowFraction)
+      roots[k].placed = roots[k].reached = true;
 }
 
 void place_rows_below(std::vector<Root>& roots, Element element, double f) {
   for (Root& r : roots)
-    if (r.kind == Root::Kind::RowFraction && r.element == element && r.value < f) r.placed = true;
+    if (r.kind == Root::Kind::RowFraction && r.element == element && r.value < f)
+      r.placed = r.reached = true;
+}
+
+void hold_delta_rows(std::vector<Root>& roots, const std::vector<int>& found) {
+  for (std::size_t k = 0; k < roots.size(); ++k)
+    if (found[k] && roots[k].kind == Root::Kind::RowDelta) {
+      roots[k].held = found[k] > 0 ? 1 : -1;
+      roots[k].reached = true;
+    }
+}
+
+void release_delta_rows(std::vector<Root>& roots, const double* y) {
+  for (Root& r : roots)
+    if (r.held != 0 && delta_root_value(r, y) * r.held > 0) r.held = 0;
+}
+
+std::vector<std::string> rows_not_reached(const std::vector<Root>& roots) {
+  std::vector<std::string> out;
+  for (const Root& r : roots) {
+    if (r.reached) continue;
+    if (r.kind == Root::Kind::RowFraction)
+      out.push_back("--at " + std::string(element_name(r.element)) + "=" + shortest_text(r.value));
+    else if (r.kind == Root::Kind::RowDelta)
+      out.push_back("--at " + std::string(delta_name(r.delta)) + "=" + shortest_text(r.given));
+  }
+  return out;
 }
 
 std::string limit_reason(const Root& limit) {
@@ -143,6 +202,8 @@ std::string stop_reason(const Root& stop) {
       return std::string(element_name(stop.element)) + "=" + shortest_text(stop.value);
     case Root::Kind::StopRadius:
       return "r=" + shortest_text(stop.value);
+    case Root::Kind::StopDelta:
+      return std::string(delta_name(stop.delta)) + "=" + shortest_text(stop.given);
     default:
       return "T=" + shortest_text(stop.value);
   }

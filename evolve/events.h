@@ -1,5 +1,5 @@
 // The events of a trajectory that the solver's root finding places: the stops at a
-// fraction, a radius or a temperature, the rows at fractions (--at), the model's limits
+// fraction, a radius, a temperature or a δ, the rows at fractions and δ (--at), the model's limits
 // (MgO gone, the sphere evaporated), an oxide running out, and the hydrogen threshold,
 // where the oxygen pressure changes branch. The stop at a time and the path's corners are
 // the solver's stop times, not roots.
@@ -23,13 +23,16 @@ inline constexpr double kSmallestRadius = 1e-6;
 inline constexpr double kLatestTime = 1e20;
 
 // A root function of (t, y): value - `value` of a fraction, the radius, the temperature,
-// an oxide's content or the hydrogen pressure.
+// an oxide's content, the hydrogen pressure, or the logarithm of an isotope ratio
+// (ln(R/R0), whose value at the δ asked for is `value`).
 struct Root {
   enum class Kind {
     StopFraction,
     StopRadius,
     StopTemperature,
+    StopDelta,
     RowFraction,
+    RowDelta,
     LimitMgO,
     LimitRadius,
     HydrogenThreshold,
@@ -43,6 +46,16 @@ struct Root {
   // the row's own time, where the solver's next step looks for roots again and refuses a
   // root "at and very near" the time it starts from.
   bool placed = false;
+  // For a δ: which, and the δ asked for, permil (`value` is the logarithm it is at).
+  Delta delta = Delta::D25Mg;
+  double given = 0;
+  // A row at a δ just written, held on the side of its value that the crossing went to
+  // (+1 or -1) until the state is strictly on that side: the next step then does not find
+  // it again at the row's own time, and a later crossing back is found as a row of its
+  // own. 0: not held.
+  int held = 0;
+  // A row reached at least once (at the start, for a δ row at the start's own value).
+  bool reached = false;
 };
 
 // The earliest stop at a time, s (infinity for none).
@@ -76,6 +89,15 @@ struct ReachedBelow {
 };
 void reached_below(const std::vector<Root>& roots, Element element, double f,
                    ReachedBelow& reached);
+
+// The rows at a δ found at this time held on the side they crossed to, and the held ones
+// that the state y is strictly on that side of let go.
+void hold_delta_rows(std::vector<Root>& roots, const std::vector<int>& found);
+void release_delta_rows(std::vector<Root>& roots, const double* y);
+
+// The rows asked for that were never reached, as the options give them ("--at Mg=0.05",
+// "--at D25MG=50").
+std::vector<std::string> rows_not_reached(const std::vector<Root>& roots);
 
 // The ending's reason for a limit ("MgO is exhausted ...") or a stop ("Mg=0.1", "r=0.2").
 std::string limit_reason(const Root& limit);

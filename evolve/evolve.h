@@ -8,7 +8,8 @@
 // leave at the record's fluxes times the sphere's area, and each isotope ratio follows
 // d ln(R/R0)/dt = (ALPHAACT - 1) d ln N(element)/dt. CVODES integrates the system (BDF,
 // dense Newton, difference-quotient Jacobian) and its root finding places the stops and
-// the rows asked for at given fractions. docs/evolve.md has the equations and their limits.
+// the rows asked for at given fractions and δ. docs/evolve.md has the equations and their
+// limits.
 //
 // Nothing here touches a file or the console: the rows go to a sink as they are made,
 // one at a time, so that a trajectory of any length takes the same memory.
@@ -22,6 +23,7 @@
 #include "evolve/columns.h"
 #include "evolve/options.h"
 #include "evolve/path.h"
+#include "evolve/progress.h"
 #include "evolve/right_hand_side.h"
 #include "run/evaluation.h"
 
@@ -44,6 +46,10 @@ struct Result {
   // The start's values outside the model's limits that did not end the run, one a field,
   // in dravenkoltar --check's words: "line 8, TEMP: TEMP = 0 K: must be positive (...)".
   std::vector<std::string> warnings;
+  // The rows asked for that the trajectory did not reach and its stops at a δ but the one
+  // that ended it, as the options give them: "--at Mg=0.05", "--at D25MG=50",
+  // "--until D29SI=4".
+  std::vector<std::string> not_reached;
   // Solver statistics; model_evaluations counts calls of dk::evaluate.
   std::int64_t steps = 0, model_evaluations = 0, jacobian_evaluations = 0;
   std::int64_t error_test_failures = 0, nonlinear_failures = 0;

@@ -43,7 +43,8 @@ constexpr int kExitOutOfLimits = 3;
 constexpr const char* kUsage =
     "Usage: dravenkoltar-evolve [--input FILE] [--cooling K_PER_HOUR | --path FILE.csv]\n"
     "                           --until STOP... [--every SECONDS] [--points N]\n"
-    "                           [--at ELEMENT=F1,F2,...]... [--rtol R] [--output FILE]\n"
+    "                           [--at ELEMENT=F1,F2,... | DELTA=V1,V2,...]...\n"
+    "                           [--delta0 DELTA=PERMIL]... [--rtol R] [--output FILE]\n"
     "                           [--set NAME=VALUES]... [--jobs N] [--shard K/N] [--header]\n"
     "       dravenkoltar-evolve --columns | --help | --version\n"
     "\n"
@@ -57,14 +58,21 @@ constexpr const char* kUsage =
     "  --path FILE.csv      conditions against time: header TIME (s) and any of TEMP,\n"
     "                       PTOTAL, PH2; linear between rows, from TIME 0 to the last row,\n"
     "                       which ends the run (default: the file's conditions throughout)\n"
-    "  --until STOP...      t=SECONDS, r=CM, T=K (with a temperature path) or ELEMENT=F,\n"
-    "                       the fraction remaining of Mg, Si, Fe, Na, Ca, Al or O; at least\n"
-    "                       one; the first reached ends the run\n"
+    "  --until STOP...      t=SECONDS, r=CM, T=K (with a temperature path), ELEMENT=F,\n"
+    "                       the fraction remaining of Mg, Si, Fe, Na, Ca, Al or O, or\n"
+    "                       DELTA=PERMIL, a delta column's value (D25MG, D29SI, D56FE,\n"
+    "                       D18O, D26MG, D30SI); at least one; the first reached ends\n"
+    "                       the run\n"
     "  --every SECONDS      a row at every multiple of SECONDS\n"
     "  --points N           N rows logarithmically spaced over the six decades below the\n"
     "                       t= stop\n"
     "  --at ELEMENT=F,...   rows where that element's fraction remaining is F, ...;\n"
-    "                       several may follow one --at, which may be repeated\n"
+    "  --at DELTA=V,...     or where that delta is V permil, at every crossing; the values\n"
+    "                       a list or lin:A:B:N, log:A:B:N; several may follow one --at,\n"
+    "                       which may be repeated\n"
+    "  --delta0 DELTA=V     the start's D25MG, D29SI, D56FE or D18O relative to a\n"
+    "                       reference (DSM3, NBS-28, ...): every delta is then relative\n"
+    "                       to it (default: to the start)\n"
     "  --rtol R             relative tolerance of the solver (default 1e-8)\n"
     "  --output FILE        the table to FILE, which appears when the run ends with status\n"
     "                       0 or 3 (default: standard output)\n"
@@ -110,43 +118,72 @@ std::string column_list() {
   return s;
 }
 
-// Rows to the table, through a buffer of bounded size; progress on a terminal.
+// Rows to the table, through a buffer of bounded size.
 class TableWriter {
  public:
-  explicit TableWriter(dk::table::TableSink& sink) : sink_(sink), progress_(::isatty(2) == 1) {
-    buffer_ = header_line();
-  }
+  explicit TableWriter(dk::table::TableSink& sink) : sink_(sink) { buffer_ = header_line(); }
   void row(const Row& r) {
     append_row(buffer_, r);
-    ++rows_;
     if (buffer_.size() >= 1 << 16) flush();
-    if (progress_) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now - last_ >= std::chrono::milliseconds(200)) {
-        last_ = now;
-        char text[96];
-        const int n = std::snprintf(text, sizeof text, "\rt = %.6g s, r = %.6g cm, %lld rows ",
-                                    r[column_index("TIME")], r[column_index("RADIUS")],
-                                    static_cast<long long>(rows_));
-        (void)dk::write_all(2, text, static_cast<std::size_t>(n));
-        shown_ = true;
-      }
-    }
   }
   void flush() {
     sink_.write(buffer_);
     buffer_.clear();
   }
-  ~TableWriter() {
-    if (shown_) (void)dk::write_all(2, "\n", 1);
-  }
 
  private:
   dk::table::TableSink& sink_;
   std::string buffer_;
-  long long rows_ = 0;
-  bool progress_, shown_ = false;
-  std::chrono::steady_clock::time_point last_{};
+};
+
+// "12 s", "3.5 min", "2.1 h": a wall-clock time left.
+std::string wall_time(double seconds) {
+  char text[32];
+  if (seconds < 60)
+    std::snprintf(text, sizeof text, "%.0f s", seconds);
+  else if (seconds < 3600)
+    std::snprintf(text, sizeof text, "%.1f min", seconds / 60);
+  else
+    std::snprintf(text, sizeof text, "%.1f h", seconds / 3600);
+  return text;
+}
+
+// The progress line on a terminal's standard error, five times a second at most and once
+// at the end with the last state: the time, the radius, the rows, the stop nearest to
+// being reached and how far (evolve/progress.h), and the time left at the pace so far.
+class ProgressLine {
+ public:
+  ProgressLine() : shown_(::isatty(2) == 1), start_(std::chrono::steady_clock::now()) {}
+  void update(const Progress& p) {
+    if (!shown_) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!p.ended && now - last_ < std::chrono::milliseconds(200)) return;
+    last_ = now;
+    // The stop's text is at most a name and a shortest double: the line fits.
+    char text[160];
+    const int n =
+        std::snprintf(text, sizeof text, "\rt = %.6g s, r = %.6g cm, %lld rows, %s %.0f %%", p.time,
+                      p.radius, static_cast<long long>(p.rows), p.nearest.c_str(), 100 * p.reached);
+    std::string line(text, n > 0 ? std::min<std::size_t>(n, sizeof text - 1) : 0);
+    const double elapsed = std::chrono::duration<double>(now - start_).count();
+    // Not before a second has passed: the first steps say little of the pace.
+    if (!p.ended && p.reached > 0 && elapsed >= 1.0)
+      line += ", about " + wall_time(elapsed * (1 - p.reached) / p.reached) + " left";
+    // Blanks over the end of a longer line before it.
+    const std::size_t length = line.size();
+    if (length < width_) line.append(width_ - length, ' ');
+    width_ = length;
+    (void)dk::write_all(2, line.data(), line.size());
+    written_ = true;
+  }
+  ~ProgressLine() {
+    if (written_) (void)dk::write_all(2, "\n", 1);
+  }
+
+ private:
+  bool shown_, written_ = false;
+  std::size_t width_ = 0;
+  std::chrono::steady_clock::time_point start_, last_{};
 };
 
 struct CommandLine {
@@ -172,7 +209,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
          answer("dravenkoltar-evolve " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n");
        }},
       {"--columns", "", false, [&](const std::string&) { answer(column_list()); }},
-      // Each single-valued option once; --until and --at repeat and take several values.
+      // Each single-valued option once; --until, --at and --delta0 repeat and take several
+      // values.
       {"--input", "", true, [&](const std::string& v) { cl.input = v; }, kOnce},
       {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }, kOnce},
       {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
@@ -180,8 +218,8 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
        [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }, kOnce},
       {"--until", "", true, [&](const std::string& v) { o.stops.push_back(parse_stop(v)); }, false,
        kSeveral},
-      {"--at", "", true, [&](const std::string& v) { o.at.push_back(parse_fraction_rows(v)); },
-       false, kSeveral},
+      {"--at", "", true, [&](const std::string& v) { add_rows(o, v); }, false, kSeveral},
+      {"--delta0", "", true, [&](const std::string& v) { add_delta_start(o, v); }, false, kSeveral},
       {"--every", "", true,
        [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); }, kOnce},
       {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
@@ -220,8 +258,8 @@ dk::Inputs load_start(const std::string& path) {
 
 // Above this estimated size a run says how large its table may grow before it starts.
 constexpr double kLargeOutput = 1e9;
-// The mean length of a value and its comma in the table (46 columns), measured on the
-// example's trajectories.
+// The mean length of a value and its comma in the table, measured on the example's
+// trajectories.
 constexpr double kBytesPerValue = 19;
 
 // One line on standard error when --every asks for a table above kLargeOutput before the
@@ -247,9 +285,12 @@ void warn_if_large(const Options& o) {
 // The trajectory into its table: standard output, or --output FILE.
 Result write_table(const dk::Inputs& start, const Options& o,
                    const std::optional<std::string>& output) {
+  ProgressLine line;
+  Options with_progress = o;
+  with_progress.progress = [&](const Progress& p) { line.update(p); };
   auto finish = [&](dk::table::TableSink& sink) {
     TableWriter writer(sink);
-    const Result r = evolve(start, o, [&](const Row& row) { writer.row(row); });
+    const Result r = evolve(start, with_progress, [&](const Row& row) { writer.row(row); });
     writer.flush();
     return r;
   };
@@ -277,10 +318,13 @@ int exit_status(Ending ending) {
   return kExitFailure;
 }
 
-// The warnings and the ending on standard error, and the ending's status.
+// The warnings, the rows and stops not reached, and the ending, last, on standard error;
+// the ending's status.
 int report_ending(const Result& result) {
   for (const std::string& w : result.warnings)
     dk::print_error("dravenkoltar-evolve", "warning: " + w);
+  if (const std::string missed = not_reached_text(result); !missed.empty())
+    dk::print_error("dravenkoltar-evolve", missed);
   dk::print_error("dravenkoltar-evolve", ending_text(result));
   return exit_status(result.ending);
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/axis.h"
 #include "core/command_line.h"
 #include "core/decimal_digits.h"
 #include "core/number_text.h"
@@ -15,6 +16,52 @@ namespace {
 
 constexpr std::array<std::string_view, kElementCount> kElementNames = {"Mg", "Si", "Fe", "Na",
                                                                        "Ca", "Al", "O"};
+
+// "D25MG, D29SI, D56FE, D18O, D26MG, D30SI".
+std::string delta_list() {
+  std::string s;
+  for (std::string_view name : delta_names()) s += (s.empty() ? "" : ", ") + std::string(name);
+  return s;
+}
+
+// The values after NAME= of an --at text: V1,V2,... (each a number of the option grammar)
+// or lin:A:B:N, log:A:B:N (core/axis.h), each of which `fits`; `unfit` says why one does
+// not ("is not a fraction between 0 and 1").
+std::vector<double> row_values(std::string_view text, bool (*fits)(double), const char* unfit) {
+  const std::string_view values = text.substr(text.find('=') + 1);
+  const std::string context = "--at " + dk::quoted_text(text);
+  std::vector<double> out;
+  if (values.starts_with("lin:") || values.starts_with("log:")) {
+    std::optional<dk::Axis> axis;
+    try {
+      axis = dk::Axis::parse_values(values, context);
+    } catch (const dk::BadInput& e) {
+      throw BadOptions(e.what());
+    }
+    if (axis->size() > kMostRowValues)
+      throw BadOptions(context + ": at most " + std::to_string(kMostRowValues) + " values, not " +
+                       std::to_string(axis->size()));
+    for (std::uint64_t i = 0; i < axis->size(); ++i) {
+      const double v = axis->value(i);
+      if (!fits(v)) throw BadOptions(context + ": " + shortest_text(v) + " " + unfit);
+      out.push_back(v);
+    }
+    return out;
+  }
+  std::string_view list = values;
+  while (true) {
+    const std::size_t comma = list.find(',');
+    const std::string_view item = list.substr(0, comma);
+    const std::optional<double> v = dk::option_number(item);
+    if (!v || !fits(*v)) throw BadOptions(context + ": " + dk::quoted_text(item) + " " + unfit);
+    out.push_back(*v);
+    if (out.size() > kMostRowValues)
+      throw BadOptions(context + ": at most " + std::to_string(kMostRowValues) + " values");
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return out;
+}
 
 // The solver's settings and the timed rows.
 void check_numbers(const Options& o) {
@@ -40,6 +87,22 @@ std::string none_at_start(std::string_view option, Element e) {
          "=...: the melt holds none of that element at the start";
 }
 
+// The element of a δ's ratio.
+Element delta_element(Delta d) {
+  constexpr std::array<Element, kFollowedRatios> kRatioElements = {Element::Mg, Element::Si,
+                                                                   Element::Fe, Element::O};
+  return kRatioElements[followed_ratio(d)];
+}
+
+std::string none_at_start(std::string_view option, Delta d) {
+  return std::string(option) + " " + std::string(delta_name(d)) + "=...: the melt holds none of " +
+         std::string(element_name(delta_element(d))) + " at the start";
+}
+
+// A δ of a ratio above 0: δ > -1000 permil, finite.
+bool possible_delta(double v) { return std::isfinite(v) && v > -1000.0; }
+constexpr const char* kImpossibleDelta = "a delta must be finite and above -1000 permil";
+
 // Whether the temperature path from `start` K passes through T.
 bool temperature_reached(const Options& o, double start, double T) {
   if (o.cooling) return *o.cooling > 0 ? T < start : *o.cooling < 0 && T > start;
@@ -50,7 +113,17 @@ bool temperature_reached(const Options& o, double start, double T) {
 // The stops, and --points, which counts down from the t= stop.
 void check_stops(const Options& o, const ElementsHeld& held, double start_temp) {
   int time_stops = 0;
+  const DeltaScale scale(o.delta_start);
   for (const Stop& s : o.stops) {
+    if (s.kind == Stop::Kind::Delta) {
+      if (!possible_delta(s.value)) throw BadOptions(std::string("--until: ") + kImpossibleDelta);
+      if (!held[static_cast<int>(delta_element(s.delta))])
+        throw BadOptions(none_at_start("--until", s.delta));
+      if (scale.log_at(s.delta, s.value) == 0.0)
+        throw BadOptions("--until " + stop_text(s) + ": the start's own " +
+                         std::string(delta_name(s.delta)) + "; a stop lies ahead of the start");
+      continue;
+    }
     if (!(std::isfinite(s.value) && s.value > 0))
       throw BadOptions("a stop's value must be finite and above 0");
     switch (s.kind) {
@@ -76,6 +149,7 @@ void check_stops(const Options& o, const ElementsHeld& held, double start_temp) 
                            shortest_text(start_temp) + " K never reaches it");
         break;
       case Stop::Kind::Radius:
+      case Stop::Kind::Delta:
         break;
     }
   }
@@ -89,6 +163,17 @@ void check_fraction_rows(const Options& o, const ElementsHeld& held) {
       if (!(f > 0 && f < 1))
         throw BadOptions("--at: a fraction remaining must lie between 0 and 1");
   }
+}
+
+void check_delta_rows(const Options& o, const ElementsHeld& held) {
+  for (const DeltaRows& a : o.at_delta) {
+    if (!held[static_cast<int>(delta_element(a.delta))])
+      throw BadOptions(none_at_start("--at", a.delta));
+    for (double v : a.values)
+      if (!possible_delta(v)) throw BadOptions(std::string("--at: ") + kImpossibleDelta);
+  }
+  for (const std::optional<double>& d0 : o.delta_start)
+    if (d0 && !possible_delta(*d0)) throw BadOptions(std::string("--delta0: ") + kImpossibleDelta);
 }
 
 // What parse_path makes sure of, for a path made otherwise.
@@ -116,7 +201,7 @@ std::optional<Element> find_element(std::string_view name) {
 Stop parse_stop(std::string_view text) {
   const std::size_t eq = text.find('=');
   if (eq == std::string_view::npos)
-    throw BadOptions("--until needs t=SECONDS, r=CM, T=K or ELEMENT=FRACTION, not " +
+    throw BadOptions("--until needs t=SECONDS, r=CM, T=K, ELEMENT=FRACTION or DELTA=PERMIL, not " +
                      dk::quoted_text(text));
   const std::string_view what = text.substr(0, eq);
   const std::optional<double> v = dk::option_number(text.substr(eq + 1));
@@ -131,14 +216,40 @@ Stop parse_stop(std::string_view text) {
                                           : Stop::Kind::Temperature;
     return Stop{kind, Element::Mg, *v};
   }
+  if (const std::optional<Delta> d = find_delta(what)) {
+    if (!possible_delta(*v))
+      throw BadOptions("--until " + dk::quoted_text(text) + ": " + kImpossibleDelta);
+    return Stop{Stop::Kind::Delta, Element::Mg, *v, *d};
+  }
   const std::optional<Element> e = find_element(what);
-  if (!e)
+  if (!e) {
+    std::vector<std::string_view> names = {"t", "r", "T"};
+    names.insert(names.end(), kElementNames.begin(), kElementNames.end());
+    names.insert(names.end(), delta_names().begin(), delta_names().end());
     throw BadOptions("--until " + dk::quoted_text(text) + ": " + dk::quoted_text(what) +
-                     " is none of t, r, T, Mg, Si, Fe, Na, Ca, Al, O");
+                     " is none of t, r, T, Mg, Si, Fe, Na, Ca, Al, O, " + delta_list() +
+                     dk::did_you_mean(what, names));
+  }
   if (!(*v > 0 && *v < 1))
     throw BadOptions("--until " + dk::quoted_text(text) +
                      ": a fraction remaining must lie between 0 and 1");
   return Stop{Stop::Kind::Fraction, *e, *v};
+}
+
+std::string stop_text(const Stop& stop) {
+  switch (stop.kind) {
+    case Stop::Kind::Time:
+      return "t=" + shortest_text(stop.value);
+    case Stop::Kind::Radius:
+      return "r=" + shortest_text(stop.value);
+    case Stop::Kind::Temperature:
+      return "T=" + shortest_text(stop.value);
+    case Stop::Kind::Fraction:
+      return std::string(element_name(stop.element)) + "=" + shortest_text(stop.value);
+    case Stop::Kind::Delta:
+      break;
+  }
+  return std::string(delta_name(stop.delta)) + "=" + shortest_text(stop.value);
 }
 
 FractionRows parse_fraction_rows(std::string_view text) {
@@ -149,20 +260,68 @@ FractionRows parse_fraction_rows(std::string_view text) {
     throw BadOptions(
         "--at needs ELEMENT=F1,F2,... with ELEMENT one of Mg, Si, Fe, Na, Ca, Al, O, not " +
         dk::quoted_text(text));
-  FractionRows rows{*e, {}};
-  std::string_view list = text.substr(eq + 1);
-  while (true) {
-    const std::size_t comma = list.find(',');
-    const std::string_view item = list.substr(0, comma);
-    const std::optional<double> v = dk::option_number(item);
-    if (!v || !(*v > 0 && *v < 1))
-      throw BadOptions("--at " + dk::quoted_text(text) + ": " + dk::quoted_text(item) +
-                       " is not a fraction between 0 and 1");
-    rows.fractions.push_back(*v);
-    if (comma == std::string_view::npos) break;
-    list.remove_prefix(comma + 1);
+  return {*e,
+          row_values(
+              text, [](double f) { return f > 0 && f < 1; }, "is not a fraction between 0 and 1")};
+}
+
+DeltaRows parse_delta_rows(std::string_view text) {
+  const std::size_t eq = text.find('=');
+  const std::optional<Delta> d =
+      eq == std::string_view::npos ? std::nullopt : find_delta(text.substr(0, eq));
+  if (!d)
+    throw BadOptions("--at needs DELTA=V1,V2,... with DELTA one of " + delta_list() + ", not " +
+                     dk::quoted_text(text));
+  return {*d, row_values(text, possible_delta, "is not a delta above -1000 permil")};
+}
+
+void add_rows(Options& options, std::string_view text) {
+  const std::size_t eq = text.find('=');
+  const std::string_view name = text.substr(0, eq);
+  if (eq != std::string_view::npos && find_delta(name)) {
+    options.at_delta.push_back(parse_delta_rows(text));
+    return;
   }
-  return rows;
+  if (eq == std::string_view::npos || !find_element(name)) {
+    std::vector<std::string_view> names(kElementNames.begin(), kElementNames.end());
+    names.insert(names.end(), delta_names().begin(), delta_names().end());
+    throw BadOptions(
+        "--at needs ELEMENT=F1,F2,... (ELEMENT one of Mg, Si, Fe, Na, Ca, Al, O) or "
+        "DELTA=V1,V2,... (DELTA one of " +
+        delta_list() + "), not " + dk::quoted_text(text) +
+        (eq == std::string_view::npos ? "" : dk::did_you_mean(name, names)));
+  }
+  options.at.push_back(parse_fraction_rows(text));
+}
+
+DeltaStart parse_delta_start(std::string_view text) {
+  const std::size_t eq = text.find('=');
+  const std::string_view name = text.substr(0, eq);
+  const std::optional<Delta> d = eq == std::string_view::npos ? std::nullopt : find_delta(name);
+  if (d && followed_ratio(*d) != static_cast<int>(*d))
+    throw BadOptions("--delta0 " + dk::quoted_text(text) + ": the start's " + std::string(name) +
+                     " follows from its " +
+                     std::string(delta_name(static_cast<Delta>(followed_ratio(*d)))) +
+                     " by the mass law; give that one");
+  if (!d) {
+    const std::array<std::string_view, kFollowedRatios> names = {"D25MG", "D29SI", "D56FE", "D18O"};
+    throw BadOptions(
+        "--delta0 needs DELTA=PERMIL with DELTA one of D25MG, D29SI, D56FE, D18O, not " +
+        dk::quoted_text(text) +
+        (eq == std::string_view::npos ? "" : dk::did_you_mean(name, names)));
+  }
+  const std::optional<double> v = dk::option_number(text.substr(eq + 1));
+  if (!v || !possible_delta(*v))
+    throw BadOptions("--delta0 " + dk::quoted_text(text) + ": " +
+                     dk::quoted_text(text.substr(eq + 1)) + " is not a delta above -1000 permil");
+  return {*d, *v};
+}
+
+void add_delta_start(Options& options, std::string_view text) {
+  const DeltaStart d = parse_delta_start(text);
+  std::optional<double>& slot = options.delta_start[followed_ratio(d.delta)];
+  if (slot) throw BadOptions("--delta0 " + std::string(delta_name(d.delta)) + " given twice");
+  slot = d.value;
 }
 
 // In the order the rules have always been checked in, so that options that break several
@@ -172,6 +331,7 @@ void check_options(const Options& options, const ElementsHeld& held, double star
   check_numbers(options);
   check_stops(options, held, start_temp);
   check_fraction_rows(options, held);
+  check_delta_rows(options, held);
   if (options.path) check_path(*options.path);
 }
 
@@ -181,7 +341,8 @@ constexpr std::uint64_t kMostPoints = 1000000;
 void check_has_stop(const Options& options) {
   if (options.stops.empty())
     throw BadOptions(
-        "no stop: give at least one --until (t=SECONDS, r=CM, T=K or ELEMENT=FRACTION)");
+        "no stop: give at least one --until (t=SECONDS, r=CM, T=K, ELEMENT=FRACTION or "
+        "DELTA=PERMIL)");
 }
 
 double every_seconds(double seconds) {

@@ -8,13 +8,17 @@
 #include <functional>
 #include <limits>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "evolve/bad_options.h"
+#include "evolve/isotope_mass_law.h"
 #include "evolve/path.h"
 
 namespace dk::evolve {
+
+struct Progress;  // evolve/progress.h
 
 // The elements whose fraction remaining is followed, in column order.
 enum class Element { Mg, Si, Fe, Na, Ca, Al, O };
@@ -25,20 +29,43 @@ std::optional<Element> find_element(std::string_view name);
 
 // A condition that ends the run when the trajectory reaches it.
 struct Stop {
-  enum class Kind { Time, Fraction, Radius, Temperature };
+  enum class Kind { Time, Fraction, Radius, Temperature, Delta };
   Kind kind;
   Element element = Element::Mg;  // Fraction only
-  double value;
+  double value;                   // s, 1, cm, K or permil
+  Delta delta = Delta::D25Mg;     // Delta only
 };
-// "t=3600", "Mg=0.1", "r=0.1", "T=1500". Throws BadOptions.
+// "t=3600", "Mg=0.1", "r=0.1", "T=1500", "D25MG=5" (any finite δ above -1000 permil, as
+// the table writes it). Throws BadOptions.
 Stop parse_stop(std::string_view text);
+// The stop as it is given: "Mg=0.1", "D25MG=-2.5".
+std::string stop_text(const Stop& stop);
 
-// Rows at given fractions remaining of one element: "Mg=0.9,0.7,0.5". Throws BadOptions.
+// Rows at given fractions remaining of one element: "Mg=0.9,0.7,0.5" or
+// "Mg=lin:0.9:0.1:9" (core/axis.h). Throws BadOptions.
 struct FractionRows {
   Element element;
   std::vector<double> fractions;
 };
 FractionRows parse_fraction_rows(std::string_view text);
+
+// Rows at given values of a δ, permil, at every crossing in either direction:
+// "D25MG=5,10", "D29SI=lin:-1:1:5". Throws BadOptions.
+struct DeltaRows {
+  Delta delta;
+  std::vector<double> values;
+};
+DeltaRows parse_delta_rows(std::string_view text);
+
+// The most values one --at gives (a range's N).
+inline constexpr std::uint64_t kMostRowValues = 100000;
+
+// --delta0 NAME=PERMIL: the start's δ of a followed ratio relative to a reference.
+struct DeltaStart {
+  Delta delta;  // D25MG, D29SI, D56FE or D18O
+  double value;
+};
+DeltaStart parse_delta_start(std::string_view text);
 
 struct Options {
   // The path: isothermal at the start's conditions unless one of these is given.
@@ -52,6 +79,11 @@ struct Options {
   int points = 0;    // rows logarithmically spaced over `decades` decades below the t= stop
   double decades = 6;
   std::vector<FractionRows> at;
+  std::vector<DeltaRows> at_delta;
+
+  // The start's δ relative to a reference (--delta0); unset, every δ is relative to the
+  // start. Every δ column, row and stop is relative to the same reference.
+  DeltaStarts delta_start;
 
   // Tolerances: relative for every component; absolute 1e-12 for the isotope logarithms,
   // and for each oxide oxide_atol times its start (times the total moles for an absent one).
@@ -66,12 +98,20 @@ struct Options {
   // Called before every solver step (a front end's check for an interrupt, which a run
   // without rows would otherwise not meet); may throw, and evolve() cleans up and rethrows.
   std::function<void()> each_step;
+  // Called after every solver step and once at the end with how far the run has come
+  // (evolve/progress.h); may throw as each_step may.
+  std::function<void(const Progress&)> progress;
 };
 
 // Which elements the start holds, by Element: a fraction of one it holds none of cannot be
 // followed.
 using ElementsHeld = std::array<bool, kElementCount>;
 inline constexpr ElementsHeld kEveryElementHeld = {true, true, true, true, true, true, true};
+
+// An --at text to the rows it asks for: fractions ("Mg=0.9") or a δ ("D25MG=5").
+void add_rows(Options& options, std::string_view text);
+// A --delta0 text to the start's δ it sets; a second one of the same ratio is refused.
+void add_delta_start(Options& options, std::string_view text);
 
 // Throws BadOptions, naming the first rule broken, for options that cannot describe a run
 // from a start that holds `held` at start_temp K (NaN: any), as a T= stop that the

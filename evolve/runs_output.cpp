@@ -49,6 +49,8 @@ class RunsTable final : public RunsReceiver {
     const std::string name = run_name(runs_, i, values);
     for (const std::string& w : warnings_.fresh(name, result))
       print_error(kProgram, "warning: " + w);
+    if (const std::string missed = not_reached_text(result); !missed.empty())
+      print_error(kProgram, name + ": " + missed);
     print_error(kProgram, name + ": " + ending_text(result));
     worst_ = more_severe(worst_, result.ending);
     rows_ += result.rows;

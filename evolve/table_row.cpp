@@ -18,8 +18,9 @@ constexpr std::array<int, kOxides> kWeightColumns = {
 constexpr std::array<int, kElementCount> kFractionColumns = {
     column_index("F_MG"), column_index("F_SI"), column_index("F_FE"), column_index("F_NA"),
     column_index("F_CA"), column_index("F_AL"), column_index("F_O")};
-constexpr std::array<int, kIsotopeRatios> kDeltaColumns = {
-    column_index("D25MG"), column_index("D29SI"), column_index("D56FE"), column_index("D18O")};
+constexpr std::array<int, kDeltaCount> kDeltaColumns = {
+    column_index("D25MG"), column_index("D29SI"), column_index("D56FE"),
+    column_index("D18O"),  column_index("D26MG"), column_index("D30SI")};
 constexpr std::array<int, kOxides> kFluxColumns = {column_index("JMG"), column_index("JSI"),
                                                    column_index("JFE"), column_index("JNA"),
                                                    column_index("JCA"), column_index("JAL")};
@@ -44,9 +45,8 @@ Row make_row(double t, const double* y, const StateRates& s, const DropletSystem
   for (int i = 0; i < kOxides; ++i) row[kWeightColumns[i]] = wt[i];
   for (int e = 0; e < kElementCount; ++e)
     row[kFractionColumns[e]] = system.fraction(static_cast<Element>(e), y);
-  for (int k = 0; k < kIsotopeRatios; ++k)
-    row[kDeltaColumns[k]] =
-        system.element_present(kIsotopeElements[k]) ? std::expm1(y[kOxides + k]) * 1000.0 : kNaN;
+  for (int k = 0; k < kDeltaCount; ++k)
+    row[kDeltaColumns[k]] = system.delta(static_cast<Delta>(k), y);
   row[column_index("ALPHAACTMG")] = r.ALPHAACTMG;
   row[column_index("ALPHAACTSI")] = r.ALPHAACTSI;
   row[column_index("ALPHAACTFE")] = r.ALPHAACTFE;

@@ -15,10 +15,11 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # sample, 2e-4 bar of H2. The partial-saturation rows change its temperature and gas.
 CAI_INPUT = os.path.join(HERE, "cai-1873K.dat")
 
-# Atomic masses (u) for the mass-law conversion of the published 26/24 and 30/28 factors.
-M24MG, M25MG, M26MG = 23.98504170, 24.98583696, 25.98259297
-M28SI, M29SI, M30SI = 27.97692653, 28.97649466, 29.97377014
-M16O = 15.99491462
+# Atomic masses (u) for the mass-law conversion of the published 26/24 and 30/28 factors:
+# the library's (core/isotope_masses.h), the ones its D26MG and D30SI columns use.
+M24MG, M25MG, M26MG = (dk.ATOMIC_MASSES[i] for i in ("24Mg", "25Mg", "26Mg"))
+M28SI, M29SI, M30SI = (dk.ATOMIC_MASSES[i] for i in ("28Si", "29Si", "30Si"))
+M16O = dk.ATOMIC_MASSES["16O"]
 
 
 def bisect(low, high, above, steps=200):

@@ -26,6 +26,7 @@ from collections import namedtuple as _namedtuple
 from collections.abc import Mapping as _Mapping
 import numbers as _numbers
 import os as _os
+import types as _types
 import warnings as _warnings
 
 import numpy as _np
@@ -35,6 +36,7 @@ from ._core import InputError, InputWarning, Inputs, Record, __version__
 
 __all__ = [
     "__version__",
+    "ATOMIC_MASSES",
     "Ablation",
     "Column",
     "InputError",
@@ -56,6 +58,10 @@ __all__ = [
 ]
 
 _Mapping.register(Record)
+
+# The atomic masses of the Mg, Si and O isotopes (u) that the trajectory's mass law and the
+# validation page's conversions use, by isotope: ATOMIC_MASSES["25Mg"]. Read-only.
+ATOMIC_MASSES = _types.MappingProxyType(dict(_core._atomic_masses()))
 
 
 # What a pickled Inputs or Record is made from (their __reduce__ names these functions).
@@ -266,11 +272,14 @@ class Trajectory(dict):
     when ``limited`` is True, why the model left its limits (the message that
     ``dravenkoltar-evolve`` ends with status 3 on); the rows up to there are complete.
     ``stats`` holds the solver's counts: steps, model_evaluations (calls of the model),
-    jacobian_evaluations, error_test_failures, nonlinear_failures."""
+    jacobian_evaluations, error_test_failures, nonlinear_failures. ``not_reached`` lists
+    the rows, and the stops at a δ, asked for that the run did not reach, as the program
+    names them on standard error (``"--at D25MG=50"``, ``"--until D29SI=4"``)."""
 
     stopped_by = None
     limited = False
     stats = None
+    not_reached = ()
 
     def to_pandas(self):
         """The columns as a pandas.DataFrame (pandas must be importable)."""
@@ -291,8 +300,9 @@ def _number_text(name, value):
 
 
 def _option_texts(name, value, many):
-    """The program's text forms of ``until`` or ``at``: a mapping (``{"Mg": 0.1}``,
-    ``{"Mg": [0.9, 0.5]}``), one text (``"Mg=0.1"``) or a list of texts."""
+    """The program's text forms of ``until``, ``at`` or ``delta0``: a mapping
+    (``{"Mg": 0.1}``, ``{"Mg": [0.9, 0.5]}``, ``{"Mg": "lin:0.9:0.1:9"}``), one text
+    (``"Mg=0.1"``) or a list of texts."""
     if value is None:
         return []
     if isinstance(value, str):
@@ -300,10 +310,12 @@ def _option_texts(name, value, many):
     if isinstance(value, _Mapping):
         texts = []
         for key, v in value.items():
-            if many:
-                if isinstance(v, str) or not hasattr(v, "__iter__"):
+            if many and not isinstance(v, str):
+                if not hasattr(v, "__iter__"):
                     v = [v]
                 v = ",".join(_number_text(f"{name}[{key!r}]", x) for x in v)
+            elif many:
+                pass  # the program's own text of the values: "0.9,0.5", "lin:0.9:0.1:9"
             else:
                 v = _number_text(f"{name}[{key!r}]", v)
             texts.append(f"{key}={v}")
@@ -360,13 +372,15 @@ def _integrator(name, what):
     return impl
 
 
-def _evolve_arguments(until, every, points, at, cooling, path, rtol):
+def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0):
     """The options of evolve and evolve_many as the library takes them: (stops, every,
-    points, rows at, cooling, path table, its name, rtol). The values are converted here;
+    points, rows at, the start's delta, cooling, path table, its name, rtol). The values are
+    converted here;
     every rule they must keep is the library's, as for dravenkoltar-evolve's options (a
     ValueError with its message)."""
     stops = _option_texts("until", until, many=False)
     rows_at = _option_texts("at", at, many=True)
+    starts = _option_texts("delta0", delta0, many=False)
     if every is not None:
         every = _real_number("every", every)
     if points is not None:
@@ -379,33 +393,36 @@ def _evolve_arguments(until, every, points, at, cooling, path, rtol):
     if rtol is not None:
         rtol = _real_number("rtol", rtol)
     table, table_name = _path_table(path)
-    return stops, every, points, rows_at, cooling, table, table_name, rtol
+    return stops, every, points, rows_at, starts, cooling, table, table_name, rtol
 
 
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
-           rtol=None):
+           rtol=None, delta0=None):
     """The droplet through time, as ``dravenkoltar-evolve`` integrates it: every value
     equals that program's table for the same options, bit for bit.
 
     ``until``: the stops, the first reached ends the run: a mapping such as
     ``{"t": 3600.0}`` or ``{"Mg": 0.1, "r": 0.01}``, or the program's texts (``"Mg=0.1"`` or
-    a list of them); keys ``t`` (s), ``r`` (cm), ``T`` (K, with a temperature path) or an
-    element (Mg, Si, Fe, Na, Ca, Al, O: the fraction remaining). ``every``: a row at every
-    multiple of these seconds. ``points``: that many rows logarithmically spaced over the
-    six decades below the ``t`` stop. ``at``: rows at fractions remaining,
-    ``{"Mg": [0.9, 0.7, 0.5]}`` or ``"Mg=0.9,0.7,0.5"``. ``cooling``: K per hour, from the
-    start's TEMP. ``path``: a CSV file as ``--path`` reads it, or a mapping of arrays with
-    ``TIME`` and any of ``TEMP``, ``PTOTAL``, ``PH2``. ``rtol``: the solver's relative
-    tolerance (default 1e-8).
+    a list of them); keys ``t`` (s), ``r`` (cm), ``T`` (K, with a temperature path), an
+    element (Mg, Si, Fe, Na, Ca, Al, O: the fraction remaining) or a δ column (D25MG,
+    D29SI, D56FE, D18O, D26MG, D30SI: ‰). ``every``: a row at every multiple of these
+    seconds. ``points``: that many rows logarithmically spaced over the six decades below
+    the ``t`` stop. ``at``: rows at fractions remaining or at δ values (at every
+    crossing), ``{"Mg": [0.9, 0.7, 0.5], "D25MG": [5.0]}``, ``"Mg=0.9,0.7,0.5"`` or
+    ``"D25MG=lin:0:10:11"``. ``delta0``: the start's δ relative to a reference,
+    ``{"D25MG": -0.3, "D29SI": -0.2}`` or texts ``"D25MG=-0.3"``; every δ is then relative
+    to that reference. ``cooling``: K per hour, from the start's TEMP. ``path``: a CSV file
+    as ``--path`` reads it, or a mapping of arrays with ``TIME`` and any of ``TEMP``,
+    ``PTOTAL``, ``PH2``. ``rtol``: the solver's relative tolerance (default 1e-8).
 
     Returns a Trajectory; a model-limit stop is reported on it (``limited``,
-    ``stopped_by``), not raised. Options that cannot describe a run raise ValueError with
+    ``stopped_by``), not raised, and the rows and δ stops not reached on ``not_reached``. Options that cannot describe a run raise ValueError with
     the library's message (which names the program's option: ``--until 'Mg=2': ...``); a
     solver failure raises RuntimeError; Ctrl-C interrupts a long run (KeyboardInterrupt).
     """
     impl = _integrator("_evolve", "dravenkoltar.evolve")
-    names, arrays, stopped_by, limited, stats, value_warnings = impl(
-        inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol))
+    names, arrays, stopped_by, limited, stats, value_warnings, not_reached = impl(
+        inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol, delta0))
     # The start's values outside the model's limits that did not end the run, one a
     # field, in the words of dravenkoltar --check.
     for text in value_warnings:
@@ -414,6 +431,7 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     out.stopped_by = stopped_by
     out.limited = limited
     out.stats = stats
+    out.not_reached = list(not_reached)
     return out
 
 
@@ -425,14 +443,15 @@ class Trajectories(dict):
     column (TEMP, PH2, RADIUS ...) is that column, whose value in a run's row at TIME 0 is
     the run's.
 
-    ``runs`` is the number of runs of the whole grid (of all its shards). ``stopped_by``
-    and ``limited`` map each RUN of this table to what ended it, as a Trajectory's
-    attributes of the same names say; a run whose start is outside the model's limits has
+    ``runs`` is the number of runs of the whole grid (of all its shards). ``stopped_by``,
+    ``limited`` and ``not_reached`` map each RUN of this table to what ended it and which
+    rows and stops it did not reach, as a Trajectory's attributes of the same names say; a run whose start is outside the model's limits has
     no row but is there."""
 
     runs = 0
     stopped_by = None
     limited = None
+    not_reached = None
 
     def to_pandas(self):
         """The columns as a pandas.DataFrame (pandas must be importable)."""
@@ -442,7 +461,8 @@ class Trajectories(dict):
 
 
 def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=None, every=None,
-                points=None, at=None, cooling=None, path=None, rtol=None, **fields):
+                points=None, at=None, cooling=None, path=None, rtol=None, delta0=None,
+                **fields):
     """Many trajectories with the same options, each from ``inputs`` with a few fields set
     to that run's values: every run's rows equal those of ``evolve`` (and of
     ``dravenkoltar-evolve``) for its start, bit for bit.
@@ -455,8 +475,8 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     ``shard=(K, N)`` makes only the K-th of N contiguous blocks of the runs, RUN counted
     over the whole grid. ``progress`` shows a tqdm bar of the runs done on standard error
     when it is a terminal (none elsewhere). ``until``, ``every``, ``points``, ``at``,
-    ``cooling``, ``path`` and ``rtol`` are those of ``evolve``; TEMP, PTOTAL or PH2 cannot
-    be varied beside a path that has a column of that name.
+    ``cooling``, ``path``, ``rtol`` and ``delta0`` are those of ``evolve``; TEMP, PTOTAL or
+    PH2 cannot be varied beside a path that has a column of that name.
 
     Returns a Trajectories table. Options that cannot describe a run raise ValueError
     before any run, naming the first run they cannot describe (``run 2 (TEMP=1900):
@@ -477,7 +497,7 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
         raise ValueError(f"shard needs 1 <= K <= N, not {shard!r}")
     names = list(fields)
     values = [_as_values(name, a) for name, a in fields.items()]
-    options = _evolve_arguments(until, every, points, at, cooling, path, rtol)
+    options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0)
     bar = _ProgressBar() if progress else None
     try:
         out_names, out_arrays, total, endings, value_warnings = impl(
@@ -489,8 +509,9 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
         _warnings.warn(text, stacklevel=2)
     out = Trajectories(zip(out_names, out_arrays))
     out.runs = total
-    out.stopped_by = {run: reason for run, reason, _ in endings}
-    out.limited = {run: limited for run, _, limited in endings}
+    out.stopped_by = {run: reason for run, reason, _, _ in endings}
+    out.limited = {run: limited for run, _, limited, _ in endings}
+    out.not_reached = {run: list(missed) for run, _, _, missed in endings}
     return out
 
 

@@ -17,11 +17,12 @@
 
 namespace dk::python {
 
-void register_inputs(pybind11::module_& m);   // InputError, Inputs (inputs.cpp)
-void register_record(pybind11::module_& m);   // Record, compute, RECORD_NAMES (record.cpp)
-void register_sweep(pybind11::module_& m);    // _sweep, _evaluate_only, MAX_JOBS (sweep.cpp)
-void register_run(pybind11::module_& m);      // _run (run.cpp)
-void register_columns(pybind11::module_& m);  // _columns (columns.cpp)
+void register_inputs(pybind11::module_& m);          // InputError, Inputs (inputs.cpp)
+void register_record(pybind11::module_& m);          // Record, compute, RECORD_NAMES (record.cpp)
+void register_sweep(pybind11::module_& m);           // _sweep, _evaluate_only, MAX_JOBS (sweep.cpp)
+void register_run(pybind11::module_& m);             // _run (run.cpp)
+void register_columns(pybind11::module_& m);         // _columns (columns.cpp)
+void register_isotope_masses(pybind11::module_& m);  // _atomic_masses (isotope_masses.cpp)
 // _evolve, _evolve_columns (evolve.cpp, built only with the evolve layer)
 void register_evolve(pybind11::module_& m);
 // _evolve_many (evolve_many.cpp, built only with the evolve layer)

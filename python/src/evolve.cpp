@@ -1,9 +1,10 @@
 // _evolve: a trajectory integrated by the evolve layer, its columns as NumPy arrays; and
 // _evolve_columns, the columns that dravenkoltar-evolve writes.
 //
-// The stops, rows and path come in the program's own text forms ("Mg=0.1", "Mg=0.9,0.7",
-// the path table), read by the library's parsers, so that every option means what it
-// means to dravenkoltar-evolve and a bad one is a ValueError with the library's message.
+// The stops, rows, start's δ and path come in the program's own text forms ("Mg=0.1",
+// "Mg=0.9,0.7", "D25MG=5", "D25MG=-0.3", the path table), read by the library's parsers, so that
+// every option means what it means to dravenkoltar-evolve and a bad one is a ValueError with the
+// library's message.
 #include <pybind11/numpy.h>
 
 #include <array>
@@ -28,12 +29,13 @@ namespace dk::python {
 
 ev::Options options_of(const std::vector<std::string>& stops, const std::optional<double>& every,
                        const std::optional<std::int64_t>& points,
-                       const std::vector<std::string>& at, const std::optional<double>& cooling,
-                       const std::optional<std::string>& path, const std::string& path_name,
-                       const std::optional<double>& rtol) {
+                       const std::vector<std::string>& at, const std::vector<std::string>& delta0,
+                       const std::optional<double>& cooling, const std::optional<std::string>& path,
+                       const std::string& path_name, const std::optional<double>& rtol) {
   ev::Options o;
   for (const std::string& s : stops) o.stops.push_back(ev::parse_stop(s));
-  for (const std::string& a : at) o.at.push_back(ev::parse_fraction_rows(a));
+  for (const std::string& a : at) ev::add_rows(o, a);
+  for (const std::string& d : delta0) ev::add_delta_start(o, d);
   if (path) o.path = ev::parse_path(*path, path_name);
   o.cooling = cooling;
   ev::check_has_stop(o);
@@ -101,18 +103,19 @@ py::dict solver_statistics(const ev::Result& result) {
 }
 
 // The trajectory from `start`: (names, arrays, stopped_by, limited, statistics, the start's
-// value warnings). A bad
-// option is a ValueError, a solver failure a RuntimeError.
+// value warnings, the rows and stops not reached). A bad option is a ValueError, a solver
+// failure a RuntimeError.
 py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
                  const std::optional<double>& every, const std::optional<std::int64_t>& points,
-                 const std::vector<std::string>& at, const std::optional<double>& cooling,
-                 const std::optional<std::string>& path, const std::string& path_name,
-                 const std::optional<double>& rtol) {
+                 const std::vector<std::string>& at, const std::vector<std::string>& delta0,
+                 const std::optional<double>& cooling, const std::optional<std::string>& path,
+                 const std::string& path_name, const std::optional<double>& rtol) {
   ev::Result result;
   auto columns = std::make_unique<Columns>();
   bool interrupted = false;
   try {
-    const ev::Options o = options_of(stops, every, points, at, cooling, path, path_name, rtol);
+    const ev::Options o =
+        options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol);
     interrupted = !integrate(start, o, result, *columns);
   } catch (const ev::BadOptions& e) {
     throw py::value_error(e.what());
@@ -128,7 +131,7 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
   py::list warnings;
   for (const std::string& w : result.warnings) warnings.append(w);
   return py::make_tuple(names, arrays, result.reason, result.ending == ev::Ending::OutOfLimits,
-                        solver_statistics(result), warnings);
+                        solver_statistics(result), warnings, result.not_reached);
 }
 
 // (name, unit, meaning, "trajectory", input line or 0) of each column, in row order, from
@@ -147,8 +150,8 @@ py::list trajectory_columns() {
 
 void register_evolve(py::module_& m) {
   m.def("_evolve", &evolve, py::arg("inputs"), py::arg("stops"), py::arg("every"),
-        py::arg("points"), py::arg("at"), py::arg("cooling"), py::arg("path"), py::arg("path_name"),
-        py::arg("rtol"));
+        py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"), py::arg("path"),
+        py::arg("path_name"), py::arg("rtol"));
   m.def("_evolve_columns", &trajectory_columns);
 }
 

@@ -60,9 +60,9 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                       std::uint64_t shard_k, std::uint64_t shard_n,
                       const std::vector<std::string>& stops, const std::optional<double>& every,
                       const std::optional<std::int64_t>& points, const std::vector<std::string>& at,
-                      const std::optional<double>& cooling, const std::optional<std::string>& path,
-                      const std::string& path_name, const std::optional<double>& rtol,
-                      const py::object& progress) {
+                      const std::vector<std::string>& delta0, const std::optional<double>& cooling,
+                      const std::optional<std::string>& path, const std::string& path_name,
+                      const std::optional<double>& rtol, const py::object& progress) {
   const unsigned jobs = checked_jobs(jobs_arg);
   const SweepPlan plan = plan_sweep(names, arrays, grid);
   const dk::sweep::Block block = shard_of(plan, shard_k, shard_n);
@@ -76,7 +76,8 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                        block.first, block.count};
   ev::CollectedRuns runs(set);
   try {
-    const ev::Options o = options_of(stops, every, points, at, cooling, path, path_name, rtol);
+    const ev::Options o =
+        options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol);
     ev::check_fields_with_path(plan.fields, o);
     run_without_lock(
         [&](const KeepGoing& keep_going) { (void)ev::run_many(set, o, runs, jobs, keep_going); },
@@ -90,8 +91,9 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
 
   py::list endings;
   for (const auto& r : runs.ended)
-    endings.append(
-        py::make_tuple(r.run_number, r.result.reason, r.result.ending == ev::Ending::OutOfLimits));
+    endings.append(py::make_tuple(r.run_number, r.result.reason,
+                                  r.result.ending == ev::Ending::OutOfLimits,
+                                  r.result.not_reached));
   py::list warnings;
   for (const std::string& w : runs.warnings) warnings.append(w);
   auto [out_names, out_arrays] = table_arrays(plan, runs);
@@ -103,8 +105,8 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
 void register_evolve_many(py::module_& m) {
   m.def("_evolve_many", &evolve_many, py::arg("inputs"), py::arg("names"), py::arg("arrays"),
         py::arg("grid"), py::arg("jobs"), py::arg("shard_k"), py::arg("shard_n"), py::arg("stops"),
-        py::arg("every"), py::arg("points"), py::arg("at"), py::arg("cooling"), py::arg("path"),
-        py::arg("path_name"), py::arg("rtol"), py::arg("progress"));
+        py::arg("every"), py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"),
+        py::arg("path"), py::arg("path_name"), py::arg("rtol"), py::arg("progress"));
 }
 
 }  // namespace dk::python

@@ -18,6 +18,7 @@ from conftest import REFERENCE, SOURCE_DIR, assert_same_array_bits, read_sweep_c
 EVOLVE_PROGRAM = pathlib.Path(os.environ["DK_EVOLVE_PROGRAM"])
 EXAMPLE = SOURCE_DIR / "examples" / "evap_input.dat"
 NOFE_NONA = REFERENCE / "nofe-nona-1912K" / "evap_input.dat"
+CAI = SOURCE_DIR / "examples" / "validation" / "cai-1873K.dat"
 
 
 def run_program(*args, cwd=None):
@@ -62,6 +63,11 @@ RUNS = [
      dict(until=["Si=0.5", "r=0.01"], at=["Na=0.5,0.25", "Si=0.75"], rtol=1e-6),
      ["--until", "Si=0.5", "--until", "r=0.01", "--at", "Na=0.5,0.25", "--at", "Si=0.75",
       "--rtol", "1e-6"]),
+    ("rows at a delta and a range, a delta stop, a standard", CAI,
+     dict(until={"D25MG": 10.0}, at={"D25MG": [5.0], "Mg": "lin:0.9:0.8:2"},
+          delta0={"D25MG": -0.3, "D29SI": 0.1}),
+     ["--until", "D25MG=10", "--at", "D25MG=5", "Mg=lin:0.9:0.8:2", "--delta0", "D25MG=-0.3",
+      "D29SI=0.1"]),
     ("no FeO, no Na2O: nan in their columns", NOFE_NONA,
      dict(until={"Mg": 0.5}, at={"Si": [0.9]}),
      ["--until", "Mg=0.5", "--at", "Si=0.9"]),
@@ -149,6 +155,20 @@ def test_value_warnings_of_a_start_that_runs_are_warned_once():
         "line 10, PH2: PH2 = 2 bar: the hydrogen pressure exceeds the total pressure PTOTAL = 1 bar"]
 
 
+def test_rows_and_stops_not_reached_are_listed_as_the_program_names_them():
+    done = run_program("--input", CAI, "--until", "Mg=0.5", "D25MG=100", "--at",
+                       "D25MG=5,200")
+    assert done.returncode == 0, done.stderr
+    traj = dk.evolve(dk.Inputs.read(CAI), until={"Mg": 0.5, "D25MG": 100.0},
+                     at={"D25MG": [5, 200]})
+    assert traj.stopped_by == "Mg=0.5"
+    assert traj.not_reached == ["--at D25MG=200", "--until D25MG=100"]
+    assert done.stderr == ("dravenkoltar-evolve: not reached: " + ", ".join(traj.not_reached) +
+                           "\ndravenkoltar-evolve: stopped at t = %.17g s by Mg=0.5\n"
+                           % traj["TIME"][-1])
+    assert np.count_nonzero(np.abs(traj["D25MG"] - 5.0) <= 1e-9) == 1
+
+
 def test_columns_are_the_programs_list():
     done = run_program("--columns")
     assert done.returncode == 0
@@ -161,7 +181,7 @@ def test_columns_are_the_programs_list():
                                                         "RADIUS": 1, "WTMGO": 2, "WTSIO2": 3,
                                                         "WTFEO": 4, "WTNA2O": 5, "WTCAO": 6,
                                                         "WTAL2O3": 7}
-    assert cols[0].name == "TIME" and cols[-1].name == "PECLETSI" and len(cols) == 46
+    assert cols[0].name == "TIME" and cols[-1].name == "PECLETSI" and len(cols) == 48
     assert dk.columns() == dk.columns("sweep")
     with pytest.raises(ValueError, match="'sweep', 'evolve' and 'ablate'"):
         dk.columns("trajectory")
@@ -192,6 +212,11 @@ BAD_OPTIONS = [
      "--cooling and --path cannot be combined"),
     (dict(until={"t": 1.0}, path="{bad}"), ["--until", "t=1", "--path", "{bad}"],
      "{bad}, line 3: TEMP must be above 0 K"),
+    (dict(until={"t": 1.0}, delta0={"D26MG": 1.0}), ["--until", "t=1", "--delta0", "D26MG=1.0"],
+     "--delta0 'D26MG=1.0': the start's D26MG follows from its D25MG by the mass law; "
+     "give that one"),
+    (dict(until={"t": 1.0}, at={"D25MG": [-1000]}), ["--until", "t=1", "--at", "D25MG=-1000"],
+     "--at 'D25MG=-1000': '-1000' is not a delta above -1000 permil"),
 ]
 
 

@@ -20,7 +20,9 @@ from conftest import SOURCE_DIR, assert_same_array_bits, read_sweep_csv
 EVOLVE_PROGRAM = pathlib.Path(os.environ["DK_EVOLVE_PROGRAM"])
 EXAMPLE = SOURCE_DIR / "examples" / "evap_input.dat"
 
-OPTIONS = dict(until={"Mg": 0.5}, at={"Mg": [0.9, 0.7]})
+# D25MG 0.362 is reached before Mg = 0.5 in some runs of the grids below and not in others.
+OPTIONS = dict(until={"Mg": 0.5}, at={"Mg": [0.9, 0.7], "D25MG": [0.362]},
+               delta0={"D29SI": -0.2})
 
 
 def rows_of(table, run):
@@ -37,6 +39,7 @@ def assert_run_is_its_trajectory(table, run, state, **options):
         assert_same_array_bits(rows[name], column, f"run {run}, {name}")
     assert table.stopped_by[run] == alone.stopped_by
     assert table.limited[run] == alone.limited
+    assert table.not_reached[run] == alone.not_reached
 
 
 @pytest.mark.parametrize("jobs", [1, 8])
@@ -44,7 +47,7 @@ def test_every_run_of_a_grid_is_its_own_trajectory(jobs):
     state = dk.Inputs.example()
     table = dk.evolve_many(state, TEMP=[1900.0, 2000.0], PH2=[1e-6, 1e-5, 1e-4], jobs=jobs,
                            **OPTIONS)
-    assert list(table)[:3] == ["RUN", "TIME", "TEMP"] and len(table) == 47
+    assert list(table)[:3] == ["RUN", "TIME", "TEMP"] and len(table) == 49
     assert table["RUN"].dtype == np.int64 and table.runs == 6
     assert sorted(set(table["RUN"].tolist())) == [1, 2, 3, 4, 5, 6]
     # The last field varies fastest.
@@ -81,7 +84,8 @@ def test_shards_join_to_the_whole():
 def test_the_table_equals_the_program_s_table_of_runs():
     state = dk.Inputs.example()
     done = subprocess.run([str(EVOLVE_PROGRAM), "--input", EXAMPLE, "--until", "Mg=0.5",
-                           "--at", "Mg=0.9,0.7", "--set", "TEMP=1900,2000",
+                           "--at", "Mg=0.9,0.7", "--at", "D25MG=0.362", "--delta0", "D29SI=-0.2",
+                           "--set", "TEMP=1900,2000",
                            "--set", "MULTCA=0.5,1"], capture_output=True, text=True)
     assert done.returncode == 0, done.stderr
     header, rows = read_sweep_csv(done.stdout)

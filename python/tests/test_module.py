@@ -4,6 +4,8 @@ import re
 import subprocess
 import sys
 
+import pytest
+
 import dravenkoltar as dk
 from conftest import SOURCE_DIR
 
@@ -31,3 +33,12 @@ def test_pip_backend_without_wheel_names_debians_interpreter(tmp_path):
     assert done.returncode != 0
     assert "RuntimeError: dravenkoltar: the interpreter" in done.stderr
     assert "/usr/bin/python3 -m venv --system-site-packages ENV" in done.stderr
+
+
+def test_the_atomic_masses_are_those_of_the_validation_page():
+    # docs/validation.md: 24Mg 23.98504170, ..., 16O 15.99491462 u.
+    assert dict(dk.ATOMIC_MASSES) == {
+        "24Mg": 23.98504170, "25Mg": 24.98583696, "26Mg": 25.98259297,
+        "28Si": 27.97692653, "29Si": 28.97649466, "30Si": 29.97377014, "16O": 15.99491462}
+    with pytest.raises(TypeError):
+        dk.ATOMIC_MASSES["24Mg"] = 24.0

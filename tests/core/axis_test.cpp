@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_exit.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -43,9 +44,23 @@ TEST(SweepAxis, ListsAndRangesGiveTheirValues) {
     const std::string opt = c.option;
     const Axis a = Axis::parse(opt);
     EXPECT_EQ(a.field().name, opt.substr(0, opt.find('=')));
+    // The values alone read the same, for the options of other programs.
+    const Axis v = Axis::parse_values(opt.substr(opt.find('=') + 1), "--at 'X'");
     ASSERT_EQ(a.size(), c.values.size()) << opt;
-    for (std::size_t i = 0; i < c.values.size(); ++i)
+    ASSERT_EQ(v.size(), c.values.size()) << opt;
+    for (std::size_t i = 0; i < c.values.size(); ++i) {
       EXPECT_EQ(bits(a.value(i)), bits(c.values[i])) << opt << " value " << i << ": " << a.value(i);
+      EXPECT_EQ(bits(v.value(i)), bits(c.values[i])) << opt << " value " << i;
+    }
+  }
+  // Their messages name the option they came with.
+  try {
+    Axis::parse_values("lin:1:2", "--at 'D25MG=lin:1:2'");
+    ADD_FAILURE() << "lin:1:2 accepted";
+  } catch (const dk::BadInput& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "malformed values 'lin:1:2' in --at 'D25MG=lin:1:2': expected v1,v2,... or "
+              "lin:A:B:N or log:A:B:N with numbers A, B and a count N");
   }
   const Axis nan = Axis::parse("TEMP=nan");
   EXPECT_TRUE(std::isnan(nan.value(0)));

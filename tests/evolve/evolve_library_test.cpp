@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -185,6 +186,187 @@ TEST(EvolveIsotopes, NearSaturationTheLossCarriesTheEquilibriumFactor) {
   const double expected = (std::pow(f, alpha - 1.0) - 1.0) * 1000.0;
   EXPECT_GT(end[col("D25MG")], 0.0);  // light isotopes leave: the melt grows heavier
   EXPECT_NEAR(end[col("D25MG")], expected, 1e-3 * expected);
+}
+
+// ---------------------------------------------------------------------------------------
+// δ rows, stops and the reference
+
+// The CAI-like melt of the validation page: δ25Mg passes 5 permil after about 4 minutes.
+dk::Inputs cai() {
+  return dk::Inputs::from_bytes(dk::test::source_file("examples/validation/cai-1873K.dat"));
+}
+
+// β of the exponential mass law from the atomic masses (u) of the validation page.
+const double kBetaMg = std::log(23.98504170 / 24.98583696) / std::log(23.98504170 / 25.98259297);
+const double kBetaSi = std::log((27.97692653 + 15.99491462) / (28.97649466 + 15.99491462)) /
+                       std::log((27.97692653 + 15.99491462) / (29.97377014 + 15.99491462));
+
+// |a - b| within 1e-12 relative or 1e-12 permil, whichever is larger.
+void expect_delta_near(double a, double b, const std::string& what) {
+  EXPECT_NEAR(a, b, std::max(1e-12 * std::fabs(b), 1e-12)) << what;
+}
+
+TEST(EvolveDelta, ARowAtADeltaIsOnItsValueAtTheTimeTheTrajectoryPassesIt) {
+  Options o = until(parse_stop("Mg=0.5"));
+  add_rows(o, "D25MG=5");
+  const Traj r = run(cai(), o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  ASSERT_EQ(r.rows.size(), 3u);
+  const Row& at = r.rows[1];
+  // The root is found on ln(R/R0) to CVODES's 100 uround max(|t|, |h|) in time; the row's
+  // state is the solver's interpolant at that time, so its δ is 5 to far below 1e-9.
+  EXPECT_NEAR(at[col("D25MG")], 5.0, 1e-9);
+  // The same run with a row every 0.1 s: the rows do not change the solver's steps, so
+  // the δ row comes at the same time; bisection over the timed rows finds the two about
+  // it, and the line between them crosses 5 within 1e-6 of that time.
+  o.every = 0.1;
+  const Traj dense = run(cai(), o);
+  std::vector<const Row*> timed;
+  for (const Row& row : dense.rows)
+    if (row[col("TIME")] == 0.1 * std::round(row[col("TIME")] / 0.1) && row[col("TIME")] > 0)
+      timed.push_back(&row);
+  ASSERT_GT(timed.size(), 2000u);
+  std::size_t lo = 0, hi = timed.size() - 1;
+  ASSERT_LT((*timed[lo])[col("D25MG")], 5.0);
+  ASSERT_GT((*timed[hi])[col("D25MG")], 5.0);
+  while (hi - lo > 1) {
+    const std::size_t mid = (lo + hi) / 2;
+    ((*timed[mid])[col("D25MG")] < 5.0 ? lo : hi) = mid;
+  }
+  const Row &a = *timed[lo], &b = *timed[hi];
+  const double t = a[col("TIME")] + (5.0 - a[col("D25MG")]) * (b[col("TIME")] - a[col("TIME")]) /
+                                        (b[col("D25MG")] - a[col("D25MG")]);
+  EXPECT_NEAR(at[col("TIME")], t, 1e-6 * t);
+  bool same_row = false;
+  for (const Row& row : dense.rows) same_row |= same_bits(row[col("TIME")], at[col("TIME")]);
+  EXPECT_TRUE(same_row);
+}
+
+TEST(EvolveDelta, TheHeavierIsotopesFollowTheKineticMassLaw) {
+  EXPECT_NEAR(kBetaMg, 0.5110, 5e-5);
+  EXPECT_NEAR(kBetaSi, 0.5061, 5e-5);
+  EXPECT_DOUBLE_EQ(mass_law_beta_mg(), kBetaMg);
+  EXPECT_DOUBLE_EQ(mass_law_beta_si(), kBetaSi);
+  Options o = until(parse_stop("Mg=0.3"));
+  o.every = 60;
+  const Traj r = run(cai(), o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  ASSERT_GT(r.rows.size(), 10u);
+  for (const Row& row : r.rows) {
+    const std::string t = "t = " + std::to_string(row[col("TIME")]);
+    expect_delta_near(row[col("D26MG")],
+                      (std::pow(1.0 + row[col("D25MG")] / 1000.0, 1.0 / kBetaMg) - 1.0) * 1000.0,
+                      "D26MG at " + t);
+    expect_delta_near(row[col("D30SI")],
+                      (std::pow(1.0 + row[col("D29SI")] / 1000.0, 1.0 / kBetaSi) - 1.0) * 1000.0,
+                      "D30SI at " + t);
+  }
+  EXPECT_GT(r.rows.back()[col("D26MG")], 1.9 * r.rows.back()[col("D25MG")]);
+}
+
+TEST(EvolveDelta, AStandardCombinesWithTheChangeAsAProductOfRatios) {
+  Options rel = until(parse_stop("Mg=0.3"));
+  rel.every = 120;
+  Options ref = rel;
+  const double d0[4] = {-0.3, 0.25, 0.1, 5.5};  // D25MG, D29SI, D56FE, D18O
+  for (const char* text : {"D25MG=-0.3", "D29SI=0.25", "D56FE=0.1", "D18O=5.5"})
+    add_delta_start(ref, text);
+  const Traj a = run(example(), rel), b = run(example(), ref);
+  ASSERT_EQ(a.rows.size(), b.rows.size());
+  const char* deltas[4] = {"D25MG", "D29SI", "D56FE", "D18O"};
+  // The start holds the δ given, and the heavier isotopes' by the mass law.
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(b.rows.front()[col(deltas[k])], d0[k]) << deltas[k];
+  const double d0_26 = (std::pow(1.0 - 0.3 / 1000.0, 1.0 / kBetaMg) - 1.0) * 1000.0;
+  const double d0_30 = (std::pow(1.0 + 0.25 / 1000.0, 1.0 / kBetaSi) - 1.0) * 1000.0;
+  expect_delta_near(b.rows.front()[col("D26MG")], d0_26, "D26MG at the start");
+  // R/R_std = (R/R0)(R0/R_std), not a sum of the δ.
+  auto product = [](double change, double start) {
+    return ((1.0 + change / 1000.0) * (1.0 + start / 1000.0) - 1.0) * 1000.0;
+  };
+  for (std::size_t i = 0; i < a.rows.size(); ++i) {
+    const std::string row = "row " + std::to_string(i);
+    for (int k = 0; k < 4; ++k)
+      expect_delta_near(b.rows[i][col(deltas[k])], product(a.rows[i][col(deltas[k])], d0[k]),
+                        std::string(deltas[k]) + " at " + row);
+    expect_delta_near(b.rows[i][col("D26MG")], product(a.rows[i][col("D26MG")], d0_26),
+                      "D26MG at " + row);
+    expect_delta_near(b.rows[i][col("D30SI")], product(a.rows[i][col("D30SI")], d0_30),
+                      "D30SI at " + row);
+    // Every other column is the same run's, bit for bit.
+    for (int c = 0; c < kColumnCount; ++c) {
+      if (kColumns[c].name.starts_with("D")) continue;
+      EXPECT_TRUE(same_bits(a.rows[i][c], b.rows[i][c])) << kColumns[c].name << " " << row;
+    }
+  }
+  // The rule is told from a sum: D18O's product term is 5.5 times the change over 1000.
+  const Row &end_a = a.rows.back(), &end_b = b.rows.back();
+  EXPECT_GT(std::fabs(end_b[col("D18O")] - (end_a[col("D18O")] + 5.5)), 1e-4);
+  // A δ row and stop relative to the standard: a row at D25MG = 0 comes where the change
+  // from the start is +0.3 permil.
+  add_rows(ref, "D25MG=0");
+  ref.every = 0;
+  ref.stops = {parse_stop("D25MG=0.5")};
+  const Traj c = run(example(), ref);
+  ASSERT_EQ(c.result.ending, Ending::Stopped) << c.result.reason;
+  EXPECT_EQ(c.result.reason, "D25MG=0.5");
+  ASSERT_EQ(c.rows.size(), 3u);
+  EXPECT_NEAR(c.rows[1][col("D25MG")], 0.0, 1e-9);
+  EXPECT_NEAR(c.rows[2][col("D25MG")], 0.5, 1e-9);
+}
+
+TEST(EvolveDelta, RowsAtADeltaComeAtEveryCrossingAndUnreachedOnesAreNamed) {
+  // A free-evaporation factor above 1 makes the melt lighter in almost no gas for 20 s;
+  // then in 1 bar (factors near 1/ALPHAEQMG < 1) it grows heavier: δ25Mg falls, then rises.
+  dk::Inputs in = example();
+  in.set("ALPHAMG", 1.002);
+  Options o = until(parse_stop("Mg=0.5"));
+  o.path = parse_path("TIME,PTOTAL,PH2\n0,1e-9,0\n20,1e-9,0\n21,1,1e-4\n1e6,1,1e-4\n", "p");
+  add_rows(o, "D25MG=-0.01,50");
+  add_rows(o, "D26MG=-0.02");
+  o.stops.push_back(parse_stop("t=1e6"));
+  o.stops.push_back(parse_stop("D25MG=100"));
+  const Traj r = run(in, o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  std::vector<double> at_d25, at_d26, t25;
+  for (const Row& row : r.rows) {
+    if (std::fabs(row[col("D25MG")] + 0.01) <= 1e-9) {
+      at_d25.push_back(row[col("D25MG")]);
+      t25.push_back(row[col("TIME")]);
+    }
+    if (std::fabs(row[col("D26MG")] + 0.02) <= 1e-9) at_d26.push_back(row[col("TIME")]);
+  }
+  ASSERT_EQ(t25.size(), 2u);  // down in the first 20 s, up again in 1 bar
+  ASSERT_EQ(at_d26.size(), 2u);
+  EXPECT_LT(t25[0], 20.0);
+  EXPECT_GT(t25[1], 21.0);
+  // The δ row and stop not reached; the stops at a time or a fraction are said by the
+  // ending.
+  EXPECT_EQ(r.result.reason, "Mg=0.5");
+  EXPECT_EQ(r.result.not_reached, (std::vector<std::string>{"--at D25MG=50", "--until D25MG=100"}));
+}
+
+TEST(EvolveDelta, ProgressGoesTowardsTheNearestStop) {
+  Options o = until(parse_stop("Mg=0.5"));
+  o.stops.push_back(parse_stop("D25MG=100"));
+  std::vector<Progress> seen;
+  o.progress = [&](const Progress& p) { seen.push_back(p); };
+  const Traj r = run(cai(), o);
+  ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+  ASSERT_GT(seen.size(), 10u);
+  for (std::size_t k = 0; k + 1 < seen.size(); ++k) {
+    EXPECT_FALSE(seen[k].ended);
+    EXPECT_EQ(seen[k].nearest, "Mg=0.5");
+    EXPECT_LE(seen[k].reached, seen[k + 1].reached);
+    // (1 - f) / (1 - 0.5) of the state reached.
+    EXPECT_GE(seen[k].reached, 0.0);
+    EXPECT_LT(seen[k].reached, 1.0);
+  }
+  const Progress& last = seen.back();
+  EXPECT_TRUE(last.ended);
+  EXPECT_EQ(last.reached, 1.0);
+  EXPECT_EQ(last.time, r.result.time);
+  EXPECT_EQ(last.rows, 2);
+  EXPECT_NEAR(last.radius, r.rows.back()[col("RADIUS")], 1e-15);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -621,6 +803,12 @@ TEST(EvolveOptions, BadOptionsAreRejectedBeforeAnyRow) {
          o.stops.push_back({Stop::Kind::Temperature, Element::Mg, 1800});
        },
        "--until T=1800: the temperature path from 2000 K never reaches it"},
+      {"a delta stop at the start's own delta",
+       [](Options& o) {
+         add_delta_start(o, "D29SI=-0.5");
+         o.stops.push_back(parse_stop("D29SI=-0.5"));
+       },
+       "--until D29SI=-0.5: the start's own D29SI; a stop lies ahead of the start"},
   };
   for (const Case& c : cases) {
     Options o = until({Stop::Kind::Time, Element::Mg, 10});
@@ -639,6 +827,14 @@ TEST(EvolveOptions, BadOptionsAreRejectedBeforeAnyRow) {
   const dk::Inputs nofe = nofe_nona();
   EXPECT_THROW(evolve(nofe, until({Stop::Kind::Fraction, Element::Na, 0.5}), [](const Row&) {}),
                BadOptions);
+  Options fe_rows = until({Stop::Kind::Time, Element::Mg, 10});
+  add_rows(fe_rows, "D56FE=1");
+  try {
+    evolve(nofe, fe_rows, [](const Row&) {});
+    ADD_FAILURE() << "D56FE rows of a melt without Fe accepted";
+  } catch (const BadOptions& e) {
+    EXPECT_EQ(std::string(e.what()), "--at D56FE=...: the melt holds none of Fe at the start");
+  }
 }
 
 TEST(EvolveOptions, TextsOfStopsRowsAndPaths) {
@@ -656,6 +852,77 @@ TEST(EvolveOptions, TextsOfStopsRowsAndPaths) {
   EXPECT_EQ(at.fractions, (std::vector<double>{0.9, 0.7, 0.5}));
   for (const char* bad : {"O", "O=", "O=0.9,", "O=0.9,,0.5", "Q=0.5", "O=1.5"})
     EXPECT_THROW(parse_fraction_rows(bad), BadOptions) << bad;
+  // δ, any finite value above -1000 permil; ranges as the sweep's --set has them.
+  const Stop d = parse_stop("D30SI=-2.5");
+  EXPECT_EQ(d.kind, Stop::Kind::Delta);
+  EXPECT_EQ(d.delta, Delta::D30Si);
+  EXPECT_EQ(d.value, -2.5);
+  EXPECT_EQ(stop_text(d), "D30SI=-2.5");
+  Options o;
+  add_rows(o, "D25MG=0,-1.5");
+  add_rows(o, "D18O=log:1e-2:1:3");
+  add_rows(o, "Mg=lin:0.9:0.1:5");
+  ASSERT_EQ(o.at_delta.size(), 2u);
+  EXPECT_EQ(o.at_delta[0].values, (std::vector<double>{0, -1.5}));
+  EXPECT_EQ(o.at_delta[1].delta, Delta::D18O);
+  EXPECT_EQ(o.at_delta[1].values, (std::vector<double>{1e-2, 0.1, 1.0}));
+  // The ends as given, the points between as core/axis.h makes them, 0.9 + (-0.8 i) / 4.
+  EXPECT_EQ(o.at.back().fractions, (std::vector<double>{0.9, 0.7, 0.5, 0.29999999999999993, 0.1}));
+  EXPECT_EQ(parse_delta_rows("D29SI=lin:-1:1:5").values,
+            (std::vector<double>{-1, -0.5, 0, 0.5, 1}));
+  add_delta_start(o, "D56FE=-0.25");
+  EXPECT_EQ(o.delta_start[2], -0.25);
+  struct BadText {
+    void (*parse)(std::string_view);
+    const char* text;
+    const char* message;
+  };
+  const BadText bad_texts[] = {
+      {[](std::string_view t) { parse_stop(t); }, "D25MG=-1000",
+       "--until 'D25MG=-1000': a delta must be finite and above -1000 permil"},
+      {[](std::string_view t) { parse_stop(t); }, "d25mg=5", "; did you mean D25MG?"},
+      {[](std::string_view t) {
+         Options x;
+         add_rows(x, t);
+       },
+       "D25MG=0,1,,2", "--at 'D25MG=0,1,,2': '' is not a delta above -1000 permil"},
+      {[](std::string_view t) {
+         Options x;
+         add_rows(x, t);
+       },
+       "D25MG=lin:0:1", "malformed values 'lin:0:1' in --at 'D25MG=lin:0:1'"},
+      {[](std::string_view t) {
+         Options x;
+         add_rows(x, t);
+       },
+       "Mg=lin:0:1:3", "--at 'Mg=lin:0:1:3': 0 is not a fraction between 0 and 1"},
+      {[](std::string_view t) {
+         Options x;
+         add_rows(x, t);
+       },
+       "F_MG=0.5", "or DELTA=V1,V2,..."},
+      {[](std::string_view t) {
+         Options x;
+         add_rows(x, t);
+       },
+       "D25MG=lin:0:1:100001", "at most 100000 values, not 100001"},
+      {[](std::string_view t) { parse_delta_start(t); }, "D26MG=1",
+       "the start's D26MG follows from its D25MG by the mass law"},
+      {[](std::string_view t) {
+         Options x;
+         add_delta_start(x, "D18O=1");
+         add_delta_start(x, t);
+       },
+       "D18O=2", "--delta0 D18O given twice"},
+  };
+  for (const BadText& b : bad_texts) {
+    try {
+      b.parse(b.text);
+      ADD_FAILURE() << b.text << ": accepted";
+    } catch (const BadOptions& e) {
+      EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+    }
+  }
 
   // Blanks, carriage returns, quoted cells and the input file's number forms, as a cases
   // file has them.
@@ -709,7 +976,8 @@ TEST(EvolveColumns, TheTableNamesEveryColumnInOrder) {
   const std::string expected =
       "TIME,TEMP,PTOTAL,PH2,RADIUS,SHRINKRATE,DRDT,MASS,N_MGO,N_SIO2,N_FEO,N_NA2O,N_CAO,N_AL2O3,"
       "WTMGO,WTSIO2,WTFEO,WTNA2O,WTCAO,WTAL2O3,F_MG,F_SI,F_FE,F_NA,F_CA,F_AL,F_O,D25MG,D29SI,"
-      "D56FE,D18O,ALPHAACTMG,ALPHAACTSI,ALPHAACTFE,ALPHAACTO,JMG,JSI,JFE,JNA,JCA,JAL,FACTORMG24,"
+      "D56FE,D18O,D26MG,D30SI,ALPHAACTMG,ALPHAACTSI,ALPHAACTFE,ALPHAACTO,JMG,JSI,JFE,JNA,JCA,JAL,"
+      "FACTORMG24,"
       "FACTORSI28,FACTORFE54,PECLETMG,PECLETSI\n";
   EXPECT_EQ(header_line(), expected);
   for (const ColumnInfo& c : kColumns) {
@@ -721,11 +989,11 @@ TEST(EvolveColumns, TheTableNamesEveryColumnInOrder) {
   row[1] = 2000;
   row[2] = -std::numeric_limits<double>::quiet_NaN();
   row[3] = 1e-4;
-  row[45] = std::numeric_limits<double>::infinity();
+  row[47] = std::numeric_limits<double>::infinity();
   std::string line;
   append_row(line, row);
   std::string zeros;
-  for (int k = 4; k < 45; ++k) zeros += ",0";
+  for (int k = 4; k < 47; ++k) zeros += ",0";
   EXPECT_EQ(line, "0.1,2000,-nan,1e-04" + zeros + ",inf\n");
 }
 

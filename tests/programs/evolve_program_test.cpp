@@ -48,14 +48,15 @@ TEST(EvolveProgram, WritesTheTableOfTheLibrary) {
   // The first row is the record of the file.
   const dk::RunRecord rec = dk::evaluate(dk::Inputs::from_bytes(example()));
   const std::vector<std::string> first = cells(lines[1]);
-  ASSERT_EQ(first.size(), 46u);
-  EXPECT_EQ(first[0], "0");
-  EXPECT_EQ(first[4], "0.25");
-  EXPECT_EQ(first[6], dk::shortest_text(rec.DRDT));
-  EXPECT_EQ(first[31], dk::shortest_text(rec.ALPHAACTMG));
-  EXPECT_EQ(first[35], dk::shortest_text(rec.JMG));
-  EXPECT_EQ(first[38], dk::shortest_text(rec.JNA));
-  EXPECT_EQ(cells(lines[2])[20], "0.9");
+  using dk::evolve::column_index;
+  ASSERT_EQ(first.size(), 48u);
+  EXPECT_EQ(first[column_index("TIME")], "0");
+  EXPECT_EQ(first[column_index("RADIUS")], "0.25");
+  EXPECT_EQ(first[column_index("DRDT")], dk::shortest_text(rec.DRDT));
+  EXPECT_EQ(first[column_index("ALPHAACTMG")], dk::shortest_text(rec.ALPHAACTMG));
+  EXPECT_EQ(first[column_index("JMG")], dk::shortest_text(rec.JMG));
+  EXPECT_EQ(first[column_index("JNA")], dk::shortest_text(rec.JNA));
+  EXPECT_EQ(cells(lines[2])[column_index("F_MG")], "0.9");
   // The same table on standard output, and only what the library gives.
   dk::evolve::Options o;
   o.stops.push_back(dk::evolve::parse_stop("Mg=0.5"));
@@ -82,7 +83,12 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        0,
        "dravenkoltar-evolve: stopped at t = 19.9",
        true},
-      {"two rows after one --at", {"--until", "t=60", "--at", "Mg=0.9", "Si=0.8"}, 0, "", true},
+      {"two rows after one --at, not reached",
+       {"--until", "t=60", "--at", "Mg=0.9", "Si=0.8"},
+       0,
+       "dravenkoltar-evolve: not reached: --at Mg=0.9, --at Si=0.8\ndravenkoltar-evolve: stopped "
+       "at t = 60 s by t=60\n",
+       true},
       {"a path's end",
        {"--path", "good.csv", "--until", "t=100"},
        0,
@@ -101,7 +107,7 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
       {"a word after --until",
        {"--until", "t=1", "junk"},
        2,
-       "--until needs t=SECONDS, r=CM, T=K or ELEMENT=FRACTION, not 'junk'",
+       "--until needs t=SECONDS, r=CM, T=K, ELEMENT=FRACTION or DELTA=PERMIL, not 'junk'",
        false},
       {"start outside the limits, a fraction stop",
        {"--until", "Mg=0.1", "--input", "r0.dat"},
@@ -109,12 +115,12 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        "dravenkoltar-evolve: the model left its limits at t = 0 s: at the start: line 1, RADIUS: "
        "RADIUS = 0 cm: must be positive (the sphere's radius)\n",
        false},
-      // 1e6 s / 1e-3 s = 1e9 rows of 46 columns, some 19 bytes a value: 874 GB.
+      // 1e6 s / 1e-3 s = 1e9 rows of 48 columns, some 19 bytes a value: 912 GB.
       {"a table that --every makes large",
        {"--until", "t=1e6", "--every", "1e-3", "--input", "r0.dat"},
        3,
        "dravenkoltar-evolve: warning: --every 0.001 s gives up to 1e+09 rows before t = 1e+06 s, "
-       "an estimated 874 GB of output\n",
+       "an estimated 912 GB of output\n",
        false},
       {"rates no step can follow",
        {"--until", "t=1e5", "--cooling", "-1e6", "--input", "massal.dat"},
@@ -189,6 +195,30 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        3,
        "dravenkoltar-evolve: the model left its limits at t = ",
        true},
+      // The rows and stops not reached, before the ending, which gives the status.
+      {"a delta stop and rows not reached",
+       {"--until", "t=60", "D25MG=50", "--at", "D25MG=lin:40:50:2", "Mg=0.9"},
+       0,
+       "dravenkoltar-evolve: not reached: --at Mg=0.9, --at D25MG=40, --at D25MG=50, --until "
+       "D25MG=50\ndravenkoltar-evolve: stopped at t = 60 s by t=60\n",
+       true},
+      {"a limit, a delta row not reached",
+       {"--until", "t=1e9", "--at", "D25MG=1e4", "--input", "free.dat"},
+       3,
+       "dravenkoltar-evolve: not reached: --at D25MG=10000\ndravenkoltar-evolve: the model left "
+       "its limits at t = ",
+       true},
+      {"a delta stop reached",
+       {"--until", "D25MG=0.05", "Mg=0.5", "--delta0", "D25MG=-0.1", "D18O=5"},
+       0,
+       "by D25MG=0.05\n",
+       true},
+      {"a standard of a heavier isotope",
+       {"--until", "t=1", "--delta0", "D30SI=1"},
+       2,
+       "dravenkoltar-evolve: --delta0 'D30SI=1': the start's D30SI follows from its D29SI by the "
+       "mass law; give that one\n",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -229,7 +259,7 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
         EXPECT_GE(lines.size(), 3u);
         EXPECT_NE(r.err.find("MgO is exhausted"), std::string::npos);
       }
-      for (std::size_t k = 1; k < lines.size(); ++k) EXPECT_EQ(cells(lines[k]).size(), 46u);
+      for (std::size_t k = 1; k < lines.size(); ++k) EXPECT_EQ(cells(lines[k]).size(), 48u);
     }
   }
 }
@@ -281,7 +311,7 @@ TEST(EvolveProgram, HelpVersionAndColumns) {
   const Outcome columns = run_program(dir, {"--columns"});
   EXPECT_EQ(columns.status, 0);
   const std::vector<std::string> lines = split_lines(columns.out);
-  ASSERT_EQ(lines.size(), 46u);
+  ASSERT_EQ(lines.size(), 48u);
   EXPECT_EQ(lines[0].rfind("TIME        s ", 0), 0u) << lines[0];
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const dk::evolve::ColumnInfo& c = dk::evolve::kColumns[k];

@@ -86,7 +86,10 @@ struct SingleRuns {
   std::vector<std::string> err;   // each run's standard error, its name in front
 };
 
-const std::vector<std::string> kOptions = {"--until", "Mg=0.5", "--at", "Mg=0.9"};
+// δ25Mg reaches 0.362 before Mg = 0.5 at 1900 K and at 2000 K with 1e-6 bar of H2, not in
+// the other two runs (0.3618 and 0.3613), which each name it on a line of their own.
+const std::vector<std::string> kOptions = {"--until", "Mg=0.5",      "--at",     "Mg=0.9",
+                                           "--at",    "D25MG=0.362", "--delta0", "D29SI=-0.2"};
 const std::vector<std::string> kGrid = {"--set", "TEMP=1900,2000", "--set", "PH2=log:1e-6:1e-4:3"};
 
 SingleRuns single_runs(const TempDir& dir) {
@@ -106,10 +109,16 @@ SingleRuns single_runs(const TempDir& dir) {
       EXPECT_EQ(lines[0] + "\n", dk::evolve::header_line());
       for (std::size_t k = 1; k < lines.size(); ++k) rows += number + "," + lines[k] + "\n";
       s.rows.push_back(rows);
+      // Each line of the run's standard error, with the run's name after the program's.
       const std::string program = "dravenkoltar-evolve: ";
-      EXPECT_EQ(one.err.rfind(program, 0), 0u);
-      s.err.push_back(program + "run " + number + " (TEMP=" + t + ", PH2=" + p +
-                      "): " + one.err.substr(program.size()));
+      std::string err;
+      for (const std::string& line : split_lines(one.err)) {
+        EXPECT_EQ(line.rfind(program, 0), 0u);
+        err += program + "run " + number + " (TEMP=" + t + ", PH2=" + p +
+               "): " + line.substr(program.size()) + "\n";
+      }
+      EXPECT_EQ(split_lines(one.err).size(), run > 4 ? 2u : 1u) << one.err;
+      s.err.push_back(err);
     }
   return s;
 }
