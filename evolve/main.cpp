@@ -7,6 +7,8 @@
 // 0, or with 2 before any run (evolve/runs_output.h).
 #include <unistd.h>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/option_parser.h"
 #include "core/command_line.h"
@@ -45,6 +48,7 @@ constexpr const char* kUsage =
     "                           --until STOP... [--every SECONDS] [--points N]\n"
     "                           [--at ELEMENT=F1,F2,... | DELTA=V1,V2,...]...\n"
     "                           [--delta0 DELTA=PERMIL]... [--rtol R] [--output FILE]\n"
+    "                           [--melt well-mixed | diffusion [--cells N] [--profiles FILE]]\n"
     "                           [--set NAME=VALUES]... [--jobs N] [--shard K/N] [--header]\n"
     "       dravenkoltar-evolve --columns | --help | --version\n"
     "\n"
@@ -74,6 +78,12 @@ constexpr const char* kUsage =
     "                       reference (DSM3, NBS-28, ...): every delta is then relative\n"
     "                       to it (default: to the start)\n"
     "  --rtol R             relative tolerance of the solver (default 1e-8)\n"
+    "  --melt MELT          well-mixed (default), or diffusion: every oxide and heavy\n"
+    "                       isotope diffusing in the sphere, the model's fluxes those of\n"
+    "                       the surface; the table gains the surface's columns and beta Pe\n"
+    "  --cells N            cells of the sphere with --melt diffusion (default 100)\n"
+    "  --profiles FILE      with --melt diffusion, at every row one line per cell: TIME,\n"
+    "                       R (cm), the oxides' wt% and D25MG, D29SI, D56FE, D18O\n"
     "  --output FILE        the table to FILE, which appears when the run ends with status\n"
     "                       0 or 3 (default: standard output)\n"
     "  --set NAME=VALUE     an input field of the start instead of the file's (TEMP, PH2,\n"
@@ -108,7 +118,8 @@ double finite_number(std::string_view option, const std::string& s) {
 
 std::string column_list() {
   std::string s;
-  for (const ColumnInfo& c : kColumns) {
+  for (int k = 0; k < kAllColumnCount; ++k) {
+    const ColumnInfo& c = column_info(k);
     std::string line = std::string(c.name);
     line.resize(std::max<std::size_t>(line.size() + 1, 12), ' ');
     line += std::string(c.unit);
@@ -121,9 +132,45 @@ std::string column_list() {
 // Rows to the table, through a buffer of bounded size.
 class TableWriter {
  public:
-  explicit TableWriter(dk::table::TableSink& sink) : sink_(sink) { buffer_ = header_line(); }
+  TableWriter(dk::table::TableSink& sink, int columns) : sink_(sink), columns_(columns) {
+    buffer_ = header_line(columns_);
+  }
   void row(const Row& r) {
-    append_row(buffer_, r);
+    append_row(buffer_, r, columns_);
+    if (buffer_.size() >= 1 << 16) flush();
+  }
+  void flush() {
+    sink_.write(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  dk::table::TableSink& sink_;
+  int columns_;
+  std::string buffer_;
+};
+
+// The profiles of --profiles in long format: a line per cell and row, through a buffer of
+// bounded size.
+class ProfileWriter {
+ public:
+  explicit ProfileWriter(dk::table::TableSink& sink) : sink_(sink) {
+    buffer_ = "TIME,R,WTMGO,WTSIO2,WTFEO,WTNA2O,WTCAO,WTAL2O3,D25MG,D29SI,D56FE,D18O\n";
+  }
+  void profile(double t, const std::vector<dk::evolve::ProfileCell>& cells) {
+    std::array<double, 12> line;
+    for (const dk::evolve::ProfileCell& c : cells) {
+      line[0] = t;
+      line[1] = c.radius;
+      std::copy(c.wt.begin(), c.wt.end(), line.begin() + 2);
+      std::copy(c.delta.begin(), c.delta.end(), line.begin() + 8);
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (i != 0) buffer_ += ',';
+        char text[32];
+        buffer_.append(text, std::to_chars(text, text + sizeof text, line[i]).ptr);
+      }
+      buffer_ += '\n';
+    }
     if (buffer_.size() >= 1 << 16) flush();
   }
   void flush() {
@@ -188,7 +235,7 @@ class ProgressLine {
 
 struct CommandLine {
   std::string input = dk::kInputFileName;
-  std::optional<std::string> path_file, output;
+  std::optional<std::string> path_file, output, profiles;
   Options options;
   RunsOptions runs;
 };
@@ -225,6 +272,9 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
       {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
       {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
        kOnce},
+      {"--melt", "", true, [&](const std::string& v) { o.melt = parse_melt(v); }, kOnce},
+      {"--cells", "", true, [&](const std::string& v) { o.cells = parse_cells(v); }, kOnce},
+      {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},
       // The runs: --set repeats.
       {"--set", "", true,
        [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
@@ -235,6 +285,12 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   };
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
   check_has_stop(o);
+  if (o.melt != Melt::Diffusion) {
+    if (cl.profiles) throw BadInput("--profiles needs --melt diffusion");
+    for (int i = 1; i < argc; ++i)
+      if (std::string_view(argv[i]).starts_with("--cells"))
+        throw BadInput("--cells needs --melt diffusion");
+  }
   return true;
 }
 
@@ -284,14 +340,30 @@ void warn_if_large(const Options& o) {
 
 // The trajectory into its table: standard output, or --output FILE.
 Result write_table(const dk::Inputs& start, const Options& o,
-                   const std::optional<std::string>& output) {
+                   const std::optional<std::string>& output,
+                   const std::optional<std::string>& profiles) {
   ProgressLine line;
   Options with_progress = o;
   with_progress.progress = [&](const Progress& p) { line.update(p); };
+  // The profiles' file appears, as the table's, only when the run ends with a table.
+  std::optional<dk::table::AtomicFileSink> profile_sink;
+  std::optional<ProfileWriter> profile_writer;
+  if (profiles) {
+    profile_sink.emplace(*profiles);
+    profile_writer.emplace(*profile_sink);
+    with_progress.profile = [&](double t, const std::vector<dk::evolve::ProfileCell>& cells) {
+      profile_writer->profile(t, cells);
+    };
+  }
+  const int columns = o.melt == Melt::Diffusion ? kAllColumnCount : kColumnCount;
   auto finish = [&](dk::table::TableSink& sink) {
-    TableWriter writer(sink);
+    TableWriter writer(sink, columns);
     const Result r = evolve(start, with_progress, [&](const Row& row) { writer.row(row); });
     writer.flush();
+    if (profile_writer) {
+      profile_writer->flush();
+      if (r.ending != Ending::SolverFailed && r.rows > 0) profile_sink->commit();
+    }
     return r;
   };
   if (!output) {
@@ -339,8 +411,12 @@ int run(int argc, char** argv) {
     o.path = parse_path(dk::load_named_file(*cl.path_file, "path file"), *cl.path_file);
   check_fields_with_path(runs.grid.fields(), o);
   warn_if_large(o);
-  if (runs.many) return exit_status(write_runs(start, o, runs, cl.runs, cl.output));
-  return report_ending(write_table(single_start(runs, start), o, cl.output));
+  if (runs.many) {
+    if (o.melt == Melt::Diffusion)
+      throw BadInput("--melt diffusion follows one trajectory: not with --set's table of runs");
+    return exit_status(write_runs(start, o, runs, cl.runs, cl.output));
+  }
+  return report_ending(write_table(single_start(runs, start), o, cl.output, cl.profiles));
 }
 
 }  // namespace

@@ -67,7 +67,28 @@ struct DeltaStart {
 };
 DeltaStart parse_delta_start(std::string_view text);
 
+// The melt: well mixed (its state the oxides' moles), or with diffusion in it (profiles
+// of every oxide and heavy isotope on a grid of cells, evolve/melt_diffusion_system.h).
+enum class Melt { WellMixed, Diffusion };
+// "well-mixed" or "diffusion"; another text is refused with the nearest name. Throws
+// BadOptions.
+Melt parse_melt(std::string_view text);
+// --cells N: a whole number from 2 to 100000.
+int parse_cells(std::string_view text);
+inline constexpr int kMinMeltCells = 2, kMaxMeltCells = 100000;
+
+// One cell of a zoned melt's profile at a row: its centre, the wt% of its oxides and its
+// δ of the followed ratios.
+struct ProfileCell {
+  double radius;                // cm, r of the cell's centre
+  std::array<double, 6> wt;     // wt%, the oxide order
+  std::array<double, 4> delta;  // permil, D25MG, D29SI, D56FE, D18O
+};
+
 struct Options {
+  Melt melt = Melt::WellMixed;
+  int cells = 100;  // of --melt diffusion
+
   // The path: isothermal at the start's conditions unless one of these is given.
   std::optional<double> cooling;  // K per hour, TEMP(t) = TEMP(0) - cooling t / 3600
   std::optional<Path> path;       // not with cooling
@@ -101,6 +122,9 @@ struct Options {
   // Called after every solver step and once at the end with how far the run has come
   // (evolve/progress.h); may throw as each_step may.
   std::function<void(const Progress&)> progress;
+  // --melt diffusion: called at every row, after the row's sink, with the row's time and
+  // its profile, the cells from the centre out.
+  std::function<void(double, const std::vector<ProfileCell>&)> profile;
 };
 
 // Which elements the start holds, by Element: a fraction of one it holds none of cannot be
