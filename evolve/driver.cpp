@@ -443,11 +443,11 @@ void Driver::mixing_warning(double t, const RunRecord& r) {
   if (!(mg > 0.1 || si > 0.1)) return;
   warned_mixing_ = true;
   const bool by_mg = mg >= si;
-  result_.warnings.push_back("at t = " + shortest_text(t) + " s beta Pe of " +
-                             (by_mg ? "Mg is " : "Si is ") + shortest_text(by_mg ? mg : si) +
-                             " (above 0.1): the melt is not well mixed, and its delta "
-                             "overstate what the residue keeps; --melt diffusion follows its "
-                             "zoning");
+  result_.mixing_warning = ("at t = " + shortest_text(t) + " s beta Pe of " +
+                            (by_mg ? "Mg is " : "Si is ") + shortest_text(by_mg ? mg : si) +
+                            " (above 0.1): the melt is not well mixed and the delta columns "
+                            "overstate what the residue keeps; --melt diffusion follows its "
+                            "zoning");
 }
 
 }  // namespace

@@ -46,6 +46,9 @@ struct Result {
   // The start's values outside the model's limits that did not end the run, one a field,
   // in dravenkoltar --check's words: "line 8, TEMP: TEMP = 0 K: must be positive (...)".
   std::vector<std::string> warnings;
+  // A well-mixed melt's first row where beta Pe of Mg or Si exceeds 0.1, in words (empty:
+  // none, or --melt diffusion): "at t = 0 s beta Pe of Si is 4.7 (above 0.1): ...".
+  std::string mixing_warning;
   // The rows asked for that the trajectory did not reach and its stops at a δ but the one
   // that ended it, as the options give them: "--at Mg=0.05", "--at D25MG=50",
   // "--until D29SI=4".

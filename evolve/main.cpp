@@ -395,6 +395,8 @@ int exit_status(Ending ending) {
 int report_ending(const Result& result) {
   for (const std::string& w : result.warnings)
     dk::print_error("dravenkoltar-evolve", "warning: " + w);
+  if (!result.mixing_warning.empty())
+    dk::print_error("dravenkoltar-evolve", "warning: " + result.mixing_warning);
   if (const std::string missed = not_reached_text(result); !missed.empty())
     dk::print_error("dravenkoltar-evolve", missed);
   dk::print_error("dravenkoltar-evolve", ending_text(result));

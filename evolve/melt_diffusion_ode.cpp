@@ -31,8 +31,7 @@ double MeltDiffusionOde::delta_of(const CellComposition& c, int e) const {
   if (!system_.element_present(kIsotopeElements[e])) return kNaN;
   const double n = e == 3 ? DropletSystem::oxygen(c.c) : c.c[kElementOxide[e]];
   if (!(n > 0 && c.h[e] > 0)) return kNaN;
-  return system_.delta_scale().delta(static_cast<Delta>(e),
-                                     std::log(c.h[e] / n) - melt_.start_log_ratio(e));
+  return system_.delta_scale().delta(static_cast<Delta>(e), std::log1p(c.q[e] / n));
 }
 
 MeltDiffusionOde::MeltDiffusionOde(DropletSystem& system, const Options& options,

@@ -88,19 +88,13 @@ MeltDiffusionSystem::MeltDiffusionSystem(DropletSystem& droplet, int cells) : dr
   for (int i = 0; i < kOxides; ++i) c0_[i] = r.XMELT[i] / r.VMELT;
   cells_.resize(static_cast<std::size_t>(cells));
   drift_.resize(static_cast<std::size_t>(cells) + 1);
-  const std::vector<double> y0 = start_state();
-  const State b = bulk(y0.data(), r.TEMP);
-  for (int k = 0; k < kIsotopeRatios; ++k) ln_ratio0_[k] = b[kOxides + k];
 }
 
 std::vector<double> MeltDiffusionSystem::start_state() const {
   const RunRecord& r = droplet_.start_record();
   std::vector<double> y(static_cast<std::size_t>(size()), 0.0);
   for (int j = 0; j < 5; ++j) y[j] = c0_[kIndependentOxides[j]];
-  // The heavy isotopes at the start's ratio: h = c of the element, SiO2's as the volume
-  // gives it.
-  const CellComposition c = cell(y.data(), 0, r.TEMP);
-  for (int e = 0; e < kIsotopeRatios; ++e) y[kHeavy + e] = element_content(c.c, e);
+  // The heavy isotopes at the start's ratio everywhere: their excess q is 0.
   for (int k = 1; k < cells(); ++k)
     std::copy(y.begin(), y.begin() + kCellSpecies, y.begin() + k * kCellSpecies);
   y.back() = r.RADIUS;
@@ -114,6 +108,8 @@ std::vector<double> MeltDiffusionSystem::absolute_tolerances(double oxide_atol) 
   const CellComposition start = cell(start_state().data(), 0, droplet_.start_record().TEMP);
   std::array<double, kCellSpecies> per_cell{};
   for (int j = 0; j < 5; ++j) per_cell[j] = start.c[kIndependentOxides[j]];
+  // The excess q = c (R/R0 - 1) of a heavy isotope, relative to its element's content, as
+  // ln(R/R0) of the well-mixed melt (whose tolerance is the same 1e-12 by default).
   for (int e = 0; e < kIsotopeRatios; ++e) per_cell[kHeavy + e] = start.h[e];
   for (int k = 0; k < cells(); ++k)
     for (int s = 0; s < kCellSpecies; ++s)
@@ -136,7 +132,10 @@ CellComposition MeltDiffusionSystem::cell(const double* y, int k, double T) cons
   }
   // The volume the other oxides leave in the cell is SiO2's.
   c.c[SiO2] = (1.0 - others) / v[SiO2];
-  for (int e = 0; e < kIsotopeRatios; ++e) c.h[e] = p[kHeavy + e];
+  for (int e = 0; e < kIsotopeRatios; ++e) {
+    c.q[e] = p[kHeavy + e];
+    c.h[e] = element_content(c.c, e) + c.q[e];
+  }
   return c;
 }
 
@@ -148,7 +147,7 @@ State MeltDiffusionSystem::bulk(const double* y, double T) const {
   for (int k = 0; k < cells(); ++k) {
     const CellComposition c = cell(y, k, T);
     for (int i = 0; i < kOxides; ++i) sum[i] += c.c[i] * volume_[k];
-    for (int e = 0; e < kIsotopeRatios; ++e) heavy[e] += c.h[e] * volume_[k];
+    for (int e = 0; e < kIsotopeRatios; ++e) heavy[e] += c.q[e] * volume_[k];
   }
   State b{};
   for (int i = 0; i < kOxides; ++i) b[i] = V * (sum[i] / total_volume_);
@@ -156,7 +155,7 @@ State MeltDiffusionSystem::bulk(const double* y, double T) const {
   std::copy(b.begin(), b.begin() + kOxides, N.begin());
   for (int e = 0; e < kIsotopeRatios; ++e) {
     const double n = element_content(N, e), H = V * (heavy[e] / total_volume_);
-    b[kOxides + e] = n > 0 && H > 0 ? std::log(H / n) - ln_ratio0_[e] : 0.0;
+    b[kOxides + e] = n > 0 ? std::log1p(H / n) : 0.0;
   }
   return b;
 }
@@ -211,7 +210,7 @@ void MeltDiffusionSystem::surface(double t, const double* y, MeltRates& m) {
   for (int e = 0; e < kIsotopeRatios; ++e) {
     const double cs = element_content(s.c, e), cl = element_content(last.c, e);
     if (!(cs > 0 && cl > 0)) {
-      s.h[e] = 0.0;
+      s.h[e] = s.q[e] = 0.0;
       continue;
     }
     const double Je = element_content(J, e);
@@ -219,6 +218,7 @@ void MeltDiffusionSystem::surface(double t, const double* y, MeltRates& m) {
     const double a = d.heavy[e] / R, p = w * h / a, g = a / h;
     s.h[e] = (g * ablate::bernoulli_weight(-p) + X / (2.0 * cl)) * last.h[e] /
              (g * ablate::bernoulli_weight(p) - X / (2.0 * cs) + alpha[e] * Je / cs);
+    s.q[e] = s.h[e] - cs;
   }
 }
 
@@ -291,6 +291,18 @@ void MeltDiffusionSystem::rates(double t, const double* y, double* dydt, MeltRat
     double* dp = dydt + k * kCellSpecies;
     for (int j = 0; j < kCellSpecies; ++j)
       dp[j] = -3.0 * (m.dRdt / R) * p[j] - (outer[j] - inner[j]) / (R * volume_[k]);
+    // So far the heavy isotopes' own rates, dh/dt: q = h - c changes by dh/dt - dc/dt of
+    // its element, SiO2's by the volume (DVDT of SiO2 is 0) and O's in all six oxides.
+    OxideArray dc{};
+    double volume_rate = 0.0;
+    for (int j = 0; j < 5; ++j) {
+      const int i = kIndependentOxides[j];
+      dc[i] = dp[j];
+      volume_rate += v[i] * dp[j] + model::DVDT[i] * cond.dTEMPdt * in.c[i];
+    }
+    dc[SiO2] = -volume_rate / v[SiO2];
+    for (int e = 0; e < kIsotopeRatios; ++e)
+      dp[kHeavy + e] += -3.0 * (m.dRdt / R) * (in.h[e] - p[kHeavy + e]) - element_content(dc, e);
     inner = outer;
   }
   dydt[size() - 1] = m.dRdt;

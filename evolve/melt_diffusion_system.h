@@ -40,7 +40,9 @@
 namespace dk::evolve {
 
 // The species that are state variables in each cell: the five oxides besides SiO2, then
-// h of Mg, Si, Fe and O.
+// q = h - c of Mg, Si, Fe and O, the heavy isotopes' excess over the start's ratio (held
+// rather than h, so that the δ, a small difference of h/c from 1, keeps the solver's
+// relative accuracy).
 inline constexpr int kCellSpecies = 9;
 inline constexpr std::array<int, 5> kIndependentOxides = {MgO, FeO, Na2O, CaO, Al2O3};
 inline constexpr int kHeavy = 5;  // the first h in a cell
@@ -52,6 +54,7 @@ inline constexpr int kDefaultMeltCells = 100;
 struct CellComposition {
   OxideArray c{};                          // mol/cm^3
   std::array<double, kIsotopeRatios> h{};  // mol/cm^3 of E, times R/R0
+  std::array<double, kIsotopeRatios> q{};  // h - c of E, the state's (0 at the start)
 };
 
 // What the rates at one state give beside dy/dt.
@@ -73,8 +76,6 @@ class MeltDiffusionSystem {
   int size() const { return cells() * kCellSpecies + 1; }
   const ablate::SphereGrid& grid() const { return grid_; }
   DropletSystem& droplet() const { return droplet_; }
-  // ln(h/c) of E's ratio (Mg, Si, Fe, O) at the start.
-  double start_log_ratio(int e) const { return ln_ratio0_[e]; }
 
   // Uniform at the start's composition, R = the start's radius.
   std::vector<double> start_state() const;
@@ -101,10 +102,9 @@ class MeltDiffusionSystem {
   ablate::SphereGrid grid_;
   std::vector<double> volume_;  // each cell's volume over 4 pi, units of R^3
   double total_volume_ = 0;
-  OxideArray c0_{};                                 // the start's concentrations
-  std::array<double, kIsotopeRatios> ln_ratio0_{};  // ln(H/N) of the start's bulk
-  std::vector<CellComposition> cells_;              // the cells of the state last evaluated
-  std::vector<double> drift_;                       // w at each face, cm/s
+  OxideArray c0_{};                     // the start's concentrations
+  std::vector<CellComposition> cells_;  // the cells of the state last evaluated
+  std::vector<double> drift_;           // w at each face, cm/s
 };
 
 }  // namespace dk::evolve
