@@ -311,10 +311,12 @@ TEST(EvolveProgram, HelpVersionAndColumns) {
   const Outcome columns = run_program(dir, {"--columns"});
   EXPECT_EQ(columns.status, 0);
   const std::vector<std::string> lines = split_lines(columns.out);
-  ASSERT_EQ(lines.size(), 48u);
+  // The well-mixed table's 48 columns, then the 17 that --melt diffusion adds.
+  ASSERT_EQ(lines.size(), 65u);
   EXPECT_EQ(lines[0].rfind("TIME        s ", 0), 0u) << lines[0];
+  EXPECT_EQ(lines[48].rfind("WTMGO_SURFACE wt% ", 0), 0u) << lines[48];
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    const dk::evolve::ColumnInfo& c = dk::evolve::kColumns[k];
+    const dk::evolve::ColumnInfo& c = dk::evolve::column_info(static_cast<int>(k));
     EXPECT_EQ(lines[k].rfind(std::string(c.name) + " ", 0), 0u);
     EXPECT_NE(lines[k].find(std::string(c.unit)), std::string::npos);
     EXPECT_NE(lines[k].find(std::string(c.meaning)), std::string::npos);
