@@ -121,7 +121,7 @@ std::string column_list() {
   for (int k = 0; k < kAllColumnCount; ++k) {
     const ColumnInfo& c = column_info(k);
     std::string line = std::string(c.name);
-    line.resize(std::max<std::size_t>(line.size() + 1, 12), ' ');
+    line.resize(std::max<std::size_t>(line.size() + 2, 12), ' ');
     line += std::string(c.unit);
     line.resize(std::max<std::size_t>(line.size() + 1, 26), ' ');
     s += line + std::string(c.meaning) + "\n";
@@ -285,12 +285,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   };
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
   check_has_stop(o);
-  if (o.melt != Melt::Diffusion) {
-    if (cl.profiles) throw BadInput("--profiles needs --melt diffusion");
-    for (int i = 1; i < argc; ++i)
-      if (std::string_view(argv[i]).starts_with("--cells"))
-        throw BadInput("--cells needs --melt diffusion");
-  }
+  if (cl.profiles && o.melt != Melt::Diffusion) throw BadInput("--profiles needs --melt diffusion");
   return true;
 }
 

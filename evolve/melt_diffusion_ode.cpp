@@ -36,7 +36,10 @@ double MeltDiffusionOde::delta_of(const CellComposition& c, int e) const {
 
 MeltDiffusionOde::MeltDiffusionOde(DropletSystem& system, const Options& options,
                                    const std::vector<Root>& roots)
-    : system_(system), options_(options), roots_(roots), melt_(system, options.cells) {
+    : system_(system),
+      options_(options),
+      roots_(roots),
+      melt_(system, options.cells.value_or(kDefaultMeltCells)) {
   dydt_.resize(static_cast<std::size_t>(melt_.size()));
   last_y_.resize(static_cast<std::size_t>(melt_.size()));
 }

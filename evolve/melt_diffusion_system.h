@@ -47,9 +47,6 @@ inline constexpr int kCellSpecies = 9;
 inline constexpr std::array<int, 5> kIndependentOxides = {MgO, FeO, Na2O, CaO, Al2O3};
 inline constexpr int kHeavy = 5;  // the first h in a cell
 
-// The default number of cells and the bounds of --cells.
-inline constexpr int kDefaultMeltCells = 100;
-
 // One cell's oxides (SiO2 included) and heavy isotopes.
 struct CellComposition {
   OxideArray c{};                          // mol/cm^3

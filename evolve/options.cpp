@@ -80,9 +80,13 @@ void check_numbers(const Options& o) {
   if (o.points < 0) throw BadOptions("--points must be a whole number above 0");
   if (!(o.decades > 0 && std::isfinite(o.decades)))
     throw BadOptions("the decades of --points must be above 0");
-  if (o.cells < kMinMeltCells || o.cells > kMaxMeltCells)
+  if (o.cells && (*o.cells < kMinMeltCells || *o.cells > kMaxMeltCells))
     throw BadOptions("--cells needs a whole number from 2 to 100000, not " +
-                     std::to_string(o.cells));
+                     std::to_string(*o.cells));
+  if (o.melt != Melt::Diffusion) {
+    if (o.cells) throw BadOptions("--cells needs --melt diffusion");
+    if (o.profile) throw BadOptions("--profiles needs --melt diffusion");
+  }
 }
 
 std::string none_at_start(std::string_view option, Element e) {

@@ -76,6 +76,7 @@ Melt parse_melt(std::string_view text);
 // --cells N: a whole number from 2 to 100000.
 int parse_cells(std::string_view text);
 inline constexpr int kMinMeltCells = 2, kMaxMeltCells = 100000;
+inline constexpr int kDefaultMeltCells = 100;
 
 // One cell of a zoned melt's profile at a row: its centre, the wt% of its oxides and its
 // δ of the followed ratios.
@@ -87,7 +88,9 @@ struct ProfileCell {
 
 struct Options {
   Melt melt = Melt::WellMixed;
-  int cells = 100;  // of --melt diffusion
+  // --cells of --melt diffusion (kDefaultMeltCells without it); refused with a well-mixed
+  // melt, which has none.
+  std::optional<int> cells;
 
   // The path: isothermal at the start's conditions unless one of these is given.
   std::optional<double> cooling;  // K per hour, TEMP(t) = TEMP(0) - cooling t / 3600

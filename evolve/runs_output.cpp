@@ -49,6 +49,9 @@ class RunsTable final : public RunsReceiver {
     const std::string name = run_name(runs_, i, values);
     for (const std::string& w : warnings_.fresh(name, result))
       print_error(kProgram, "warning: " + w);
+    // Each run's own: its time and value are the run's.
+    if (!result.mixing_warning.empty())
+      print_error(kProgram, name + ": warning: " + result.mixing_warning);
     if (const std::string missed = not_reached_text(result); !missed.empty())
       print_error(kProgram, name + ": " + missed);
     print_error(kProgram, name + ": " + ending_text(result));

@@ -135,10 +135,12 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
 }
 
 // (name, unit, meaning, "trajectory", input line or 0) of each column, in row order, from
-// the table that dravenkoltar-evolve writes them by.
+// the table that dravenkoltar-evolve writes them by: a well-mixed melt's, then the surface's
+// of --melt diffusion.
 py::list trajectory_columns() {
   py::list out;
-  for (const ev::ColumnInfo& c : ev::kColumns) {
+  for (int k = 0; k < ev::kAllColumnCount; ++k) {
+    const ev::ColumnInfo& c = ev::column_info(k);
     const dk::InputField* f = dk::find_input_field(c.name);
     out.append(py::make_tuple(std::string(c.name), std::string(c.unit), std::string(c.meaning),
                               "trajectory", f && f->member ? f->line : 0));

@@ -122,8 +122,11 @@ def test_a_model_limit_is_reported_on_the_result_not_raised(free_input):
     traj = dk.evolve(dk.Inputs.read(free_input), until={"t": 1e9})
     assert traj.limited is True
     assert "MgO is exhausted" in traj.stopped_by
-    # The program's message ends with the same reason; the rows so far are the same.
-    assert done.stderr.startswith("dravenkoltar-evolve: the model left its limits at t = ")
+    # The program's message ends with the same reason, after the line that the melt is not
+    # well mixed (this free droplet's Si at the start); the rows so far are the same.
+    first, last = done.stderr.splitlines()
+    assert first.startswith("dravenkoltar-evolve: warning: at t = 0 s beta Pe of Si is ")
+    assert last.startswith("dravenkoltar-evolve: the model left its limits at t = ")
     assert done.stderr.endswith(": " + traj.stopped_by + "\n")
     assert_trajectory_equals_csv(traj, done.stdout)
     assert traj["F_MG"][-1] < 1e-11
@@ -134,7 +137,8 @@ def test_a_start_outside_the_limits_gives_no_rows():
     assert traj.limited
     assert traj.stopped_by == ("at the start: line 2, WTMGO: WTMGO = 0 wt%: must be positive "
                                "(the Fe and Na fluxes are divided by the MgO activity)")
-    assert list(traj) == [c.name for c in dk.columns("evolve")]
+    # The well-mixed melt's columns: all but the 17 of the surface.
+    assert list(traj) == [c.name for c in dk.columns("evolve")][:48]
     assert all(len(a) == 0 and a.dtype == np.float64 for a in traj.values())
 
 
@@ -163,9 +167,9 @@ def test_rows_and_stops_not_reached_are_listed_as_the_program_names_them():
                      at={"D25MG": [5, 200]})
     assert traj.stopped_by == "Mg=0.5"
     assert traj.not_reached == ["--at D25MG=200", "--until D25MG=100"]
-    assert done.stderr == ("dravenkoltar-evolve: not reached: " + ", ".join(traj.not_reached) +
-                           "\ndravenkoltar-evolve: stopped at t = %.17g s by Mg=0.5\n"
-                           % traj["TIME"][-1])
+    assert done.stderr.splitlines()[1:] == [
+        "dravenkoltar-evolve: not reached: " + ", ".join(traj.not_reached),
+        "dravenkoltar-evolve: stopped at t = %.17g s by Mg=0.5" % traj["TIME"][-1]]
     assert np.count_nonzero(np.abs(traj["D25MG"] - 5.0) <= 1e-9) == 1
 
 
@@ -181,7 +185,8 @@ def test_columns_are_the_programs_list():
                                                         "RADIUS": 1, "WTMGO": 2, "WTSIO2": 3,
                                                         "WTFEO": 4, "WTNA2O": 5, "WTCAO": 6,
                                                         "WTAL2O3": 7}
-    assert cols[0].name == "TIME" and cols[-1].name == "PECLETSI" and len(cols) == 48
+    assert cols[0].name == "TIME" and cols[47].name == "PECLETSI" and len(cols) == 65
+    assert cols[48].name == "WTMGO_SURFACE" and cols[-1].name == "BPE_O"
     assert dk.columns() == dk.columns("sweep")
     with pytest.raises(ValueError, match="'sweep', 'evolve' and 'ablate'"):
         dk.columns("trajectory")

@@ -34,6 +34,19 @@ std::string example() { return dk::test::example_input(); }
 
 std::vector<std::string> cells(const std::string& line) { return dk::test::split_cells(line); }
 
+// The line a well-mixed run from `input` writes first on standard error, derived from its
+// start's record: beta Pe = FRAC PECLET of Mg and of Si, the larger named (Mg on a tie),
+// when it exceeds 0.1.
+std::string mixing_line(const std::string& input) {
+  const dk::RunRecord r = dk::evaluate(dk::Inputs::from_bytes(input));
+  const double mg = r.FRACMG * r.PECLETMG, si = r.FRACSI * r.PECLETSI;
+  if (!(mg > 0.1 || si > 0.1)) return "";
+  return std::string("dravenkoltar-evolve: warning: at t = 0 s beta Pe of ") +
+         (mg >= si ? "Mg is " : "Si is ") + dk::shortest_text(std::max(mg, si)) +
+         " (above 0.1): the melt is not well mixed and the delta columns overstate what the "
+         "residue keeps; --melt diffusion follows its zoning\n";
+}
+
 TEST(EvolveProgram, WritesTheTableOfTheLibrary) {
   TempDir dir;
   write_bytes(dir / "evap_input.dat", example());
@@ -73,9 +86,10 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     const char* what;
     std::vector<std::string> args;
     int status;
-    std::string message;  // in standard error; empty: it holds the stop's line alone
+    std::string message;  // in standard error; empty: the start's mixing line, then the stop's
     bool output_kept;
   };
+  const std::string ph2 = dk::test::with_fields(example(), {{10, "2"}});
   const std::vector<Case> cases = {
       {"stop", {"--until", "t=60"}, 0, "", true},
       {"two stops after one --until",
@@ -132,14 +146,15 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        {"--until", "t=60", "--path", "ph2.csv"},
        0,
        "dravenkoltar-evolve: warning: the path's row at TIME 600 s, PH2: PH2 = 2 bar: the hydrogen "
-       "pressure exceeds the total pressure PTOTAL = 1 bar\ndravenkoltar-evolve: stopped at t = 60 "
-       "s by t=60\n",
+       "pressure exceeds the total pressure PTOTAL = 1 bar\n" +
+           mixing_line(example()) + "dravenkoltar-evolve: stopped at t = 60 s by t=60\n",
        true},
       {"a value warning",
        {"--until", "t=60", "--input", "ph2.dat"},
        0,
        "dravenkoltar-evolve: warning: line 10, PH2: PH2 = 2 bar: the hydrogen pressure exceeds the "
-       "total pressure PTOTAL = 1 bar\ndravenkoltar-evolve: stopped at t = 60 s by t=60\n",
+       "total pressure PTOTAL = 1 bar\n" +
+           mixing_line(ph2) + "dravenkoltar-evolve: stopped at t = 60 s by t=60\n",
        true},
       {"no stop", {}, 2, "dravenkoltar-evolve: no stop: give at least one --until", false},
       {"bad stop",
@@ -185,6 +200,27 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        "--cooling and --path cannot be combined",
        false},
       {"T stop", {"--until", "T=1500"}, 2, "--until T=K needs a temperature path", false},
+      {"a melt misspelt",
+       {"--until", "t=1", "--melt", "difusion"},
+       2,
+       "dravenkoltar-evolve: --melt needs well-mixed or diffusion, not 'difusion'; did you mean "
+       "diffusion?\n",
+       false},
+      {"cells of a well-mixed melt",
+       {"--until", "t=1", "--cells", "10"},
+       2,
+       "dravenkoltar-evolve: --cells needs --melt diffusion\n",
+       false},
+      {"profiles of a well-mixed melt",
+       {"--until", "t=1", "--melt", "well-mixed", "--profiles", "p.csv"},
+       2,
+       "dravenkoltar-evolve: --profiles needs --melt diffusion\n",
+       false},
+      {"one cell",
+       {"--until", "t=1", "--melt", "diffusion", "--cells", "1"},
+       2,
+       "dravenkoltar-evolve: --cells needs a whole number from 2 to 100000, not '1'\n",
+       false},
       {"absent element",
        {"--until", "Fe=0.5", "--input", "nofe.dat"},
        2,
@@ -233,7 +269,7 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     write_bytes(dir / "ph2.csv", "TIME,PH2\n0,1e-4\n600,2\n1200,1e-4\n");
     write_bytes(dir / "nofe.dat", dk::test::with_fields(example(), {{4, "0.0"}, {5, "0.0"}}));
     write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
-    write_bytes(dir / "ph2.dat", dk::test::with_fields(example(), {{10, "2"}}));
+    write_bytes(dir / "ph2.dat", ph2);
     write_bytes(dir / "free.dat",
                 dk::test::with_fields(example(), {{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
     std::vector<std::string> args = {"--output", "out.csv"};
@@ -241,7 +277,8 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     const Outcome r = run_program(dir, args);
     EXPECT_EQ(r.status, c.status);
     if (c.message.empty())
-      EXPECT_EQ(r.err.rfind("dravenkoltar-evolve: stopped at t = ", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.rfind(mixing_line(example()) + "dravenkoltar-evolve: stopped at t = ", 0), 0u)
+          << r.err;
     else
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(fs::exists(dir / "out.csv"), c.output_kept);
@@ -271,7 +308,8 @@ TEST(EvolveProgram, ARunWithoutRowsKeepsAnEarlierOutput) {
   write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
   const Outcome good = run_program(dir, {"--until", "t=60", "--output", "out.csv"});
   ASSERT_EQ(good.status, 0);
-  EXPECT_EQ(good.err, "dravenkoltar-evolve: stopped at t = 60 s by t=60\n");
+  EXPECT_EQ(good.err,
+            mixing_line(example()) + "dravenkoltar-evolve: stopped at t = 60 s by t=60\n");
   const std::string table = read_bytes(dir / "out.csv");
   const Outcome none =
       run_program(dir, {"--until", "t=60", "--input", "r0.dat", "--output", "out.csv"});
@@ -314,7 +352,8 @@ TEST(EvolveProgram, HelpVersionAndColumns) {
   // The well-mixed table's 48 columns, then the 17 that --melt diffusion adds.
   ASSERT_EQ(lines.size(), 65u);
   EXPECT_EQ(lines[0].rfind("TIME        s ", 0), 0u) << lines[0];
-  EXPECT_EQ(lines[48].rfind("WTMGO_SURFACE wt% ", 0), 0u) << lines[48];
+  // Two blanks at least after a name, however long.
+  EXPECT_EQ(lines[48].rfind("WTMGO_SURFACE  wt% ", 0), 0u) << lines[48];
   for (std::size_t k = 0; k < lines.size(); ++k) {
     const dk::evolve::ColumnInfo& c = dk::evolve::column_info(static_cast<int>(k));
     EXPECT_EQ(lines[k].rfind(std::string(c.name) + " ", 0), 0u);

@@ -10,6 +10,7 @@
 #include "core/axis.h"
 #include "core/decimal_digits.h"
 #include "evolve/columns.h"
+#include "run/evaluation.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +118,13 @@ SingleRuns single_runs(const TempDir& dir) {
         err += program + "run " + number + " (TEMP=" + t + ", PH2=" + p +
                "): " + line.substr(program.size()) + "\n";
       }
-      EXPECT_EQ(split_lines(one.err).size(), run > 4 ? 2u : 1u) << one.err;
+      // The stop's line; the row not reached at 2000 K; the warning of beta Pe where that of
+      // Mg or Si exceeds 0.1 at the start (this run's record).
+      const dk::RunRecord r = dk::evaluate(dk::Inputs::from_bytes(
+          dk::test::with_fields(dk::test::example_input(), {{8, t}, {10, p}})));
+      const bool mixing = r.FRACMG * r.PECLETMG > 0.1 || r.FRACSI * r.PECLETSI > 0.1;
+      EXPECT_EQ(split_lines(one.err).size(), (run > 4 ? 2u : 1u) + (mixing ? 1u : 0u)) << one.err;
+      EXPECT_EQ(one.err.find("warning: at t = 0 s beta Pe of ") != std::string::npos, mixing);
       s.err.push_back(err);
     }
   return s;
@@ -186,13 +193,17 @@ TEST(EvolveRuns, StatusesAndMessages) {
        3,
        {"run 1 (RADIUS=0): the model left", "run 2 (RADIUS=-1): the model left"},
        false},
+      // A value warning once; the warning that the melt is not well mixed for each run, its
+      // value the run's.
       {"a warning once, naming the first run that gives it",
        {"--until", "t=1", "--set", "PH2=2", "--set", "TEMP=1990,2000"},
        0,
        {"dravenkoltar-evolve: warning: run 1 (PH2=2, TEMP=1990): line 10, PH2: PH2 = 2 bar: the "
-        "hydrogen pressure exceeds the total pressure PTOTAL = 1 bar\n"
-        "dravenkoltar-evolve: run 1 (PH2=2, TEMP=1990): stopped at t = 1 s by t=1\n"
-        "dravenkoltar-evolve: run 2 (PH2=2, TEMP=2000): stopped at t = 1 s by t=1\n"},
+        "hydrogen pressure exceeds the total pressure PTOTAL = 1 bar\n",
+        "dravenkoltar-evolve: run 1 (PH2=2, TEMP=1990): warning: at t = 0 s beta Pe of Si is ",
+        "\ndravenkoltar-evolve: run 1 (PH2=2, TEMP=1990): stopped at t = 1 s by t=1\n"
+        "dravenkoltar-evolve: run 2 (PH2=2, TEMP=2000): warning: at t = 0 s beta Pe of Si is ",
+        "\ndravenkoltar-evolve: run 2 (PH2=2, TEMP=2000): stopped at t = 1 s by t=1\n"},
        true},
       {"a stop that one run's path never reaches: status 2 before any run",
        {"--until", "T=1950", "--cooling", "100", "--set", "TEMP=2000,1900,1800"},
