@@ -14,6 +14,9 @@
 namespace dk::evolve {
 namespace {
 
+// The absolute tolerance of a heavy isotope's excess in a cell, per its element's content.
+constexpr double kExcessTolerance = 1e-10;
+
 // The concentration of element E's atoms (Mg, Si, Fe, O) in the oxides c.
 double element_content(const OxideArray& c, int k) {
   switch (k) {
@@ -106,16 +109,20 @@ std::vector<double> MeltDiffusionSystem::absolute_tolerances(double oxide_atol) 
   double total = 0.0;
   for (double c : c0_) total += c;
   const CellComposition start = cell(start_state().data(), 0, droplet_.start_record().TEMP);
+  // Each oxide: oxide_atol times its start, as in the well-mixed melt. The excess
+  // q = c (R/R0 - 1) of a heavy isotope: kExcessTolerance times its element's content, a
+  // δ of 1e-7 permil in a cell. (The well-mixed melt's 1e-12 for ln(R/R0), taken over to
+  // each cell, held the interior cells, whose q stays near 0 for long, to a precision that
+  // SPGMR's inexact Newton iterations cannot give: CAI at 1900 K to half its Mg took 6351
+  // steps at 100 cells, against 274 with this.)
   std::array<double, kCellSpecies> per_cell{};
-  for (int j = 0; j < 5; ++j) per_cell[j] = start.c[kIndependentOxides[j]];
-  // The excess q = c (R/R0 - 1) of a heavy isotope, relative to its element's content, as
-  // ln(R/R0) of the well-mixed melt (whose tolerance is the same 1e-12 by default).
-  for (int e = 0; e < kIsotopeRatios; ++e) per_cell[kHeavy + e] = start.h[e];
+  for (int j = 0; j < 5; ++j) per_cell[j] = oxide_atol * start.c[kIndependentOxides[j]];
+  for (int e = 0; e < kIsotopeRatios; ++e) per_cell[kHeavy + e] = kExcessTolerance * start.h[e];
   for (int k = 0; k < cells(); ++k)
     for (int s = 0; s < kCellSpecies; ++s)
-      atol[k * kCellSpecies + s] =
-          per_cell[s] > 0 ? std::max(oxide_atol * per_cell[s], std::numeric_limits<double>::min())
-                          : oxide_atol * total;
+      atol[k * kCellSpecies + s] = per_cell[s] > 0
+                                       ? std::max(per_cell[s], std::numeric_limits<double>::min())
+                                       : oxide_atol * total;
   atol.back() = oxide_atol * droplet_.start_record().RADIUS;
   return atol;
 }

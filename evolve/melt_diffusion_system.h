@@ -76,8 +76,9 @@ class MeltDiffusionSystem {
 
   // Uniform at the start's composition, R = the start's radius.
   std::vector<double> start_state() const;
-  // The absolute tolerances: oxide_atol times each species' start (times the total for an
-  // absent one), and times the radius for R.
+  // The absolute tolerances: oxide_atol times each oxide's start (times the total for an
+  // absent one) and times the radius for R; 1e-10 times its element's content for the
+  // excess of a heavy isotope.
   std::vector<double> absolute_tolerances(double oxide_atol) const;
 
   // Cell k of state y at temperature T (SiO2 by the volume).
