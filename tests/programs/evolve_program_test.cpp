@@ -301,6 +301,88 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
   }
 }
 
+// --melt diffusion on the CAI-like input: its stops, rows and endings as the well-mixed
+// run's, the table with the surface's 17 columns after the 48, and --profiles a line per
+// cell at every row, both files there when the table is and absent when it is not.
+TEST(EvolveProgram, AZonedMeltsStopsRowsEndingsAndFiles) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string ending;  // the start of standard error's last line
+    std::size_t rows;    // 0: no table, no profiles
+  };
+  const std::vector<Case> cases = {
+      {"a time stop, rows every 20 s",
+       {"--until", "t=60", "--every", "20"},
+       0,
+       "stopped at t = 60 s by t=60",
+       4},
+      {"a fraction stop, a row at a fraction and one at a delta",
+       {"--until", "Mg=0.9", "--at", "Mg=0.95", "--at", "D25MG=1"},
+       0,
+       "stopped at t = ",
+       4},
+      {"a radius stop", {"--until", "r=0.1249", "t=1e5"}, 0, "stopped at t = ", 2},
+      {"a delta stop, a row not reached",
+       {"--until", "D25MG=2", "--at", "Mg=0.01"},
+       0,
+       "stopped at t = ",
+       2},
+      {"points", {"--until", "t=100", "--points", "3"}, 0, "stopped at t = 100 s by t=100", 5},
+      {"a start outside the limits",
+       {"--until", "t=60", "--set", "RADIUS=0"},
+       3,
+       "the model left its limits at t = 0 s: at the start",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_bytes(dir / "evap_input.dat", dk::test::source_file("examples/validation/cai-1873K.dat"));
+    std::vector<std::string> args = {"--melt",   "diffusion", "--cells",    "8",
+                                     "--output", "out.csv",   "--profiles", "p.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = run_program(dir, args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::vector<std::string> err = split_lines(r.err);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back().rfind("dravenkoltar-evolve: " + c.ending, 0), 0u) << r.err;
+    // A zoned melt warns of nothing about its mixing.
+    EXPECT_EQ(r.err.find("beta Pe"), std::string::npos) << r.err;
+    if (c.what == std::string("a delta stop, a row not reached")) {
+      EXPECT_NE(r.err.find("not reached: --at Mg=0.01"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(fs::exists(dir / "out.csv"), c.rows > 0);
+    EXPECT_EQ(fs::exists(dir / "p.csv"), c.rows > 0);
+    if (c.rows == 0) continue;
+    const std::vector<std::string> table = split_lines(read_bytes(dir / "out.csv"));
+    ASSERT_EQ(table.size(), c.rows + 1);
+    EXPECT_EQ(table[0] + "\n", dk::evolve::header_line(dk::evolve::kAllColumnCount));
+    // The well-mixed melt's 48 first.
+    const std::string mixed = dk::evolve::header_line();
+    EXPECT_EQ(table[0].substr(0, mixed.size() - 1) + "\n", mixed);
+    const std::vector<std::string> profiles = split_lines(read_bytes(dir / "p.csv"));
+    ASSERT_EQ(profiles.size(), 1 + 8 * c.rows);
+    EXPECT_EQ(profiles[0], "TIME,R,WTMGO,WTSIO2,WTFEO,WTNA2O,WTCAO,WTAL2O3,D25MG,D29SI,D56FE,D18O");
+    for (std::size_t k = 1; k < table.size(); ++k) {
+      const std::vector<std::string> row = cells(table[k]);
+      ASSERT_EQ(row.size(), 65u);
+      // Each row's cells, from the centre out, at the row's time and inside its radius.
+      double inner = 0.0;
+      for (std::size_t j = 0; j < 8; ++j) {
+        const std::vector<std::string> line = cells(profiles[1 + (k - 1) * 8 + j]);
+        ASSERT_EQ(line.size(), 12u);
+        EXPECT_EQ(line[0], row[dk::evolve::column_index("TIME")]);
+        const double radius = std::stod(line[1]);
+        EXPECT_GT(radius, inner);
+        EXPECT_LT(radius, std::stod(row[dk::evolve::column_index("RADIUS")]));
+        inner = radius;
+      }
+    }
+  }
+}
+
 // A run without a row (a start outside the model's limits) leaves an earlier table as it was.
 TEST(EvolveProgram, ARunWithoutRowsKeepsAnEarlierOutput) {
   TempDir dir;
