@@ -274,12 +274,15 @@ class Trajectory(dict):
     ``stats`` holds the solver's counts: steps, model_evaluations (calls of the model),
     jacobian_evaluations, error_test_failures, nonlinear_failures. ``not_reached`` lists
     the rows, and the stops at a δ, asked for that the run did not reach, as the program
-    names them on standard error (``"--at D25MG=50"``, ``"--until D29SI=4"``)."""
+    names them on standard error (``"--at D25MG=50"``, ``"--until D29SI=4"``).
+    ``profiles``: with ``evolve(..., melt="diffusion", profiles=True)``, the cells at
+    every row as 2-D arrays (rows by cells); None otherwise."""
 
     stopped_by = None
     limited = False
     stats = None
     not_reached = ()
+    profiles = None
 
     def to_pandas(self):
         """The columns as a pandas.DataFrame (pandas must be importable)."""
@@ -397,7 +400,7 @@ def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0):
 
 
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
-           rtol=None, delta0=None):
+           rtol=None, delta0=None, melt="well-mixed", cells=None, profiles=False):
     """The droplet through time, as ``dravenkoltar-evolve`` integrates it: every value
     equals that program's table for the same options, bit for bit.
 
@@ -414,6 +417,15 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     to that reference. ``cooling``: K per hour, from the start's TEMP. ``path``: a CSV file
     as ``--path`` reads it, or a mapping of arrays with ``TIME`` and any of ``TEMP``,
     ``PTOTAL``, ``PH2``. ``rtol``: the solver's relative tolerance (default 1e-8).
+    ``melt``: ``"well-mixed"`` (default) or ``"diffusion"``, the melt of ``--melt``: every
+    oxide and heavy isotope diffusing in the sphere on ``cells`` cells (default 100), the
+    table's fractions, wt% and δ the bulk's and its 17 columns more the surface's and
+    β·Pe. ``profiles`` (with ``melt="diffusion"``): also the cells at every row
+    (``Trajectory.profiles``), a dict of 2-D arrays, one row per table row and one column
+    per cell from the centre out: ``R`` (cm, the cell's centre), ``WTMGO`` ... ``WTAL2O3``
+    (wt%) and ``D25MG``, ``D29SI``, ``D56FE``, ``D18O`` (‰), the values of ``--profiles``.
+    A well-mixed melt whose β·Pe of Mg or Si exceeds 0.1 at a row says so once with
+    ``warnings.warn``, as the program does on standard error.
 
     Returns a Trajectory; a model-limit stop is reported on it (``limited``,
     ``stopped_by``), not raised, and the rows and δ stops not reached on ``not_reached``. Options that cannot describe a run raise ValueError with
@@ -421,13 +433,26 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     solver failure raises RuntimeError; Ctrl-C interrupts a long run (KeyboardInterrupt).
     """
     impl = _integrator("_evolve", "dravenkoltar.evolve")
-    names, arrays, stopped_by, limited, stats, value_warnings, not_reached = impl(
-        inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol, delta0))
+    if not isinstance(melt, str):
+        raise TypeError(f"melt must be 'well-mixed' or 'diffusion', not {type(melt).__name__}")
+    if cells is not None:
+        if isinstance(cells, bool) or not isinstance(cells, (int, _np.integer)):
+            raise TypeError(f"cells must be a whole number, not {type(cells).__name__}")
+        cells = max(min(int(cells), 2**62), -2**62)
+    (names, arrays, stopped_by, limited, stats, value_warnings, not_reached, mixing,
+     profile) = impl(inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol,
+                                                 delta0), melt, cells, bool(profiles))
     # The start's values outside the model's limits that did not end the run, one a
     # field, in the words of dravenkoltar --check.
     for text in value_warnings:
         _warnings.warn(text, stacklevel=2)
+    if mixing is not None:
+        _warnings.warn(mixing, stacklevel=2)
     out = Trajectory(zip(names, arrays))
+    if profile is not None:
+        rows = len(out["TIME"])
+        out.profiles = {name: values.reshape(rows, len(values) // rows if rows else 0)
+                        for name, values in profile.items()}
     out.stopped_by = stopped_by
     out.limited = limited
     out.stats = stats
