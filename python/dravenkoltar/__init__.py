@@ -372,9 +372,9 @@ def _integrator(name, what):
     return impl
 
 
-def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0):
+def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward=False):
     """The options of evolve and evolve_many as the library takes them: (stops, every,
-    points, rows at, the start's delta, cooling, path table, its name, rtol). The values are
+    points, rows at, the start's delta, cooling, path table, its name, rtol, backward). The values are
     converted here;
     every rule they must keep is the library's, as for dravenkoltar-evolve's options (a
     ValueError with its message)."""
@@ -393,11 +393,13 @@ def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0):
     if rtol is not None:
         rtol = _real_number("rtol", rtol)
     table, table_name = _path_table(path)
-    return stops, every, points, rows_at, starts, cooling, table, table_name, rtol
+    if not isinstance(backward, bool):
+        raise TypeError("backward must be True or False")
+    return stops, every, points, rows_at, starts, cooling, table, table_name, rtol, backward
 
 
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
-           rtol=None, delta0=None):
+           rtol=None, delta0=None, backward=False):
     """The droplet through time, as ``dravenkoltar-evolve`` integrates it: every value
     equals that program's table for the same options, bit for bit.
 
@@ -414,6 +416,9 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     to that reference. ``cooling``: K per hour, from the start's TEMP. ``path``: a CSV file
     as ``--path`` reads it, or a mapping of arrays with ``TIME`` and any of ``TEMP``,
     ``PTOTAL``, ``PH2``. ``rtol``: the solver's relative tolerance (default 1e-8).
+    ``backward``: towards the past from ``inputs`` as a residue, as ``--backward``
+    (docs/inverse.md): TIME negative, fraction stops above 1, ``delta0`` the residue's δ
+    against the precursor's reference.
 
     Returns a Trajectory; a model-limit stop is reported on it (``limited``,
     ``stopped_by``), not raised, and the rows and δ stops not reached on ``not_reached``. Options that cannot describe a run raise ValueError with
@@ -422,7 +427,8 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     """
     impl = _integrator("_evolve", "dravenkoltar.evolve")
     names, arrays, stopped_by, limited, stats, value_warnings, not_reached = impl(
-        inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol, delta0))
+        inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol, delta0,
+                                   backward))
     # The start's values outside the model's limits that did not end the run, one a
     # field, in the words of dravenkoltar --check.
     for text in value_warnings:
@@ -462,7 +468,7 @@ class Trajectories(dict):
 
 def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=None, every=None,
                 points=None, at=None, cooling=None, path=None, rtol=None, delta0=None,
-                **fields):
+                backward=False, **fields):
     """Many trajectories with the same options, each from ``inputs`` with a few fields set
     to that run's values: every run's rows equal those of ``evolve`` (and of
     ``dravenkoltar-evolve``) for its start, bit for bit.
@@ -475,7 +481,7 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     ``shard=(K, N)`` makes only the K-th of N contiguous blocks of the runs, RUN counted
     over the whole grid. ``progress`` shows a tqdm bar of the runs done on standard error
     when it is a terminal (none elsewhere). ``until``, ``every``, ``points``, ``at``,
-    ``cooling``, ``path``, ``rtol`` and ``delta0`` are those of ``evolve``; TEMP, PTOTAL or
+    ``cooling``, ``path``, ``rtol``, ``delta0`` and ``backward`` are those of ``evolve``; TEMP, PTOTAL or
     PH2 cannot be varied beside a path that has a column of that name.
 
     Returns a Trajectories table. Options that cannot describe a run raise ValueError
@@ -497,7 +503,7 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
         raise ValueError(f"shard needs 1 <= K <= N, not {shard!r}")
     names = list(fields)
     values = [_as_values(name, a) for name, a in fields.items()]
-    options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0)
+    options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward)
     bar = _ProgressBar() if progress else None
     try:
         out_names, out_arrays, total, endings, value_warnings = impl(
@@ -628,3 +634,4 @@ def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):
     out.stats = stats
     out.profiles = profile
     return out
+
