@@ -26,6 +26,7 @@ from collections import namedtuple as _namedtuple
 from collections.abc import Mapping as _Mapping
 import numbers as _numbers
 import os as _os
+import sys as _sys
 import types as _types
 import warnings as _warnings
 
@@ -53,7 +54,9 @@ __all__ = [
     "concat",
     "evolve",
     "evolve_many",
+    "fit",
     "run",
+    "sample",
     "sweep",
 ]
 
@@ -635,3 +638,56 @@ def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):
     out.profiles = profile
     return out
 
+
+def fit(inputs, free, targets, until=None, row=None, start=None, rtol=1e-10, step=1e-5,
+        jobs=None, **options):
+    """The free conditions that best reproduce measured columns of the trajectory's last
+    row, by SciPy's ``least_squares`` (trust region, bounded) on the σ-scaled residuals
+    (docs/inverse.md).
+
+    ``free``: ``{NAME: (LOW, HIGH)}`` or ``(LOW, HIGH, "log")`` (fitted in log10): an input
+    field (``TEMP``, ``PH2``, ``RADIUS`` ...), the trajectory's duration ``"t"`` (s; it is
+    then the only stop and ``until`` is refused) or a start δ ``"delta0:D25MG"`` (‰, the
+    ``delta0`` of the run). ``targets``: ``{COLUMN: (VALUE, SIGMA)}``, any trajectory
+    columns (``D25MG``, ``WTMGO`` ...). ``until``: the stops, as for ``evolve``. ``row``: read
+    the targets at the row where a fraction or a δ has this value (``"Mg=0.6"``) instead
+    of at the last row. ``start``: the first point by name (default: the start's own value
+    inside the bounds, else their middle). ``rtol``: every trajectory's tolerance;
+    ``step``: the finite-difference Jacobian's relative step (its columns run at once
+    through ``evolve_many``, ``jobs`` threads). Other keywords (``cooling``, ``delta0``,
+    ``backward`` ...) go to every trajectory.
+
+    Returns a FitResult: ``values``, ``sigma``, ``covariance``, ``correlation``,
+    ``residuals``, ``model``, ``chi2``, ``trajectories``. A name that is no field or
+    column, bounds outside the model's limits (dravenkoltar --check's rules) or a point
+    whose trajectory ends outside them raise ValueError naming it."""
+    from . import _inverse
+
+    return _inverse.fit(_sys.modules[__name__], inputs, free, targets, until=until, row=row,
+                        start=start, rtol=rtol, step=step, jobs=jobs, **options)
+
+
+def sample(inputs, free, targets, until=None, row=None, priors=None, walkers=32, steps=500,
+           burn=None, seed=None, start=None, vectorize=True, rtol=1e-10, jobs=None,
+           **options):
+    """The posterior of the free conditions given measured columns (Gaussian errors of
+    their σ), sampled by emcee's affine-invariant ensemble (docs/inverse.md).
+
+    ``free``, ``targets``, ``until``, ``row``, ``rtol``, ``jobs`` and the other keywords
+    are those of ``fit``; the bounds of ``free`` are uniform priors (log-uniform for
+    ``"log"`` ones); ``priors``, a callable of a dict of the free values, adds its log
+    density. ``walkers`` (even, at least twice the free parameters) and ``steps``;
+    ``burn``, the first steps left out of ``samples`` and ``summary`` (default a quarter);
+    ``seed`` makes the chain reproducible; ``start``: the walkers in a small ball about
+    these values (default: uniform within the bounds). ``vectorize``: each generation
+    runs as two batches of half the walkers through ``evolve_many``, the interpreter lock
+    released (else one trajectory at a time).
+
+    Returns a SampleResult: ``chain``, ``log_prob``, ``samples``, ``acceptance_fraction``,
+    ``autocorr``, ``summary`` (median, 16th and 84th percentiles), ``trajectories``,
+    ``seconds`` and ``seconds_in_trajectories``."""
+    from . import _inverse
+
+    return _inverse.sample(_sys.modules[__name__], inputs, free, targets, until=until, row=row,
+                           priors=priors, walkers=walkers, steps=steps, burn=burn, seed=seed,
+                           start=start, vectorize=vectorize, rtol=rtol, jobs=jobs, **options)
