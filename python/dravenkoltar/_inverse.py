@@ -170,21 +170,30 @@ class _Problem:
         except RuntimeError:  # a solver failure: no value at these points
             return [r[0] for r in rows], values
         run = table["RUN"]
+        if self.row_column is None:
+            # The last row of each run that has rows (one whose start is outside the
+            # model's limits has none).
+            last = _np.flatnonzero(_np.r_[run[1:] != run[:-1], True])
+            picks = dict(zip(run[last].tolist(), last.tolist()))
+        else:
+            picks = self._rows_at(table, run)
         for i in range(len(rows)):
-            if table.limited.get(i + 1, True):
-                continue
-            mine = _np.flatnonzero(run == i + 1)
-            if self.row_column is not None:
-                near = _np.abs(table[self.row_column][mine] - self.row_value)
-                if mine.size == 0 or not near.min() <= 1e-6 * max(abs(self.row_value), 1.0):
-                    continue
-                pick = mine[_np.argmin(near)]
-            elif mine.size:
-                pick = mine[-1]
-            else:
+            pick = picks.get(i + 1)
+            if pick is None or table.limited.get(i + 1, True):
                 continue
             values[i] = [table[c][pick] for c, _, _ in self.targets]
         return [r[0] for r in rows], values
+
+    def _rows_at(self, table, run):
+        """{run: index of its row where the row column has the row value}."""
+        picks = {}
+        near = _np.abs(table[self.row_column] - self.row_value)
+        for r in _np.unique(run).tolist():
+            mine = _np.flatnonzero(run == r)
+            k = mine[_np.argmin(near[mine])]
+            if near[k] <= 1e-6 * max(abs(self.row_value), 1.0):
+                picks[r] = int(k)
+        return picks
 
     def columns(self, points):
         """The target columns at each point (rows of natural values)."""
@@ -216,6 +225,10 @@ class _Problem:
 
     def point(self, u):
         return _np.array([float(p.to_x(v)) for p, v in zip(self.frees, u)])
+
+    def points(self, U):
+        """The natural values of rows of u."""
+        return _np.column_stack([p.to_x(U[:, j]) for j, p in enumerate(self.frees)])
 
 
 def _start_point(state, frees, start):
@@ -373,12 +386,13 @@ def _log_prior(frees, priors):
         raise TypeError("priors must be a callable of a dict of the free values that returns "
                         "a log density (the bounds of free are the uniform priors)")
 
-    def at(u, x):
-        if not _np.all((u > lo) & (u < hi)):
-            return -_np.inf
-        if priors is None:
-            return 0.0
-        return float(priors({p.name: float(v) for p, v in zip(frees, x)}))
+    def at(U, X):
+        """log p of rows of u (natural values X)."""
+        lp = _np.where(_np.all((U > lo) & (U < hi), axis=1), 0.0, -_np.inf)
+        if priors is not None:
+            for i in _np.flatnonzero(_np.isfinite(lp)):
+                lp[i] += float(priors({p.name: float(v) for p, v in zip(frees, X[i])}))
+        return lp
 
     return at, lo, hi
 
@@ -402,8 +416,8 @@ def sample(dk, state, free, targets, until=None, row=None, priors=None, walkers=
 
     def log_prob_many(U):
         U = _np.atleast_2d(U)
-        X = _np.array([problem.point(u) for u in U])
-        lp = _np.array([prior(u, x) for u, x in zip(U, X)])
+        X = problem.points(U)
+        lp = prior(U, X)
         inside = _np.isfinite(lp)
         if inside.any():
             r = problem.residuals(X[inside])
