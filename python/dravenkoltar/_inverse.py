@@ -66,18 +66,18 @@ def _free_parameters(dk, state, free):
         raise ValueError("free needs at least one name and its bounds, such as "
                          "free={'TEMP': (1700, 2100)}")
     out = []
-    for name, spec in free.items():
+    for name, given in free.items():
         if not isinstance(name, str):
             raise TypeError(f"the names of free must be texts, not {type(name).__name__}")
-        spec = tuple(spec)
-        log = len(spec) == 3 and spec[2] == "log"
-        if len(spec) not in (2, 3) or (len(spec) == 3 and not log):
+        given = tuple(given)
+        log = len(given) == 3 and given[2] == "log"
+        if len(given) not in (2, 3) or (len(given) == 3 and not log):
             raise ValueError(f"free[{name!r}]: needs (LOW, HIGH) or (LOW, HIGH, 'log'), "
-                             f"not {spec!r}")
-        lo, hi = float(spec[0]), float(spec[1])
+                             f"not {given!r}")
+        lo, hi = float(given[0]), float(given[1])
         if not (_math.isfinite(lo) and _math.isfinite(hi) and lo < hi):
             raise ValueError(f"free[{name!r}]: the bounds must be finite and LOW < HIGH, "
-                             f"not {spec[0]!r}, {spec[1]!r}")
+                             f"not {given[0]!r}, {given[1]!r}")
         if log and not lo > 0:
             raise ValueError(f"free[{name!r}]: log bounds must lie above 0, not {lo!r}")
         p = _Free(name, lo, hi, log)
@@ -103,16 +103,16 @@ def _parse_targets(dk, targets):
                          "targets={'D25MG': (5.1, 0.2)}")
     names = [c.name for c in dk.columns("evolve")]
     out = []
-    for col, spec in targets.items():
+    for col, given in targets.items():
         if col not in names:
             close = _difflib.get_close_matches(str(col), names, n=1)
             hint = f" (did you mean {close[0]}?)" if close else ""
             raise ValueError(f"targets: {col!r} is no column of a trajectory{hint}; "
                              f"dravenkoltar.columns('evolve') lists them")
-        value, sigma = (float(v) for v in spec)
+        value, sigma = (float(v) for v in given)
         if not (_math.isfinite(value) and _math.isfinite(sigma) and sigma > 0):
             raise ValueError(f"targets[{col!r}]: needs a finite value and a 1σ above 0, "
-                             f"not {spec!r}")
+                             f"not {given!r}")
         out.append((col, value, sigma))
     return out
 
