@@ -6,6 +6,9 @@
 // within a step are interpolated. The solver is restarted where the right-hand side jumps:
 // at a corner, where PH2 crosses the hydrogen threshold, where an oxide runs out, and once
 // where a constraint fails.
+//
+// Backward (evolve/direction.h) the loop is the same in the solver's time s = -t; the
+// rows, the ending and the progress line show t.
 #include "evolve/evolve.h"
 
 #include <algorithm>
@@ -124,7 +127,8 @@ class Driver {
   double until_t_ = time_stop(options_);
   double end_time_ = until_t_;
   std::vector<Root> roots_;
-  DropletOde ode_{system_, roots_};
+  Direction direction_{options_.backward};
+  DropletOde ode_{system_, roots_, direction_};
   OutputSchedule schedule_{options_, until_t_};
   std::unique_ptr<CvodesIntegrator> solver_;
   double t_ = 0.0;             // the time of the state last reached
@@ -164,6 +168,10 @@ void Driver::start_limits() {
     start_outside_ = result_.warnings.front();
     result_.warnings.erase(result_.warnings.begin());
   }
+  // An oxide absent from a residue stays absent backward: MgO that ran out is not brought
+  // back.
+  if (options_.backward && !(system_.N0()[MgO] > 0) && !start_outside_.empty())
+    start_outside_ += " (a backward run cannot bring back MgO that ran out)";
   if (options_.path && start_outside_.empty()) path_warnings(at_start);
 }
 
@@ -358,7 +366,7 @@ bool Driver::row(double t, const double* y) {
     end(Ending::OutOfLimits, std::move(why), t);
     return false;
   }
-  sink_(make_row(t, y, s, system_));
+  sink_(make_row(direction_.time(t), y, s, system_));
   ++result_.rows;
   last_row_time_ = t;
   return true;
@@ -373,7 +381,7 @@ void Driver::finish(double t, const double* y, Ending ending, std::string reason
 void Driver::end(Ending ending, std::string reason, double t) {
   result_.ending = ending;
   result_.reason = std::move(reason);
-  result_.time = t;
+  result_.time = direction_.time(t);
   ended_ = true;
 }
 

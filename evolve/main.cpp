@@ -42,6 +42,7 @@ constexpr int kExitOutOfLimits = 3;
 
 constexpr const char* kUsage =
     "Usage: dravenkoltar-evolve [--input FILE] [--cooling K_PER_HOUR | --path FILE.csv]\n"
+    "                           [--backward]\n"
     "                           --until STOP... [--every SECONDS] [--points N]\n"
     "                           [--at ELEMENT=F1,F2,... | DELTA=V1,V2,...]...\n"
     "                           [--delta0 DELTA=PERMIL]... [--rtol R] [--output FILE]\n"
@@ -58,6 +59,11 @@ constexpr const char* kUsage =
     "  --path FILE.csv      conditions against time: header TIME (s) and any of TEMP,\n"
     "                       PTOTAL, PH2; linear between rows, from TIME 0 to the last row,\n"
     "                       which ends the run (default: the file's conditions throughout)\n"
+    "  --backward           towards the past, from the file's melt as a residue: what\n"
+    "                       evaporated is added back; TIME is negative (t=S stops at\n"
+    "                       TIME -S), a fraction stop lies above 1 (Mg=2), and --delta0\n"
+    "                       gives the residue's delta against the precursor's reference\n"
+    "                       (--until D25MG=0: an unfractionated precursor); not with --path\n"
     "  --until STOP...      t=SECONDS, r=CM, T=K (with a temperature path), ELEMENT=F,\n"
     "                       the fraction remaining of Mg, Si, Fe, Na, Ca, Al or O, or\n"
     "                       DELTA=PERMIL, a delta column's value (D25MG, D29SI, D56FE,\n"
@@ -195,9 +201,18 @@ struct CommandLine {
 
 constexpr bool kOnce = true, kSeveral = true;
 
+// Whether the command line holds --backward, which changes how an --until reads (a
+// fraction above 1) wherever it stands among the options.
+bool asks_backward(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--backward") return true;
+  return false;
+}
+
 // Reads the command line in order; false when --help, --version or --columns answered it.
 bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   Options& o = cl.options;
+  const bool backward = asks_backward(argc, argv);
   auto answer = [](const std::string& text) {
     print_out(text);
     throw dk::cli::EndOfOptions();
@@ -216,8 +231,9 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
       {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
       {"--cooling", "", true,
        [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }, kOnce},
-      {"--until", "", true, [&](const std::string& v) { o.stops.push_back(parse_stop(v)); }, false,
-       kSeveral},
+      {"--backward", "", false, [&](const std::string&) { o.backward = true; }, kOnce},
+      {"--until", "", true,
+       [&](const std::string& v) { o.stops.push_back(parse_stop(v, backward)); }, false, kSeveral},
       {"--at", "", true, [&](const std::string& v) { add_rows(o, v); }, false, kSeveral},
       {"--delta0", "", true, [&](const std::string& v) { add_delta_start(o, v); }, false, kSeveral},
       {"--every", "", true,

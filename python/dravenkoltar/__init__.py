@@ -26,6 +26,7 @@ from collections import namedtuple as _namedtuple
 from collections.abc import Mapping as _Mapping
 import numbers as _numbers
 import os as _os
+import sys as _sys
 import types as _types
 import warnings as _warnings
 
@@ -53,7 +54,9 @@ __all__ = [
     "concat",
     "evolve",
     "evolve_many",
+    "fit",
     "run",
+    "sample",
     "sweep",
 ]
 
@@ -372,9 +375,9 @@ def _integrator(name, what):
     return impl
 
 
-def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0):
+def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward=False):
     """The options of evolve and evolve_many as the library takes them: (stops, every,
-    points, rows at, the start's delta, cooling, path table, its name, rtol). The values are
+    points, rows at, the start's delta, cooling, path table, its name, rtol, backward). The values are
     converted here;
     every rule they must keep is the library's, as for dravenkoltar-evolve's options (a
     ValueError with its message)."""
@@ -393,11 +396,13 @@ def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0):
     if rtol is not None:
         rtol = _real_number("rtol", rtol)
     table, table_name = _path_table(path)
-    return stops, every, points, rows_at, starts, cooling, table, table_name, rtol
+    if not isinstance(backward, bool):
+        raise TypeError("backward must be True or False")
+    return stops, every, points, rows_at, starts, cooling, table, table_name, rtol, backward
 
 
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
-           rtol=None, delta0=None):
+           rtol=None, delta0=None, backward=False):
     """The droplet through time, as ``dravenkoltar-evolve`` integrates it: every value
     equals that program's table for the same options, bit for bit.
 
@@ -414,6 +419,9 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     to that reference. ``cooling``: K per hour, from the start's TEMP. ``path``: a CSV file
     as ``--path`` reads it, or a mapping of arrays with ``TIME`` and any of ``TEMP``,
     ``PTOTAL``, ``PH2``. ``rtol``: the solver's relative tolerance (default 1e-8).
+    ``backward``: towards the past from ``inputs`` as a residue, as ``--backward``
+    (docs/inverse.md): TIME negative, fraction stops above 1, ``delta0`` the residue's δ
+    against the precursor's reference.
 
     Returns a Trajectory; a model-limit stop is reported on it (``limited``,
     ``stopped_by``), not raised, and the rows and δ stops not reached on ``not_reached``. Options that cannot describe a run raise ValueError with
@@ -422,7 +430,8 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     """
     impl = _integrator("_evolve", "dravenkoltar.evolve")
     names, arrays, stopped_by, limited, stats, value_warnings, not_reached = impl(
-        inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol, delta0))
+        inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol, delta0,
+                                   backward))
     # The start's values outside the model's limits that did not end the run, one a
     # field, in the words of dravenkoltar --check.
     for text in value_warnings:
@@ -462,7 +471,7 @@ class Trajectories(dict):
 
 def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=None, every=None,
                 points=None, at=None, cooling=None, path=None, rtol=None, delta0=None,
-                **fields):
+                backward=False, **fields):
     """Many trajectories with the same options, each from ``inputs`` with a few fields set
     to that run's values: every run's rows equal those of ``evolve`` (and of
     ``dravenkoltar-evolve``) for its start, bit for bit.
@@ -475,7 +484,7 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     ``shard=(K, N)`` makes only the K-th of N contiguous blocks of the runs, RUN counted
     over the whole grid. ``progress`` shows a tqdm bar of the runs done on standard error
     when it is a terminal (none elsewhere). ``until``, ``every``, ``points``, ``at``,
-    ``cooling``, ``path``, ``rtol`` and ``delta0`` are those of ``evolve``; TEMP, PTOTAL or
+    ``cooling``, ``path``, ``rtol``, ``delta0`` and ``backward`` are those of ``evolve``; TEMP, PTOTAL or
     PH2 cannot be varied beside a path that has a column of that name.
 
     Returns a Trajectories table. Options that cannot describe a run raise ValueError
@@ -497,7 +506,7 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
         raise ValueError(f"shard needs 1 <= K <= N, not {shard!r}")
     names = list(fields)
     values = [_as_values(name, a) for name, a in fields.items()]
-    options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0)
+    options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward)
     bar = _ProgressBar() if progress else None
     try:
         out_names, out_arrays, total, endings, value_warnings = impl(
@@ -628,3 +637,57 @@ def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):
     out.stats = stats
     out.profiles = profile
     return out
+
+
+def fit(inputs, free, targets, until=None, row=None, start=None, rtol=1e-10, step=1e-5,
+        jobs=None, **options):
+    """The free conditions that best reproduce measured columns of the trajectory's last
+    row, by SciPy's ``least_squares`` (trust region, bounded) on the σ-scaled residuals
+    (docs/inverse.md).
+
+    ``free``: ``{NAME: (LOW, HIGH)}`` or ``(LOW, HIGH, "log")`` (fitted in log10): an input
+    field (``TEMP``, ``PH2``, ``RADIUS`` ...), the trajectory's duration ``"t"`` (s; it is
+    then the only stop and ``until`` is refused) or a start δ ``"delta0:D25MG"`` (‰, the
+    ``delta0`` of the run). ``targets``: ``{COLUMN: (VALUE, SIGMA)}``, any trajectory
+    columns (``D25MG``, ``WTMGO`` ...). ``until``: the stops, as for ``evolve``. ``row``: read
+    the targets at the row where a fraction or a δ has this value (``"Mg=0.6"``) instead
+    of at the last row. ``start``: the first point by name (default: the start's own value
+    inside the bounds, else their middle). ``rtol``: every trajectory's tolerance;
+    ``step``: the finite-difference Jacobian's relative step (its columns run at once
+    through ``evolve_many``, ``jobs`` threads). Other keywords (``cooling``, ``delta0``,
+    ``backward`` ...) go to every trajectory.
+
+    Returns a FitResult: ``values``, ``sigma``, ``covariance``, ``correlation``,
+    ``residuals``, ``model``, ``chi2``, ``trajectories``. A name that is no field or
+    column, bounds outside the model's limits (dravenkoltar --check's rules) or a point
+    whose trajectory ends outside them raise ValueError naming it."""
+    from . import _inverse
+
+    return _inverse.fit(_sys.modules[__name__], inputs, free, targets, until=until, row=row,
+                        start=start, rtol=rtol, step=step, jobs=jobs, **options)
+
+
+def sample(inputs, free, targets, until=None, row=None, priors=None, walkers=32, steps=500,
+           burn=None, seed=None, start=None, vectorize=True, rtol=1e-10, jobs=None,
+           **options):
+    """The posterior of the free conditions given measured columns (Gaussian errors of
+    their σ), sampled by emcee's affine-invariant ensemble (docs/inverse.md).
+
+    ``free``, ``targets``, ``until``, ``row``, ``rtol``, ``jobs`` and the other keywords
+    are those of ``fit``; the bounds of ``free`` are uniform priors (log-uniform for
+    ``"log"`` ones); ``priors``, a callable of a dict of the free values, adds its log
+    density. ``walkers`` (even, at least twice the free parameters) and ``steps``;
+    ``burn``, the first steps left out of ``samples`` and ``summary`` (default a quarter);
+    ``seed`` makes the chain reproducible; ``start``: the walkers in a small ball about
+    these values (default: uniform within the bounds). ``vectorize``: each generation
+    runs as two batches of half the walkers through ``evolve_many``, the interpreter lock
+    released (else one trajectory at a time).
+
+    Returns a SampleResult: ``chain``, ``log_prob``, ``samples``, ``acceptance_fraction``,
+    ``autocorr``, ``summary`` (median, 16th and 84th percentiles), ``trajectories``,
+    ``seconds`` and ``seconds_in_trajectories``."""
+    from . import _inverse
+
+    return _inverse.sample(_sys.modules[__name__], inputs, free, targets, until=until, row=row,
+                           priors=priors, walkers=walkers, steps=steps, burn=burn, seed=seed,
+                           start=start, vectorize=vectorize, rtol=rtol, jobs=jobs, **options)

@@ -31,9 +31,11 @@ ev::Options options_of(const std::vector<std::string>& stops, const std::optiona
                        const std::optional<std::int64_t>& points,
                        const std::vector<std::string>& at, const std::vector<std::string>& delta0,
                        const std::optional<double>& cooling, const std::optional<std::string>& path,
-                       const std::string& path_name, const std::optional<double>& rtol) {
+                       const std::string& path_name, const std::optional<double>& rtol,
+                       bool backward) {
   ev::Options o;
-  for (const std::string& s : stops) o.stops.push_back(ev::parse_stop(s));
+  o.backward = backward;
+  for (const std::string& s : stops) o.stops.push_back(ev::parse_stop(s, backward));
   for (const std::string& a : at) ev::add_rows(o, a);
   for (const std::string& d : delta0) ev::add_delta_start(o, d);
   if (path) o.path = ev::parse_path(*path, path_name);
@@ -109,13 +111,13 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
                  const std::optional<double>& every, const std::optional<std::int64_t>& points,
                  const std::vector<std::string>& at, const std::vector<std::string>& delta0,
                  const std::optional<double>& cooling, const std::optional<std::string>& path,
-                 const std::string& path_name, const std::optional<double>& rtol) {
+                 const std::string& path_name, const std::optional<double>& rtol, bool backward) {
   ev::Result result;
   auto columns = std::make_unique<Columns>();
   bool interrupted = false;
   try {
     const ev::Options o =
-        options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol);
+        options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward);
     interrupted = !integrate(start, o, result, *columns);
   } catch (const ev::BadOptions& e) {
     throw py::value_error(e.what());
@@ -151,7 +153,7 @@ py::list trajectory_columns() {
 void register_evolve(py::module_& m) {
   m.def("_evolve", &evolve, py::arg("inputs"), py::arg("stops"), py::arg("every"),
         py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"), py::arg("path"),
-        py::arg("path_name"), py::arg("rtol"));
+        py::arg("path_name"), py::arg("rtol"), py::arg("backward"));
   m.def("_evolve_columns", &trajectory_columns);
 }
 
