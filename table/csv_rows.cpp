@@ -15,7 +15,7 @@ namespace {
 // A subnormal value (5e-324): from_chars may call it out of range, though the text is the
 // shortest of that double; strtod reads it all the same (and says ERANGE).
 const char* read_tiny(const char* p, const char* end, double& value, std::errc& ec) {
-  std::string cell(p, std::find(p, end, ','));
+  const std::string cell(p, end);
   char* stop = nullptr;
   const double v = std::strtod(cell.c_str(), &stop);
   if (stop != cell.c_str() + cell.size() || std::isinf(v)) return p;
@@ -58,20 +58,22 @@ void CsvRows::line(std::string_view text) {
                          message_text(expected) + "'");
     return;
   }
-  std::size_t i = 0;
+  const std::size_t cells = static_cast<std::size_t>(std::count(text.begin(), text.end(), ',')) + 1;
+  if (cells != values_.size())
+    throw WriteFailure("a row of the table has " + std::to_string(cells) + " cells, not " +
+                       std::to_string(values_.size()) + ": '" + message_text(text) + "'");
   const char* p = text.data();
   const char* const end = text.data() + text.size();
-  for (; i < values_.size(); ++i) {
-    auto [next, ec] = std::from_chars(p, end, values_[i]);
-    if (ec == std::errc::result_out_of_range) next = read_tiny(p, end, values_[i], ec);
-    const bool last = i + 1 == values_.size();
-    if (ec != std::errc() || next == p || (last ? next != end : next == end || *next != ',')) break;
-    p = next + 1;
+  for (std::size_t i = 0; i < values_.size(); ++i) {
+    const char* const cell_end = std::find(p, end, ',');
+    auto [next, ec] = std::from_chars(p, cell_end, values_[i]);
+    if (ec == std::errc::result_out_of_range) next = read_tiny(p, cell_end, values_[i], ec);
+    if (ec != std::errc() || next != cell_end || p == cell_end)
+      throw WriteFailure(
+          "a row of the table holds '" + message_text(std::string_view(p, cell_end - p)) +
+          "', not a number, in column " + names_[i] + ": '" + message_text(text) + "'");
+    p = cell_end + (cell_end != end);
   }
-  if (i != values_.size())
-    throw WriteFailure("a row of the table is not " + std::to_string(values_.size()) +
-                       " numbers (column " + names_[std::min(i, names_.size() - 1)] + "): '" +
-                       message_text(text) + "'");
   row_(values_.data());
 }
 
