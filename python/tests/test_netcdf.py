@@ -13,7 +13,7 @@ import pytest
 import xarray as xr
 
 import dravenkoltar as dk
-from conftest import SOURCE_DIR, SWEEP_PROGRAM, assert_same_array_bits
+from conftest import PROGRAM, SOURCE_DIR, SWEEP_PROGRAM, assert_same_array_bits
 
 EVOLVE_PROGRAM = pathlib.Path(os.environ["DK_EVOLVE_PROGRAM"])
 EXAMPLE = SOURCE_DIR / "examples" / "evap_input.dat"
@@ -218,3 +218,16 @@ def test_trajectory_to_xarray_and_load_csv(tmp_path):
     df = dk.load(c)
     assert df.attrs["units"]["D25MG"] == "permil"
     assert_flat_equal({k: df[k].values for k in df.columns}, csv_columns(c))
+
+
+def test_ablation_round_trip(tmp_path):
+    # The ablation files of the example, as dravenkoltar writes them.
+    shutil.copy(EXAMPLE, tmp_path / "evap_input.dat")
+    run(PROGRAM, cwd=tmp_path)
+    args = ["ablateinputMg.dat", "ablateinputMg25.dat", "--until", "F=0.9"]
+    c, n = both(pathlib.Path(os.environ["DK_ABLATE_PROGRAM"]), args, tmp_path, "mg")
+    ds = open_nc(n)
+    assert list(ds.dims) == ["time"]
+    assert_flat_equal({v: ds[v].values for v in ds.data_vars}, csv_columns(c))
+    assert_texts(ds, "ablate")
+    assert ds.attrs["input_heavy"] == (tmp_path / "ablateinputMg25.dat").read_text()
