@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
+#include <stdexcept>
 #include <vector>
 
 #include "core/command_line.h"
@@ -60,17 +62,27 @@ class NetcdfSink::File {
       put(axis_var_[a], {0}, {d_.axes[a].values.size()}, d_.axes[a].values.data(), false);
     for (auto& b : buffer_)
       if (!b.empty()) b.resize(kChunkValues);
+    spare_ = buffer_;
   }
 
   ~File() {
+    if (writing_.valid()) writing_.wait();
     if (ncid_ >= 0) (void)nc_close(ncid_);
   }
 
   void write(std::string_view bytes) { rows_.write(bytes); }
 
+  void write_values(const double* values, std::size_t rows, std::size_t columns) {
+    if (columns != d_.columns.size())
+      throw std::logic_error("rows of " + std::to_string(columns) + " values for a table of " +
+                             std::to_string(d_.columns.size()) + " columns");
+    for (std::size_t r = 0; r < rows; ++r) row(values + r * columns);
+  }
+
   void commit() {
     if (!rows_.at_line_end()) throw WriteFailure("the table's last line has not ended");
     flush();
+    if (writing_.valid()) writing_.get();
     if (d_.shape == Shape::Grid && written_ != d_.rows)
       throw WriteFailure("the grid's table has " + std::to_string(written_) + " of its " +
                          std::to_string(d_.rows) + " rows");
@@ -139,6 +151,16 @@ class NetcdfSink::File {
           sizes.push_back(a.values.size());
           shape_.push_back(a.values.size());
         }
+        grid_chunk_ = chunk_shape(shape_);
+        // The last dimension that a chunk does not hold whole (the first if it holds the
+        // grid), and the cells of one of its indices.
+        chunk_dim_ = 0;
+        for (std::size_t j = shape_.size(); j-- > 0;)
+          if (grid_chunk_[j] != shape_[j]) {
+            chunk_dim_ = j;
+            break;
+          }
+        for (std::size_t j = chunk_dim_ + 1; j < shape_.size(); ++j) chunk_inner_ *= shape_[j];
         for (std::size_t a = 0; a < d_.axes.size(); ++a) {
           const ColumnText* c = column(d_.axes[a].name);
           const ColumnText text = c != nullptr ? *c : ColumnText{d_.axes[a].name, "1", "", false};
@@ -200,7 +222,17 @@ class NetcdfSink::File {
     if (d_.shape == Shape::Grid) check_axes(v);
     for (std::size_t c = 0; c < buffer_.size(); ++c)
       if (!buffer_[c].empty()) buffer_[c][buffered_] = v[c];
-    if (++buffered_ == kChunkValues) flush();
+    ++buffered_;
+    if (buffered_ == kChunkValues || ends_chunk(d_.first + written_ + buffered_)) flush();
+  }
+
+  // Whether a grid's cells before `cell` fill the chunks they touch: each flush then
+  // compresses whole chunks, none written in two parts (which would be read back,
+  // decompressed and compressed again). The 1-D tables' chunks are kChunkValues rows from
+  // row 0, as their flushes are.
+  bool ends_chunk(std::uint64_t cell) const {
+    if (d_.shape != Shape::Grid || cell % chunk_inner_ != 0) return false;
+    return cell / chunk_inner_ % shape_[chunk_dim_] % grid_chunk_[chunk_dim_] == 0;
   }
 
   // A grid's varied field in its row is the grid's value: the coordinate variable holds
@@ -245,20 +277,32 @@ class NetcdfSink::File {
     check(nc_put_vara_longlong(ncid_, var, start.data(), count.data(), numbers.data()), "write");
   }
 
+  // The buffered rows go to a thread of their own, which compresses and writes them while
+  // the rows after them are buffered; the rows before them must be written first. Only
+  // that thread calls the library until it is done.
   void flush() {
     if (buffered_ == 0) return;
-    std::vector<GridBox> boxes;
-    if (d_.shape == Shape::Grid)
-      boxes = grid_boxes(shape_, d_.first + written_, buffered_);
-    else
-      boxes.push_back({0, {static_cast<std::size_t>(written_)}, {buffered_}});
-    for (std::size_t c = 0; c < buffer_.size(); ++c) {
-      if (buffer_[c].empty()) continue;
-      for (const GridBox& b : boxes)
-        put(var_[c], b.start, b.count, buffer_[c].data() + b.offset, d_.columns[c].whole);
-    }
+    if (writing_.valid()) writing_.get();  // rethrows its failure
+    std::swap(buffer_, spare_);
+    const std::uint64_t first = written_;
+    const std::size_t count = buffered_;
+    writing_ = std::async(std::launch::async, [this, first, count] { put_rows(first, count); });
     written_ += buffered_;
     buffered_ = 0;
+  }
+
+  // Rows [first, first + count) of the table, from spare_.
+  void put_rows(std::uint64_t first, std::size_t count) {
+    std::vector<GridBox> boxes;
+    if (d_.shape == Shape::Grid)
+      boxes = grid_boxes(shape_, d_.first + first, count);
+    else
+      boxes.push_back({0, {static_cast<std::size_t>(first)}, {count}});
+    for (std::size_t c = 0; c < spare_.size(); ++c) {
+      if (spare_[c].empty()) continue;
+      for (const GridBox& b : boxes)
+        put(var_[c], b.start, b.count, spare_[c].data() + b.offset, d_.columns[c].whole);
+    }
   }
 
   void put_runs() {
@@ -276,10 +320,15 @@ class NetcdfSink::File {
   TableDescription d_;
   int ncid_ = -1;
   std::vector<std::size_t> shape_;           // Grid: the sizes of the axes
+  std::vector<std::size_t> grid_chunk_;      // Grid: a chunk's sizes
+  std::size_t chunk_dim_ = 0;                // Grid: the last dimension a chunk splits
+  std::uint64_t chunk_inner_ = 1;            // Grid: the cells of one index of it
   std::vector<int> axis_var_;                // Grid: the coordinate variables
   std::vector<int> var_;                     // per column
   std::vector<int> axis_of_;                 // per column: its axis in a grid, or -1
   std::vector<std::vector<double>> buffer_;  // per column, empty for one not buffered
+  std::vector<std::vector<double>> spare_;   // the rows being written
+  std::future<void> writing_;                // their writing
   std::size_t buffered_ = 0;
   std::uint64_t written_ = 0;  // rows in the file
   int row_size_var_ = -1;      // Runs
@@ -294,6 +343,10 @@ NetcdfSink::NetcdfSink(std::string path, TableDescription description)
 NetcdfSink::~NetcdfSink() = default;
 
 void NetcdfSink::write(std::string_view bytes) { file_->write(bytes); }
+
+void NetcdfSink::write_values(const double* values, std::size_t rows, std::size_t columns) {
+  file_->write_values(values, rows, columns);
+}
 
 void NetcdfSink::commit() { file_->commit(); }
 

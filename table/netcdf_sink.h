@@ -35,6 +35,8 @@ class NetcdfSink final : public TableSink {
   NetcdfSink(const NetcdfSink&) = delete;
   NetcdfSink& operator=(const NetcdfSink&) = delete;
   void write(std::string_view bytes) override;
+  bool takes_values() const override { return true; }
+  void write_values(const double* values, std::size_t rows, std::size_t columns) override;
   void commit();  // throws WriteFailure
 
  private:
