@@ -231,3 +231,17 @@ def test_ablation_round_trip(tmp_path):
     assert_flat_equal({v: ds[v].values for v in ds.data_vars}, csv_columns(c))
     assert_texts(ds, "ablate")
     assert ds.attrs["input_heavy"] == (tmp_path / "ablateinputMg25.dat").read_text()
+
+
+def test_a_grid_of_several_chunks(tmp_path):
+    # 7 x 5000 cells: chunks of 6 x 5000 values, the last one partial; the rows are
+    # written a chunk at a time.
+    import pandas
+
+    c, n = both(SWEEP_PROGRAM, ["--base", EXAMPLE, "--set", "TEMP=lin:1700:2300:7",
+                                "--set", "PH2=log:1e-9:1e-1:5000"], tmp_path, "big")
+    ds = open_nc(n)
+    assert ds.DRDT.encoding["chunksizes"] == (6, 5000)
+    df = pandas.read_csv(c, float_precision="round_trip")
+    assert not df.isna().any().any()  # no NaN, whose sign pandas would not keep
+    assert_flat_equal(grid_flat(ds), {k: df[k].to_numpy(dtype=np.float64) for k in df.columns})
