@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <stdexcept>
 #include <vector>
 
@@ -56,6 +57,10 @@ class NetcdfSink::File {
     check(nc_create(sink_.temporary_path().c_str(), NC_CLOBBER | NC_NETCDF4, &ncid_), "create");
     int old = 0;
     check(nc_set_fill(ncid_, NC_NOFILL, &old), "define");
+    // A NaN among an axis's values as the table's text gives it back, as its rows do.
+    for (GridAxis& a : d_.axes)
+      for (double& v : a.values)
+        if (std::isnan(v)) v = std::copysign(std::numeric_limits<double>::quiet_NaN(), v);
     define();
     check(nc_enddef(ncid_), "define");
     for (std::size_t a = 0; a < axis_var_.size(); ++a)
