@@ -236,9 +236,11 @@ int sweep(int argc, char** argv) {
     if (cl.shard_n > 1)
       attributes.emplace_back("shard",
                               std::to_string(cl.shard_k) + "/" + std::to_string(cl.shard_n));
-    dk::table::NetcdfSink sink(
-        *cl.output, sweep_table(*cases, grid != nullptr ? &grid->axes() : nullptr, settings.block,
-                                cl.shard_n, std::move(attributes)));
+    dk::table::TableDescription table =
+        sweep_table(*cases, grid != nullptr ? &grid->axes() : nullptr, settings.block, cl.shard_n,
+                    std::move(attributes));
+    table.threads = settings.jobs;
+    dk::table::NetcdfSink sink(*cl.output, std::move(table));
     run_sweep(*cases, *evaluator, settings, sink);
     sink.commit();
     return kExitDone;

@@ -14,6 +14,7 @@
 #include "core/program_exit.h"
 #include "table/csv_rows.h"
 #include "table/grid_boxes.h"
+#include "table/netcdf_chunks.h"
 
 namespace dk::table {
 namespace {
@@ -68,10 +69,14 @@ class NetcdfSink::File {
     for (auto& b : buffer_)
       if (!b.empty()) b.resize(kChunkValues);
     spare_ = buffer_;
+    wholes_.resize(buffer_.size());
+    if (d_.shape == Shape::Grid || (d_.shape == Shape::Cases && !d_.unlimited && d_.rows > 0))
+      open_chunks();
   }
 
   ~File() {
     if (writing_.valid()) writing_.wait();
+    chunks_.reset();
     if (ncid_ >= 0) (void)nc_close(ncid_);
   }
 
@@ -91,10 +96,14 @@ class NetcdfSink::File {
     if (d_.shape == Shape::Grid && written_ != d_.rows)
       throw WriteFailure("the grid's table has " + std::to_string(written_) + " of its " +
                          std::to_string(d_.rows) + " rows");
-    if (d_.shape == Shape::Runs) put_runs();
-    const int ncid = ncid_;
-    ncid_ = -1;
-    check(nc_close(ncid), "write");
+    if (chunks_) {
+      chunks_->close();
+    } else {
+      if (d_.shape == Shape::Runs) put_runs();
+      const int ncid = ncid_;
+      ncid_ = -1;
+      check(nc_close(ncid), "write");
+    }
     sink_.commit();
   }
 
@@ -296,8 +305,60 @@ class NetcdfSink::File {
     buffered_ = 0;
   }
 
+  // A table of fixed dimensions has its chunks compressed on the sweep's threads and
+  // written straight into the file (table/netcdf_chunks.h): the definitions and the
+  // coordinates are complete, and NetCDF closes the file for that.
+  void open_chunks() {
+    const int ncid = ncid_;
+    ncid_ = -1;
+    check(nc_close(ncid), "define");
+    std::vector<std::string> names;
+    for (std::size_t c = 0; c < buffer_.size(); ++c)
+      if (!buffer_[c].empty()) names.push_back(d_.columns[c].name);
+    std::size_t values = 1;
+    for (std::size_t n :
+         chunk_shape(d_.shape == Shape::Grid ? shape_ : std::vector<std::size_t>{d_.rows}))
+      values *= n;
+    chunk_values_ = values;
+    chunks_ = std::make_unique<DirectChunks>(sink_.temporary_path(), names, values, d_.threads,
+                                             kDeflateLevel);
+  }
+
+  // Rows [first, first + count) as one chunk of each variable: a flush ends at a chunk's
+  // end (ends_chunk, or kChunkValues rows of a 1-D table).
+  void put_chunk(std::uint64_t first, std::size_t count) {
+    std::vector<std::uint64_t> offset;
+    std::uint64_t cell = d_.first + first;
+    if (d_.shape == Shape::Grid) {
+      offset.resize(shape_.size());
+      for (std::size_t j = shape_.size(); j-- > 0;) {
+        offset[j] = cell % shape_[j];
+        cell /= shape_[j];
+      }
+    } else {
+      offset.push_back(first);
+    }
+    if (count > chunk_values_) throw std::logic_error("a flush of more than a chunk");
+    std::vector<const void*> values;
+    for (std::size_t c = 0; c < spare_.size(); ++c) {
+      if (spare_[c].empty()) continue;
+      if (d_.columns[c].whole) {
+        wholes_[c].assign(spare_[c].begin(),
+                          spare_[c].begin() + static_cast<std::ptrdiff_t>(count));
+        values.push_back(wholes_[c].data());
+      } else {
+        values.push_back(spare_[c].data());
+      }
+    }
+    chunks_->write(values, count, offset);
+  }
+
   // Rows [first, first + count) of the table, from spare_.
   void put_rows(std::uint64_t first, std::size_t count) {
+    if (chunks_) {
+      put_chunk(first, count);
+      return;
+    }
     std::vector<GridBox> boxes;
     if (d_.shape == Shape::Grid)
       boxes = grid_boxes(shape_, d_.first + first, count);
@@ -324,16 +385,19 @@ class NetcdfSink::File {
   std::string path_;
   TableDescription d_;
   int ncid_ = -1;
-  std::vector<std::size_t> shape_;           // Grid: the sizes of the axes
-  std::vector<std::size_t> grid_chunk_;      // Grid: a chunk's sizes
-  std::size_t chunk_dim_ = 0;                // Grid: the last dimension a chunk splits
-  std::uint64_t chunk_inner_ = 1;            // Grid: the cells of one index of it
-  std::vector<int> axis_var_;                // Grid: the coordinate variables
-  std::vector<int> var_;                     // per column
-  std::vector<int> axis_of_;                 // per column: its axis in a grid, or -1
-  std::vector<std::vector<double>> buffer_;  // per column, empty for one not buffered
-  std::vector<std::vector<double>> spare_;   // the rows being written
-  std::future<void> writing_;                // their writing
+  std::vector<std::size_t> shape_;              // Grid: the sizes of the axes
+  std::vector<std::size_t> grid_chunk_;         // Grid: a chunk's sizes
+  std::size_t chunk_dim_ = 0;                   // Grid: the last dimension a chunk splits
+  std::uint64_t chunk_inner_ = 1;               // Grid: the cells of one index of it
+  std::vector<int> axis_var_;                   // Grid: the coordinate variables
+  std::vector<int> var_;                        // per column
+  std::vector<int> axis_of_;                    // per column: its axis in a grid, or -1
+  std::vector<std::vector<double>> buffer_;     // per column, empty for one not buffered
+  std::vector<std::vector<double>> spare_;      // the rows being written
+  std::future<void> writing_;                   // their writing
+  std::vector<std::vector<long long>> wholes_;  // a chunk of a whole-number column
+  std::unique_ptr<DirectChunks> chunks_;        // a table of fixed dimensions
+  std::size_t chunk_values_ = 0;                // the values of a chunk of chunks_
   std::size_t buffered_ = 0;
   std::uint64_t written_ = 0;  // rows in the file
   int row_size_var_ = -1;      // Runs

@@ -40,6 +40,7 @@ struct TableDescription {
   std::uint64_t rows = 0;       // Grid, and Cases unless unlimited: the rows to come
   bool unlimited = false;       // Cases: an unlimited `case` dimension (a shard)
   std::size_t run_columns = 0;  // Runs: RUN and the run's own varied fields
+  unsigned threads = 1;         // that may compress the rows (the sweep's jobs)
   // Global text attributes in order: the program and its version, the command line, the
   // input file's text ...
   std::vector<std::pair<std::string, std::string>> attributes;
