@@ -208,6 +208,7 @@ struct Sinks {
   }
 };
 
+#ifdef DK_HAVE_NETCDF
 // --format netcdf: the table's first `columns` columns along `time`, with the files' texts.
 dk::table::TableDescription netcdf_table(const CommandLine& cl, int columns) {
   dk::table::TableDescription d;
@@ -224,6 +225,7 @@ dk::table::TableDescription netcdf_table(const CommandLine& cl, int columns) {
   }
   return d;
 }
+#endif
 
 Result write_tables(const CommandLine& cl, const AblateFile& light,
                     const std::optional<AblateFile>& heavy) {

@@ -302,10 +302,11 @@ void warn_if_large(const Options& o) {
   dk::print_error("dravenkoltar-evolve", text);
 }
 
-// The trajectory into its table: standard output, or --output FILE (with `netcdf`, the
-// global texts of a NetCDF file).
+// The trajectory into its table: standard output, or --output FILE (a NetCDF file with
+// runs.netcdf, when the build has it).
 Result write_table(const dk::Inputs& start, const Options& o,
-                   const std::optional<std::string>& output, const RunsOptions& runs) {
+                   const std::optional<std::string>& output,
+                   [[maybe_unused]] const RunsOptions& runs) {
   ProgressLine line;
   Options with_progress = o;
   with_progress.progress = [&](const Progress& p) { line.update(p); };
