@@ -29,7 +29,12 @@
 #include "evolve/runs_output.h"
 #include "input/input_check.h"
 #include "input/input_reader.h"
+#include "table/table_description.h"
 #include "table/table_sink.h"
+#ifdef DK_HAVE_NETCDF
+#include "evolve/table_description.h"
+#include "table/netcdf_sink.h"
+#endif
 
 namespace {
 
@@ -46,6 +51,7 @@ constexpr const char* kUsage =
     "                           --until STOP... [--every SECONDS] [--points N]\n"
     "                           [--at ELEMENT=F1,F2,... | DELTA=V1,V2,...]...\n"
     "                           [--delta0 DELTA=PERMIL]... [--rtol R] [--output FILE]\n"
+    "                           [--format csv|netcdf]\n"
     "                           [--set NAME=VALUES]... [--jobs N] [--shard K/N] [--header]\n"
     "       dravenkoltar-evolve --columns | --help | --version\n"
     "\n"
@@ -82,6 +88,9 @@ constexpr const char* kUsage =
     "  --rtol R             relative tolerance of the solver (default 1e-8)\n"
     "  --output FILE        the table to FILE, which appears when the run ends with status\n"
     "                       0 or 3 (default: standard output)\n"
+    "  --format FORMAT      csv (default) or netcdf: a NetCDF-4 file (--output FILE.nc),\n"
+    "                       units and meanings as attributes, the rows along `time` (of\n"
+    "                       many runs: CF ragged arrays along `run`)\n"
     "  --set NAME=VALUE     an input field of the start instead of the file's (TEMP, PH2,\n"
     "                       RADIUS, WTFEO, ...); in the sweep's axis form, NAME=v1,v2,...\n"
     "                       or lin:A:B:N or log:A:B:N, one run for each value (several\n"
@@ -229,6 +238,11 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
       {"--input", "", true, [&](const std::string& v) { cl.input = v; }, kOnce},
       {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }, kOnce},
       {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
+      {"--format", "", true,
+       [&](const std::string& v) {
+         cl.runs.netcdf = dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
+       },
+       kOnce},
       {"--cooling", "", true,
        [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }, kOnce},
       {"--backward", "", false, [&](const std::string&) { o.backward = true; }, kOnce},
@@ -251,6 +265,12 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   };
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
   check_has_stop(o);
+  if (cl.runs.netcdf) {
+#ifndef DK_HAVE_NETCDF
+    throw BadInput("--format netcdf: this build has no NetCDF (configure found no libnetcdf-dev)");
+#endif
+    if (!cl.output) throw BadInput("--format netcdf writes a file: give --output FILE.nc");
+  }
   return true;
 }
 
@@ -298,9 +318,11 @@ void warn_if_large(const Options& o) {
   dk::print_error("dravenkoltar-evolve", text);
 }
 
-// The trajectory into its table: standard output, or --output FILE.
+// The trajectory into its table: standard output, or --output FILE (a NetCDF file with
+// runs.netcdf, when the build has it).
 Result write_table(const dk::Inputs& start, const Options& o,
-                   const std::optional<std::string>& output) {
+                   const std::optional<std::string>& output,
+                   [[maybe_unused]] const RunsOptions& runs) {
   ProgressLine line;
   Options with_progress = o;
   with_progress.progress = [&](const Progress& p) { line.update(p); };
@@ -314,6 +336,14 @@ Result write_table(const dk::Inputs& start, const Options& o,
     dk::table::FdSink sink(1, "standard output");
     return finish(sink);
   }
+#ifdef DK_HAVE_NETCDF
+  if (runs.netcdf) {
+    dk::table::NetcdfSink sink(*output, trajectory_table(runs.attributes));
+    const Result result = finish(sink);
+    if (result.ending != Ending::SolverFailed && result.rows > 0) sink.commit();
+    return result;
+  }
+#endif
   dk::table::AtomicFileSink sink(*output);
   const Result result = finish(sink);
   // A run that ends before its first row (a start outside the model's limits) leaves an
@@ -351,12 +381,17 @@ int run(int argc, char** argv) {
   Options& o = cl.options;
   const RunsPlan runs = plan_runs(cl.runs);
   const dk::Inputs start = load_start(cl.input);
+  if (cl.runs.netcdf)
+    cl.runs.attributes = {{"program", "dravenkoltar-evolve " DK_VERSION},
+                          {"command_line", dk::table::command_line_text(argc, argv)},
+                          {"input_file", cl.input},
+                          {"input", dk::load_named_file(cl.input, "input file")}};
   if (cl.path_file)
     o.path = parse_path(dk::load_named_file(*cl.path_file, "path file"), *cl.path_file);
   check_fields_with_path(runs.grid.fields(), o);
   warn_if_large(o);
   if (runs.many) return exit_status(write_runs(start, o, runs, cl.runs, cl.output));
-  return report_ending(write_table(single_start(runs, start), o, cl.output));
+  return report_ending(write_table(single_start(runs, start), o, cl.output, cl.runs));
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ import warnings as _warnings
 
 import numpy as _np
 
-from . import _core
+from . import _core, _netcdf
+from ._netcdf import load
 from ._core import InputError, InputWarning, Inputs, Record, __version__
 
 __all__ = [
@@ -55,6 +56,7 @@ __all__ = [
     "evolve",
     "evolve_many",
     "fit",
+    "load",
     "run",
     "sample",
     "sweep",
@@ -97,12 +99,23 @@ class SweepResult(dict):
     """
 
     cases = 0
+    axes = None
 
     def to_pandas(self):
-        """The columns as a pandas.DataFrame (pandas must be importable)."""
+        """The columns as a pandas.DataFrame (pandas must be importable), their units in
+        ``attrs["units"]``."""
         import pandas
 
-        return pandas.DataFrame(dict(self), copy=False)
+        df = pandas.DataFrame(dict(self), copy=False)
+        df.attrs["units"] = _netcdf.units("sweep", self)
+        return df
+
+    def to_xarray(self):
+        """The columns as an xarray.Dataset with CF ``units`` and ``long_name``: a grid
+        sweep (``axes``, the varied fields and their values, in order) has its fields as
+        dimensions and coordinates; cases not on a grid, or a block of one, a ``case``
+        dimension. ``ds.to_netcdf(path)`` saves it, ``load(path)`` reads it back."""
+        return _netcdf.sweep_to_xarray(self)
 
 
 def sweep(inputs, grid=True, jobs=None, shard=None, columns=None, **arrays):
@@ -139,6 +152,8 @@ def sweep(inputs, grid=True, jobs=None, shard=None, columns=None, **arrays):
         inputs, names, values, grid, jobs, k, n, columns)
     result = SweepResult(zip(out_names, out_arrays))
     result.cases = total
+    if grid and n == 1:
+        result.axes = dict(zip(names, values))
     return result
 
 
@@ -285,10 +300,18 @@ class Trajectory(dict):
     not_reached = ()
 
     def to_pandas(self):
-        """The columns as a pandas.DataFrame (pandas must be importable)."""
+        """The columns as a pandas.DataFrame (pandas must be importable), their units in
+        ``attrs["units"]``."""
         import pandas
 
-        return pandas.DataFrame(dict(self), copy=False)
+        df = pandas.DataFrame(dict(self), copy=False)
+        df.attrs["units"] = _netcdf.units("evolve", self)
+        return df
+
+    def to_xarray(self):
+        """The rows as an xarray.Dataset along ``time``, with CF ``units`` and
+        ``long_name`` (``columns("evolve")``)."""
+        return _netcdf.trajectory_to_xarray(self)
 
 
 def _number_text(name, value):
