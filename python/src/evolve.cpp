@@ -8,7 +8,6 @@
 #include <pybind11/numpy.h>
 
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "evolve/evolve.h"
 #include "evolve_options.h"
 #include "owned_array.h"
+#include "parallel.h"
 
 namespace py = pybind11;
 namespace ev = dk::evolve;
@@ -51,10 +51,6 @@ namespace {
 
 using Columns = std::array<std::vector<double>, ev::kColumnCount>;
 
-// Thrown from the row sink when a signal handler raised (Ctrl-C); evolve() cleans up and
-// rethrows it, and the Python exception that the handler set is raised.
-struct Interrupted {};
-
 // Integrates with the interpreter lock released, every column growing in its own buffer.
 // The signal handlers run in this thread, with the lock held, ten times a second at most:
 // a long trajectory stops at its next row or solver step after Ctrl-C, and this returns
@@ -62,17 +58,10 @@ struct Interrupted {};
 bool integrate(const dk::Inputs& start, ev::Options o, ev::Result& result, Columns& columns) {
   py::gil_scoped_release nogil;
   dk::set_double_precision();  // for whichever thread calls
-  auto last_check = std::chrono::steady_clock::now();
   // At every row and before every solver step: a run that writes few rows is interrupted
   // as soon.
-  auto check_signals = [&] {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_check < std::chrono::milliseconds(100)) return;
-    last_check = now;
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() != 0) throw Interrupted{};
-  };
-  o.each_step = check_signals;
+  SignalCheck check_signals;
+  o.each_step = [&check_signals] { check_signals(); };
   try {
     result = ev::evolve(start, o, [&](const ev::Row& row) {
       for (int c = 0; c < ev::kColumnCount; ++c) columns[c].push_back(row[c]);
