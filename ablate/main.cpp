@@ -6,7 +6,6 @@
 // --profiles file is left); 2 a bad command line or input file (nothing is written).
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "cli/option_parser.h"
 #include "core/command_line.h"
 #include "core/number_text.h"
-#include "core/output_file.h"
 #include "core/program_exit.h"
 #include "table/table_description.h"
 #include "table/table_sink.h"
@@ -63,11 +61,6 @@ constexpr const char* kUsage =
     "Exit status: 0 stopped as asked, 1 solver or write failure, 2 bad input, 3 the sphere\n"
     "shrank below 1e-6 of its start (the reason on standard error).\n";
 
-void print_out(const std::string& text) {
-  if (const int err = dk::write_all(1, text.data(), text.size()); err != 0)
-    throw dk::WriteFailure(std::string("cannot write standard output: ") + std::strerror(err));
-}
-
 std::string column_list() {
   std::string s;
   for (const ColumnInfo& c : kColumns) {
@@ -107,29 +100,24 @@ double finite_number(const char* option, const std::string& v) {
 // False when --help, --version or --columns answered the command line.
 bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   Options& o = cl.options;
-  auto answer = [](const std::string& text) {
-    print_out(text);
-    throw dk::cli::EndOfOptions();
-  };
-  const std::vector<dk::cli::Option> options = {
-      {"--help", "-h", false, [&](const std::string&) { answer(kUsage); }},
-      {"--version", "", false,
-       [&](const std::string&) {
-         answer("dravenkoltar-ablate " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n");
-       }},
-      {"--columns", "", false, [&](const std::string&) { answer(column_list()); }},
-      {"--until", "", true, [&](const std::string& v) { o.stop = parse_stop(v); }, kOnce},
-      {"--cells", "", true, [&](const std::string& v) { o.cells = cells_of(v); }, kOnce},
-      {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
-       kOnce},
-      {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
-      {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},
-      {"--format", "", true,
-       [&](const std::string& v) {
-         cl.netcdf = dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
-       },
-       kOnce},
-  };
+  std::vector<dk::cli::Option> options = dk::cli::answering_options(
+      kUsage, "dravenkoltar-ablate " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n",
+      column_list);
+  options.insert(
+      options.end(),
+      {
+          {"--until", "", true, [&](const std::string& v) { o.stop = parse_stop(v); }, kOnce},
+          {"--cells", "", true, [&](const std::string& v) { o.cells = cells_of(v); }, kOnce},
+          {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
+           kOnce},
+          {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
+          {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},
+          {"--format", "", true,
+           [&](const std::string& v) {
+             cl.netcdf = dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
+           },
+           kOnce},
+      });
   auto operand = [&](const std::string& v) {
     if (cl.files.size() == 2)
       throw BadInput("unexpected argument " + dk::quoted_text(v) +

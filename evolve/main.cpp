@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -109,11 +108,6 @@ constexpr const char* kUsage =
     "of its runs' (1 over 3 over 0).\n";
 
 using dk::BadInput;
-
-void print_out(const std::string& text) {
-  if (const int err = dk::write_all(1, text.data(), text.size()); err != 0)
-    throw dk::WriteFailure(std::string("cannot write standard output: ") + std::strerror(err));
-}
 
 double finite_number(std::string_view option, const std::string& s) {
   const std::optional<double> v = dk::option_number(s);
@@ -222,47 +216,46 @@ bool asks_backward(int argc, char** argv) {
 bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   Options& o = cl.options;
   const bool backward = asks_backward(argc, argv);
-  auto answer = [](const std::string& text) {
-    print_out(text);
-    throw dk::cli::EndOfOptions();
-  };
-  const std::vector<dk::cli::Option> options = {
-      {"--help", "-h", false, [&](const std::string&) { answer(kUsage); }},
-      {"--version", "", false,
-       [&](const std::string&) {
-         answer("dravenkoltar-evolve " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n");
-       }},
-      {"--columns", "", false, [&](const std::string&) { answer(column_list()); }},
-      // Each single-valued option once; --until, --at and --delta0 repeat and take several
-      // values.
-      {"--input", "", true, [&](const std::string& v) { cl.input = v; }, kOnce},
-      {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }, kOnce},
-      {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
-      {"--format", "", true,
-       [&](const std::string& v) {
-         cl.runs.netcdf = dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
-       },
-       kOnce},
-      {"--cooling", "", true,
-       [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }, kOnce},
-      {"--backward", "", false, [&](const std::string&) { o.backward = true; }, kOnce},
-      {"--until", "", true,
-       [&](const std::string& v) { o.stops.push_back(parse_stop(v, backward)); }, false, kSeveral},
-      {"--at", "", true, [&](const std::string& v) { add_rows(o, v); }, false, kSeveral},
-      {"--delta0", "", true, [&](const std::string& v) { add_delta_start(o, v); }, false, kSeveral},
-      {"--every", "", true,
-       [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); }, kOnce},
-      {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
-      {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
-       kOnce},
-      // The runs: --set repeats.
-      {"--set", "", true,
-       [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
-      {"--jobs", "", true, [&](const std::string& v) { cl.runs.jobs = dk::parse_jobs(v); }, kOnce},
-      {"--shard", "", true, [&](const std::string& v) { cl.runs.shard = dk::parse_shard(v); },
-       kOnce},
-      {"--header", "", false, [&](const std::string&) { cl.runs.header = true; }},
-  };
+  std::vector<dk::cli::Option> options = dk::cli::answering_options(
+      kUsage, "dravenkoltar-evolve " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n",
+      column_list);
+  options.insert(
+      options.end(),
+      {
+          // Each single-valued option once; --until, --at and --delta0 repeat and take several
+          // values.
+          {"--input", "", true, [&](const std::string& v) { cl.input = v; }, kOnce},
+          {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }, kOnce},
+          {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
+          {"--format", "", true,
+           [&](const std::string& v) {
+             cl.runs.netcdf = dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
+           },
+           kOnce},
+          {"--cooling", "", true,
+           [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }, kOnce},
+          {"--backward", "", false, [&](const std::string&) { o.backward = true; }, kOnce},
+          {"--until", "", true,
+           [&](const std::string& v) { o.stops.push_back(parse_stop(v, backward)); }, false,
+           kSeveral},
+          {"--at", "", true, [&](const std::string& v) { add_rows(o, v); }, false, kSeveral},
+          {"--delta0", "", true, [&](const std::string& v) { add_delta_start(o, v); }, false,
+           kSeveral},
+          {"--every", "", true,
+           [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); },
+           kOnce},
+          {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
+          {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
+           kOnce},
+          // The runs: --set repeats.
+          {"--set", "", true,
+           [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
+          {"--jobs", "", true, [&](const std::string& v) { cl.runs.jobs = dk::parse_jobs(v); },
+           kOnce},
+          {"--shard", "", true, [&](const std::string& v) { cl.runs.shard = dk::parse_shard(v); },
+           kOnce},
+          {"--header", "", false, [&](const std::string&) { cl.runs.header = true; }},
+      });
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
   check_has_stop(o);
   if (cl.runs.netcdf) {
