@@ -6,7 +6,6 @@
 // --profiles file is left); 2 a bad command line or input file (nothing is written).
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,9 +14,12 @@
 #include "cli/option_parser.h"
 #include "core/command_line.h"
 #include "core/number_text.h"
-#include "core/output_file.h"
 #include "core/program_exit.h"
+#include "table/table_description.h"
 #include "table/table_sink.h"
+#ifdef DK_HAVE_NETCDF
+#include "table/netcdf_sink.h"
+#endif
 
 namespace {
 
@@ -32,6 +34,7 @@ constexpr int kExitOutOfLimits = 3;
 constexpr const char* kUsage =
     "Usage: dravenkoltar-ablate FILE [HEAVY_FILE] [--until t=SECONDS|r=CM|F=FRACTION]\n"
     "                          [--cells N] [--rtol R] [--output FILE] [--profiles FILE]\n"
+    "                          [--format csv|netcdf]\n"
     "       dravenkoltar-ablate --columns | --help | --version\n"
     "\n"
     "The diffusion-ablation model of an ablateinput file that dravenkoltar writes: the\n"
@@ -47,6 +50,9 @@ constexpr const char* kUsage =
     "  --rtol R          relative tolerance of the solver (default 1e-9)\n"
     "  --output FILE     the table to FILE, which appears when the run ends with status 0\n"
     "                    or 3 (default: standard output)\n"
+    "  --format FORMAT   csv (default) or netcdf: a NetCDF-4 file (--output FILE.nc), units\n"
+    "                    and meanings as attributes, the rows along `time`; --profiles\n"
+    "                    stays CSV\n"
     "  --profiles FILE   the concentrations at every row: TIME,R,C[,C_HEAVY], one line a\n"
     "                    cell centre and one at the surface\n"
     "  --columns         every column with its unit and meaning\n"
@@ -54,11 +60,6 @@ constexpr const char* kUsage =
     "\n"
     "Exit status: 0 stopped as asked, 1 solver or write failure, 2 bad input, 3 the sphere\n"
     "shrank below 1e-6 of its start (the reason on standard error).\n";
-
-void print_out(const std::string& text) {
-  if (const int err = dk::write_all(1, text.data(), text.size()); err != 0)
-    throw dk::WriteFailure(std::string("cannot write standard output: ") + std::strerror(err));
-}
 
 std::string column_list() {
   std::string s;
@@ -76,6 +77,8 @@ struct CommandLine {
   std::vector<std::string> files;
   std::optional<std::string> output, profiles;
   Options options;
+  bool netcdf = false;
+  std::string command_line;  // for a NetCDF table's attributes
 };
 
 constexpr bool kOnce = true;
@@ -97,24 +100,24 @@ double finite_number(const char* option, const std::string& v) {
 // False when --help, --version or --columns answered the command line.
 bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   Options& o = cl.options;
-  auto answer = [](const std::string& text) {
-    print_out(text);
-    throw dk::cli::EndOfOptions();
-  };
-  const std::vector<dk::cli::Option> options = {
-      {"--help", "-h", false, [&](const std::string&) { answer(kUsage); }},
-      {"--version", "", false,
-       [&](const std::string&) {
-         answer("dravenkoltar-ablate " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n");
-       }},
-      {"--columns", "", false, [&](const std::string&) { answer(column_list()); }},
-      {"--until", "", true, [&](const std::string& v) { o.stop = parse_stop(v); }, kOnce},
-      {"--cells", "", true, [&](const std::string& v) { o.cells = cells_of(v); }, kOnce},
-      {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
-       kOnce},
-      {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
-      {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},
-  };
+  std::vector<dk::cli::Option> options = dk::cli::answering_options(
+      kUsage, "dravenkoltar-ablate " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n",
+      column_list);
+  options.insert(
+      options.end(),
+      {
+          {"--until", "", true, [&](const std::string& v) { o.stop = parse_stop(v); }, kOnce},
+          {"--cells", "", true, [&](const std::string& v) { o.cells = cells_of(v); }, kOnce},
+          {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
+           kOnce},
+          {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
+          {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},
+          {"--format", "", true,
+           [&](const std::string& v) {
+             cl.netcdf = dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
+           },
+           kOnce},
+      });
   auto operand = [&](const std::string& v) {
     if (cl.files.size() == 2)
       throw BadInput("unexpected argument " + dk::quoted_text(v) +
@@ -125,6 +128,13 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   if (cl.files.empty()) throw BadInput("no ablation input file given (see --help)");
   if (cl.output && cl.profiles && *cl.output == *cl.profiles)
     throw BadInput("--output and --profiles name the same file " + dk::quoted_text(*cl.output));
+  if (cl.netcdf) {
+#ifndef DK_HAVE_NETCDF
+    throw BadInput("--format netcdf: this build has no NetCDF (configure found no libnetcdf-dev)");
+#endif
+    if (!cl.output) throw BadInput("--format netcdf writes a file: give --output FILE.nc");
+  }
+  cl.command_line = dk::table::command_line_text(argc, argv);
   return true;
 }
 
@@ -168,18 +178,57 @@ void append_profile(std::string& out, const Profile& p) {
 struct Sinks {
   std::optional<dk::table::FdSink> out;
   std::optional<dk::table::AtomicFileSink> file, profiles;
-  dk::table::TableSink& table() { return file ? static_cast<dk::table::TableSink&>(*file) : *out; }
+#ifdef DK_HAVE_NETCDF
+  std::optional<dk::table::NetcdfSink> netcdf;
+#endif
+  dk::table::TableSink& table() {
+#ifdef DK_HAVE_NETCDF
+    if (netcdf) return *netcdf;
+#endif
+    return file ? static_cast<dk::table::TableSink&>(*file) : *out;
+  }
+  void commit() {
+    if (profiles) profiles->commit();
+    if (file) file->commit();
+#ifdef DK_HAVE_NETCDF
+    if (netcdf) netcdf->commit();
+#endif
+  }
 };
+
+#ifdef DK_HAVE_NETCDF
+// --format netcdf: the table's first `columns` columns along `time`, with the files' texts.
+dk::table::TableDescription netcdf_table(const CommandLine& cl, int columns) {
+  dk::table::TableDescription d;
+  d.shape = dk::table::TableDescription::Shape::Trajectory;
+  for (int i = 0; i < columns; ++i)
+    d.columns.push_back({std::string(kColumns[i].name), std::string(kColumns[i].unit),
+                         std::string(kColumns[i].meaning), false});
+  d.attributes = {{"program", "dravenkoltar-ablate " DK_VERSION},
+                  {"command_line", cl.command_line}};
+  for (std::size_t i = 0; i < cl.files.size(); ++i) {
+    const std::string which = i == 0 ? "input" : "input_heavy";
+    d.attributes.emplace_back(which + "_file", cl.files[i]);
+    d.attributes.emplace_back(which, dk::load_named_file(cl.files[i], "ablation input file"));
+  }
+  return d;
+}
+#endif
 
 Result write_tables(const CommandLine& cl, const AblateFile& light,
                     const std::optional<AblateFile>& heavy) {
   Sinks sinks;
-  if (cl.output)
+  const int columns = heavy ? kColumnCount : kLightColumns;
+#ifdef DK_HAVE_NETCDF
+  if (cl.netcdf)
+    sinks.netcdf.emplace(*cl.output, netcdf_table(cl, columns));
+  else
+#endif
+      if (cl.output)
     sinks.file.emplace(*cl.output);
   else
     sinks.out.emplace(1, "standard output");
   if (cl.profiles) sinks.profiles.emplace(*cl.profiles);
-  const int columns = heavy ? kColumnCount : kLightColumns;
   Buffered table(sinks.table(), header_line(columns));
   std::optional<Buffered> profiles;
   if (sinks.profiles)
@@ -199,10 +248,7 @@ Result write_tables(const CommandLine& cl, const AblateFile& light,
       to_profiles);
   table.flush();
   if (profiles) profiles->flush();
-  if (r.ending != Ending::SolverFailed) {
-    if (sinks.profiles) sinks.profiles->commit();
-    if (sinks.file) sinks.file->commit();
-  }
+  if (r.ending != Ending::SolverFailed) sinks.commit();
   return r;
 }
 

@@ -3,11 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "core/command_line.h"
+#include "core/output_file.h"
 #include "core/program_exit.h"
 
 namespace dk::cli {
@@ -77,7 +79,25 @@ BadInput unknown_argument(const std::string& word, const char* const* argv,
   return BadInput(message);
 }
 
+// The text on standard output, all of it or a WriteFailure; then the end of the options.
+[[noreturn]] void answer(const std::string& text) {
+  if (const int err = write_all(1, text.data(), text.size()); err != 0)
+    throw WriteFailure(std::string("cannot write standard output: ") + std::strerror(err));
+  throw EndOfOptions();
+}
+
 }  // namespace
+
+std::vector<Option> answering_options(std::string usage, std::string version,
+                                      std::function<std::string()> columns) {
+  return {
+      {"--help", "-h", false, [usage = std::move(usage)](const std::string&) { answer(usage); }},
+      {"--version", "", false,
+       [version = std::move(version)](const std::string&) { answer(version); }},
+      {"--columns", "", false,
+       [columns = std::move(columns)](const std::string&) { answer(columns()); }},
+  };
+}
 
 bool parse_command_line(int argc, const char* const* argv, const std::vector<Option>& options) {
   return parse_command_line(argc, argv, options, {});

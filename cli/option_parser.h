@@ -36,6 +36,12 @@ struct Option {
 // Thrown by an action to end the reading of the command line there (--help, --version).
 struct EndOfOptions {};
 
+// --help (with -h), --version and --columns of a tool: each writes its text on standard
+// output (a WriteFailure of core/program_exit.h where it cannot) and ends the command line.
+// `columns` is called only when --columns is given.
+std::vector<Option> answering_options(std::string usage, std::string version,
+                                      std::function<std::string()> columns);
+
 // Runs the actions of argv[1 ..] in order. Returns false when an action threw
 // EndOfOptions, true when every argument was read. Throws BadInput naming the first
 // argument that is no option or has no value.

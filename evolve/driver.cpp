@@ -6,6 +6,9 @@
 // within a step are interpolated. The solver is restarted where the right-hand side jumps:
 // at a corner, where PH2 crosses the hydrogen threshold, where an oxide runs out, and once
 // where a constraint fails.
+//
+// Backward (evolve/direction.h) the loop is the same in the solver's time s = -t; the
+// rows, the ending and the progress line show t.
 #include "evolve/evolve.h"
 
 #include <algorithm>
@@ -128,6 +131,7 @@ class Driver {
   double until_t_ = time_stop(options_);
   double end_time_ = until_t_;
   std::vector<Root> roots_;
+  Direction direction_{options_.backward};
   std::unique_ptr<MeltOde> ode_ = melt_ode();
   OutputSchedule schedule_{options_, until_t_};
   std::unique_ptr<CvodesIntegrator> solver_;
@@ -169,6 +173,10 @@ void Driver::start_limits() {
     start_outside_ = result_.warnings.front();
     result_.warnings.erase(result_.warnings.begin());
   }
+  // An oxide absent from a residue stays absent backward: MgO that ran out is not brought
+  // back.
+  if (options_.backward && !(system_.N0()[MgO] > 0) && !start_outside_.empty())
+    start_outside_ += " (a backward run cannot bring back MgO that ran out)";
   if (options_.path && start_outside_.empty()) path_warnings(at_start);
 }
 
@@ -371,7 +379,7 @@ bool Driver::row(double t, const double* y) {
     return false;
   }
   if (options_.melt == Melt::WellMixed) mixing_warning(t, s.rec);
-  sink_(ode_->make_row(t, y, s));
+  sink_(ode_->make_row(direction_.time(t), y, s));
   ++result_.rows;
   last_row_time_ = t;
   return true;
@@ -386,7 +394,7 @@ void Driver::finish(double t, const double* y, Ending ending, std::string reason
 void Driver::end(Ending ending, std::string reason, double t) {
   result_.ending = ending;
   result_.reason = std::move(reason);
-  result_.time = t;
+  result_.time = direction_.time(t);
   ended_ = true;
 }
 
@@ -431,7 +439,7 @@ void Driver::collect_statistics() {
 std::unique_ptr<MeltOde> Driver::melt_ode() {
   if (options_.melt == Melt::Diffusion)
     return std::make_unique<MeltDiffusionOde>(system_, options_, roots_);
-  return std::make_unique<DropletOde>(system_, roots_);
+  return std::make_unique<DropletOde>(system_, roots_, direction_);
 }
 
 // The well-mixed melt's answer holds while beta Pe of Mg and Si (beta = J/JABLATE, the

@@ -22,7 +22,7 @@ bool DropletOde::same_as_last(double t, const double* y) const {
 // smaller step may stay within the model's limits).
 int DropletOde::evaluate_state(double t, const double* y) {
   if (!same_as_last(t, y)) {
-    system_.rates(t, y, rates_);
+    system_.rates(direction_.time(t), y, rates_);
     have_last_ = true;
     last_t_ = t;
     std::copy(y, y + kStateSize, last_y_.begin());
@@ -35,8 +35,8 @@ int DropletOde::evaluate_state(double t, const double* y) {
 
 int DropletOde::rates(double t, const double* y, double* dydt) {
   if (const int r = evaluate_state(t, y); r != 0) return r;
-  for (int i = 0; i < kOxides; ++i) dydt[i] = rates_.dN[i];
-  for (int k = 0; k < kIsotopeRatios; ++k) dydt[kOxides + k] = rates_.dL[k];
+  for (int i = 0; i < kOxides; ++i) dydt[i] = direction_.rate(rates_.dN[i]);
+  for (int k = 0; k < kIsotopeRatios; ++k) dydt[kOxides + k] = direction_.rate(rates_.dL[k]);
   return 0;
 }
 
@@ -45,19 +45,19 @@ int DropletOde::quadrature_rates(double t, const double* y, double* dqdt) {
   if (const int r = evaluate_state(t, y); r != 0) return r;
   using model::MOLWT;
   const RunRecord& r = rates_.rec;
-  dqdt[0] =
-      rates_.area * (r.JMG * MOLWT[MgO] + r.JSI * MOLWT[SiO2] + r.JFE * MOLWT[FeO] +
-                     0.5 * r.JNA * MOLWT[Na2O] + r.JCA * MOLWT[CaO] + 0.5 * r.JAL * MOLWT[Al2O3]);
+  dqdt[0] = direction_.rate(rates_.area * (r.JMG * MOLWT[MgO] + r.JSI * MOLWT[SiO2] +
+                                           r.JFE * MOLWT[FeO] + 0.5 * r.JNA * MOLWT[Na2O] +
+                                           r.JCA * MOLWT[CaO] + 0.5 * r.JAL * MOLWT[Al2O3]));
   return 0;
 }
 
 int DropletOde::root_values(double t, const double* y, double* g) {
-  evolve::root_values(roots_, system_, t, y, g);
+  evolve::root_values(roots_, system_, direction_.time(t), y, g);
   return 0;
 }
 
 const StateRates& DropletOde::evaluate_for_row(double t, const double* y) {
-  system_.rates(t, y, rates_);
+  system_.rates(direction_.time(t), y, rates_);
   have_last_ = false;
   return rates_;
 }

@@ -4,12 +4,15 @@
 // The solver asks for the rates and the quadrature's integrand at the same state in turn;
 // the state evaluated last is remembered, so that the second costs no evaluation. A state
 // outside the model's limits is a recoverable failure (a smaller step may stay within
-// them), and the reason is kept for the ending's message.
+// them), and the reason is kept for the ending's message. The solver's time is the
+// direction's (evolve/direction.h): backward, the model is evaluated at t = -s and its
+// rates reach the solver with their sign turned.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "evolve/direction.h"
 #include "evolve/droplet_system.h"
 #include "evolve/events.h"
 #include "evolve/melt_ode.h"
@@ -20,8 +23,8 @@ namespace dk::evolve {
 class DropletOde : public MeltOde {
  public:
   // Keeps references to both, which outlive it.
-  DropletOde(DropletSystem& system, const std::vector<Root>& roots)
-      : system_(system), roots_(roots) {}
+  DropletOde(DropletSystem& system, const std::vector<Root>& roots, Direction direction)
+      : system_(system), roots_(roots), direction_(direction) {}
 
   int rates(double t, const double* y, double* dydt) override;
   // The melt's mass flux, g/s.
@@ -44,6 +47,7 @@ class DropletOde : public MeltOde {
 
   DropletSystem& system_;
   const std::vector<Root>& roots_;
+  Direction direction_;
   StateRates rates_;
   bool have_last_ = false;
   double last_t_ = 0;

@@ -43,7 +43,8 @@ std::vector<Root> make_roots(const Options& options, const DropletSystem& system
       case Stop::Kind::Time:
         break;
       case Stop::Kind::Fraction:
-        roots.push_back({Root::Kind::StopFraction, s.element, s.value, -1});
+        // Falling through it; backward, rising (an element's fraction grows from 1).
+        roots.push_back({Root::Kind::StopFraction, s.element, s.value, options.backward ? 1 : -1});
         break;
       case Stop::Kind::Radius:
         roots.push_back({Root::Kind::StopRadius, Element::Mg, s.value, 0});

@@ -40,7 +40,7 @@ struct Root {
   } kind;
   Element element = Element::Mg;  // for Exhausted: the oxide's element
   double value = 0;
-  int direction = 0;  // -1: falling through the value only
+  int direction = 0;  // -1: falling through the value only, +1: rising only
   // A row at a fraction that has been written: fractions only fall, so the row is not met
   // again, and its function is held at -1 from then on. Left at f - F, it would stay 0 at
   // the row's own time, where the solver's next step looks for roots again and refuses a

@@ -12,7 +12,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <optional>
 #include <string>
@@ -32,7 +31,12 @@
 #include "evolve/runs_output.h"
 #include "input/input_check.h"
 #include "input/input_reader.h"
+#include "table/table_description.h"
 #include "table/table_sink.h"
+#ifdef DK_HAVE_NETCDF
+#include "evolve/table_description.h"
+#include "table/netcdf_sink.h"
+#endif
 
 namespace {
 
@@ -45,10 +49,12 @@ constexpr int kExitOutOfLimits = 3;
 
 constexpr const char* kUsage =
     "Usage: dravenkoltar-evolve [--input FILE] [--cooling K_PER_HOUR | --path FILE.csv]\n"
+    "                           [--backward]\n"
     "                           --until STOP... [--every SECONDS] [--points N]\n"
     "                           [--at ELEMENT=F1,F2,... | DELTA=V1,V2,...]...\n"
     "                           [--delta0 DELTA=PERMIL]... [--rtol R] [--output FILE]\n"
     "                           [--melt well-mixed | diffusion [--cells N] [--profiles FILE]]\n"
+    "                           [--format csv|netcdf]\n"
     "                           [--set NAME=VALUES]... [--jobs N] [--shard K/N] [--header]\n"
     "       dravenkoltar-evolve --columns | --help | --version\n"
     "\n"
@@ -62,6 +68,11 @@ constexpr const char* kUsage =
     "  --path FILE.csv      conditions against time: header TIME (s) and any of TEMP,\n"
     "                       PTOTAL, PH2; linear between rows, from TIME 0 to the last row,\n"
     "                       which ends the run (default: the file's conditions throughout)\n"
+    "  --backward           towards the past, from the file's melt as a residue: what\n"
+    "                       evaporated is added back; TIME is negative (t=S stops at\n"
+    "                       TIME -S), a fraction stop lies above 1 (Mg=2), and --delta0\n"
+    "                       gives the residue's delta against the precursor's reference\n"
+    "                       (--until D25MG=0: an unfractionated precursor); not with --path\n"
     "  --until STOP...      t=SECONDS, r=CM, T=K (with a temperature path), ELEMENT=F,\n"
     "                       the fraction remaining of Mg, Si, Fe, Na, Ca, Al or O, or\n"
     "                       DELTA=PERMIL, a delta column's value (D25MG, D29SI, D56FE,\n"
@@ -86,6 +97,9 @@ constexpr const char* kUsage =
     "                       R (cm), the oxides' wt% and D25MG, D29SI, D56FE, D18O\n"
     "  --output FILE        the table to FILE, which appears when the run ends with status\n"
     "                       0 or 3 (default: standard output)\n"
+    "  --format FORMAT      csv (default) or netcdf: a NetCDF-4 file (--output FILE.nc),\n"
+    "                       units and meanings as attributes, the rows along `time` (of\n"
+    "                       many runs: CF ragged arrays along `run`)\n"
     "  --set NAME=VALUE     an input field of the start instead of the file's (TEMP, PH2,\n"
     "                       RADIUS, WTFEO, ...); in the sweep's axis form, NAME=v1,v2,...\n"
     "                       or lin:A:B:N or log:A:B:N, one run for each value (several\n"
@@ -104,11 +118,6 @@ constexpr const char* kUsage =
     "of its runs' (1 over 3 over 0).\n";
 
 using dk::BadInput;
-
-void print_out(const std::string& text) {
-  if (const int err = dk::write_all(1, text.data(), text.size()); err != 0)
-    throw dk::WriteFailure(std::string("cannot write standard output: ") + std::strerror(err));
-}
 
 double finite_number(std::string_view option, const std::string& s) {
   const std::optional<double> v = dk::option_number(s);
@@ -242,50 +251,67 @@ struct CommandLine {
 
 constexpr bool kOnce = true, kSeveral = true;
 
+// Whether the command line holds --backward, which changes how an --until reads (a
+// fraction above 1) wherever it stands among the options.
+bool asks_backward(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--backward") return true;
+  return false;
+}
+
 // Reads the command line in order; false when --help, --version or --columns answered it.
 bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   Options& o = cl.options;
-  auto answer = [](const std::string& text) {
-    print_out(text);
-    throw dk::cli::EndOfOptions();
-  };
-  const std::vector<dk::cli::Option> options = {
-      {"--help", "-h", false, [&](const std::string&) { answer(kUsage); }},
-      {"--version", "", false,
-       [&](const std::string&) {
-         answer("dravenkoltar-evolve " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n");
-       }},
-      {"--columns", "", false, [&](const std::string&) { answer(column_list()); }},
-      // Each single-valued option once; --until, --at and --delta0 repeat and take several
-      // values.
-      {"--input", "", true, [&](const std::string& v) { cl.input = v; }, kOnce},
-      {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }, kOnce},
-      {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
-      {"--cooling", "", true,
-       [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }, kOnce},
-      {"--until", "", true, [&](const std::string& v) { o.stops.push_back(parse_stop(v)); }, false,
-       kSeveral},
-      {"--at", "", true, [&](const std::string& v) { add_rows(o, v); }, false, kSeveral},
-      {"--delta0", "", true, [&](const std::string& v) { add_delta_start(o, v); }, false, kSeveral},
-      {"--every", "", true,
-       [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); }, kOnce},
-      {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
-      {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
-       kOnce},
-      {"--melt", "", true, [&](const std::string& v) { o.melt = parse_melt(v); }, kOnce},
-      {"--cells", "", true, [&](const std::string& v) { o.cells = parse_cells(v); }, kOnce},
-      {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},
-      // The runs: --set repeats.
-      {"--set", "", true,
-       [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
-      {"--jobs", "", true, [&](const std::string& v) { cl.runs.jobs = dk::parse_jobs(v); }, kOnce},
-      {"--shard", "", true, [&](const std::string& v) { cl.runs.shard = dk::parse_shard(v); },
-       kOnce},
-      {"--header", "", false, [&](const std::string&) { cl.runs.header = true; }},
-  };
+  const bool backward = asks_backward(argc, argv);
+  std::vector<dk::cli::Option> options = dk::cli::answering_options(
+      kUsage, "dravenkoltar-evolve " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n",
+      column_list);
+  options.insert(
+      options.end(),
+      {
+          // Each single-valued option once; --until, --at and --delta0 repeat and take several
+          // values.
+          {"--input", "", true, [&](const std::string& v) { cl.input = v; }, kOnce},
+          {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }, kOnce},
+          {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
+          {"--format", "", true,
+           [&](const std::string& v) {
+             cl.runs.netcdf = dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
+           },
+           kOnce},
+          {"--cooling", "", true,
+           [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }, kOnce},
+          {"--backward", "", false, [&](const std::string&) { o.backward = true; }, kOnce},
+          {"--until", "", true,
+           [&](const std::string& v) { o.stops.push_back(parse_stop(v, backward)); }, false,
+           kSeveral},
+          {"--at", "", true, [&](const std::string& v) { add_rows(o, v); }, false, kSeveral},
+          {"--delta0", "", true, [&](const std::string& v) { add_delta_start(o, v); }, false,
+           kSeveral},
+          {"--every", "", true,
+           [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); },
+           kOnce},
+          {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
+          {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
+           kOnce},
+          // The runs: --set repeats.
+          {"--set", "", true,
+           [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
+          {"--jobs", "", true, [&](const std::string& v) { cl.runs.jobs = dk::parse_jobs(v); },
+           kOnce},
+          {"--shard", "", true, [&](const std::string& v) { cl.runs.shard = dk::parse_shard(v); },
+           kOnce},
+          {"--header", "", false, [&](const std::string&) { cl.runs.header = true; }},
+      });
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
   check_has_stop(o);
   if (cl.profiles && o.melt != Melt::Diffusion) throw BadInput("--profiles needs --melt diffusion");
+  if (cl.runs.netcdf) {
+#ifndef DK_HAVE_NETCDF
+    throw BadInput("--format netcdf: this build has no NetCDF (configure found no libnetcdf-dev)");
+#endif
+    if (!cl.output) throw BadInput("--format netcdf writes a file: give --output FILE.nc");
+  }
   return true;
 }
 
@@ -333,10 +359,12 @@ void warn_if_large(const Options& o) {
   dk::print_error("dravenkoltar-evolve", text);
 }
 
-// The trajectory into its table: standard output, or --output FILE.
+// The trajectory into its table: standard output, or --output FILE (a NetCDF file with
+// runs.netcdf, when the build has it).
 Result write_table(const dk::Inputs& start, const Options& o,
                    const std::optional<std::string>& output,
-                   const std::optional<std::string>& profiles) {
+                   const std::optional<std::string>& profiles,
+                   [[maybe_unused]] const RunsOptions& runs) {
   ProgressLine line;
   Options with_progress = o;
   with_progress.progress = [&](const Progress& p) { line.update(p); };
@@ -365,6 +393,14 @@ Result write_table(const dk::Inputs& start, const Options& o,
     dk::table::FdSink sink(1, "standard output");
     return finish(sink);
   }
+#ifdef DK_HAVE_NETCDF
+  if (runs.netcdf) {
+    dk::table::NetcdfSink sink(*output, trajectory_table(runs.attributes));
+    const Result result = finish(sink);
+    if (result.ending != Ending::SolverFailed && result.rows > 0) sink.commit();
+    return result;
+  }
+#endif
   dk::table::AtomicFileSink sink(*output);
   const Result result = finish(sink);
   // A run that ends before its first row (a start outside the model's limits) leaves an
@@ -404,16 +440,18 @@ int run(int argc, char** argv) {
   Options& o = cl.options;
   const RunsPlan runs = plan_runs(cl.runs);
   const dk::Inputs start = load_start(cl.input);
+  if (cl.runs.netcdf)
+    cl.runs.attributes = {{"program", "dravenkoltar-evolve " DK_VERSION},
+                          {"command_line", dk::table::command_line_text(argc, argv)},
+                          {"input_file", cl.input},
+                          {"input", dk::load_named_file(cl.input, "input file")}};
   if (cl.path_file)
     o.path = parse_path(dk::load_named_file(*cl.path_file, "path file"), *cl.path_file);
   check_fields_with_path(runs.grid.fields(), o);
   warn_if_large(o);
-  if (runs.many) {
-    if (o.melt == Melt::Diffusion)
-      throw BadInput("--melt diffusion follows one trajectory: not with --set's table of runs");
-    return exit_status(write_runs(start, o, runs, cl.runs, cl.output));
-  }
-  return report_ending(write_table(single_start(runs, start), o, cl.output, cl.profiles));
+  if (runs.many) return exit_status(write_runs(start, o, runs, cl.runs, cl.output));
+  return report_ending(
+      write_table(single_start(runs, start), o, cl.output, cl.profiles, cl.runs));
 }
 
 }  // namespace

@@ -66,6 +66,9 @@ std::vector<double> row_values(std::string_view text, bool (*fits)(double), cons
 // The solver's settings and the timed rows.
 void check_numbers(const Options& o) {
   if (o.cooling && o.path) throw BadOptions("--cooling and --path cannot be combined");
+  if (o.backward && o.path)
+    throw BadOptions(
+        "--path cannot be combined with --backward: a path's TIME runs forward from 0");
   if (o.cooling && !std::isfinite(*o.cooling))
     throw BadOptions("--cooling needs a finite number of K per hour");
   if (!(o.rtol > 0 && o.rtol < 1))
@@ -83,6 +86,12 @@ void check_numbers(const Options& o) {
   if (o.cells && (*o.cells < kMinMeltCells || *o.cells > kMaxMeltCells))
     throw BadOptions("--cells needs a whole number from 2 to 100000, not " +
                      std::to_string(*o.cells));
+  // Diffusion smooths a zoned melt forward in time; run backward it would sharpen it, an
+  // ill-posed problem whose small errors grow without bound.
+  if (o.backward && o.melt == Melt::Diffusion)
+    throw BadOptions(
+        "--melt diffusion cannot be combined with --backward: diffusion run backward in time "
+        "is ill-posed");
   if (o.melt != Melt::Diffusion) {
     if (o.cells) throw BadOptions("--cells needs --melt diffusion");
     if (o.profile) throw BadOptions("--profiles needs --melt diffusion");
@@ -111,8 +120,12 @@ bool possible_delta(double v) { return std::isfinite(v) && v > -1000.0; }
 constexpr const char* kImpossibleDelta = "a delta must be finite and above -1000 permil";
 
 // Whether the temperature path from `start` K passes through T.
+// Backward, a cooling droplet was hotter before: its temperature rises from the start.
 bool temperature_reached(const Options& o, double start, double T) {
-  if (o.cooling) return *o.cooling > 0 ? T < start : *o.cooling < 0 && T > start;
+  if (o.cooling) {
+    const double falling = o.backward ? -*o.cooling : *o.cooling;
+    return falling > 0 ? T < start : falling < 0 && T > start;
+  }
   const auto [lo, hi] = std::minmax_element(o.path->temp.begin(), o.path->temp.end());
   return *lo <= T && T <= *hi;
 }
@@ -141,7 +154,12 @@ void check_stops(const Options& o, const ElementsHeld& held, double start_temp) 
         ++time_stops;
         break;
       case Stop::Kind::Fraction:
-        if (!(s.value < 1)) throw BadOptions("a fraction remaining must lie between 0 and 1");
+        if (o.backward && !(s.value > 1))
+          throw BadOptions("--until " + stop_text(s) +
+                           ": backward, the fraction of the start's element grows from 1; a "
+                           "stop lies above 1");
+        if (!o.backward && !(s.value < 1))
+          throw BadOptions("a fraction remaining must lie between 0 and 1");
         if (!held[static_cast<int>(s.element)])
           throw BadOptions(none_at_start("--until", s.element));
         break;
@@ -164,6 +182,10 @@ void check_stops(const Options& o, const ElementsHeld& held, double start_temp) 
 }
 
 void check_fraction_rows(const Options& o, const ElementsHeld& held) {
+  if (o.backward && !o.at.empty())
+    throw BadOptions("--at " + std::string(element_name(o.at.front().element)) +
+                     "=...: rows at a fraction remaining lie below 1, which a backward run "
+                     "never reaches (--every, --points or --at DELTA=... give its rows)");
   for (const FractionRows& a : o.at) {
     if (!held[static_cast<int>(a.element)]) throw BadOptions(none_at_start("--at", a.element));
     for (double f : a.fractions)
@@ -205,7 +227,7 @@ std::optional<Element> find_element(std::string_view name) {
   return std::nullopt;
 }
 
-Stop parse_stop(std::string_view text) {
+Stop parse_stop(std::string_view text, bool backward) {
   const std::size_t eq = text.find('=');
   if (eq == std::string_view::npos)
     throw BadOptions("--until needs t=SECONDS, r=CM, T=K, ELEMENT=FRACTION or DELTA=PERMIL, not " +
@@ -237,7 +259,7 @@ Stop parse_stop(std::string_view text) {
                      " is none of t, r, T, Mg, Si, Fe, Na, Ca, Al, O, " + delta_list() +
                      dk::did_you_mean(what, names));
   }
-  if (!(*v > 0 && *v < 1))
+  if (!(*v > 0 && (*v < 1 || backward)))
     throw BadOptions("--until " + dk::quoted_text(text) +
                      ": a fraction remaining must lie between 0 and 1");
   return Stop{Stop::Kind::Fraction, *e, *v};

@@ -36,8 +36,9 @@ struct Stop {
   Delta delta = Delta::D25Mg;     // Delta only
 };
 // "t=3600", "Mg=0.1", "r=0.1", "T=1500", "D25MG=5" (any finite δ above -1000 permil, as
-// the table writes it). Throws BadOptions.
-Stop parse_stop(std::string_view text);
+// the table writes it). Backward, a fraction may lie above 1 ("Mg=2": twice the start's);
+// check_options refuses one that the direction never reaches. Throws BadOptions.
+Stop parse_stop(std::string_view text, bool backward = false);
 // The stop as it is given: "Mg=0.1", "D25MG=-2.5".
 std::string stop_text(const Stop& stop);
 
@@ -91,6 +92,11 @@ struct Options {
   // --cells of --melt diffusion (kDefaultMeltCells without it); refused with a well-mixed
   // melt, which has none.
   std::optional<int> cells;
+
+  // Towards the past (evolve/direction.h): from the start, a residue, back to what it
+  // evaporated from. Every time is then negative: a t= stop at TIME = -t, the timed rows
+  // at -every, -2 every, ...; fractions of an element grow from 1; not with a path.
+  bool backward = false;
 
   // The path: isothermal at the start's conditions unless one of these is given.
   std::optional<double> cooling;  // K per hour, TEMP(t) = TEMP(0) - cooling t / 3600

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "evolve/direction.h"
+
 namespace dk::evolve {
 namespace {
 
@@ -14,16 +16,17 @@ double share(double x, double x0, double x_stop) {
   return s > 0 ? std::min(s, 1.0) : 0.0;
 }
 
-double reached(const Stop& s, const DropletSystem& system, double t, const double* y) {
+// t: the solver's time (the time run through, backward too); now: the trajectory's time.
+double reached(const Stop& s, const DropletSystem& system, double t, double now, const double* y) {
   switch (s.kind) {
     case Stop::Kind::Time:
       return share(t, 0.0, s.value);
     case Stop::Kind::Fraction:
       return share(system.fraction(s.element, y), 1.0, s.value);
     case Stop::Kind::Radius:
-      return share(DropletSystem::radius(y, system.path().at(t).TEMP), system.radius0(), s.value);
+      return share(DropletSystem::radius(y, system.path().at(now).TEMP), system.radius0(), s.value);
     case Stop::Kind::Temperature:
-      return share(system.path().at(t).TEMP, system.path().at(0.0).TEMP, s.value);
+      return share(system.path().at(now).TEMP, system.path().at(0.0).TEMP, s.value);
     case Stop::Kind::Delta:
       break;
   }
@@ -35,11 +38,12 @@ double reached(const Stop& s, const DropletSystem& system, double t, const doubl
 Progress progress_of(const Options& options, const DropletSystem& system, double t,
                      const double* y) {
   Progress p;
-  p.time = t;
-  p.radius = DropletSystem::radius(y, system.path().at(t).TEMP);
+  const double now = Direction(options.backward).time(t);
+  p.time = now;
+  p.radius = DropletSystem::radius(y, system.path().at(now).TEMP);
   p.reached = -1;
   for (const Stop& s : options.stops) {
-    const double r = reached(s, system, t, y);
+    const double r = reached(s, system, t, now, y);
     if (r > p.reached) {
       p.reached = r;
       p.nearest = stop_text(s);

@@ -11,7 +11,7 @@
 namespace dk::evolve {
 
 struct Progress {
-  double time = 0;    // s, of the state last reached
+  double time = 0;    // s, of the state last reached (negative backward)
   double radius = 0;  // cm
   std::int64_t rows = 0;
   // The stop nearest to being reached, as given ("Mg=0.1", "t=3600", "the end of the
@@ -23,7 +23,8 @@ struct Progress {
   bool ended = false;  // the run's last state
 };
 
-// The progress of state y at time t towards the options' stops and the end of the path.
+// The progress of state y at the solver's time t (-t backward, evolve/direction.h) towards
+// the options' stops and the end of the path.
 Progress progress_of(const Options& options, const DropletSystem& system, double t,
                      const double* y);
 

@@ -9,6 +9,10 @@
 #include "evolve/many_runs.h"
 #include "evolve/runs_table.h"
 #include "table/table_sink.h"
+#ifdef DK_HAVE_NETCDF
+#include "evolve/table_description.h"
+#include "table/netcdf_sink.h"
+#endif
 
 namespace dk::evolve {
 namespace {
@@ -126,6 +130,14 @@ Ending write_runs(const Inputs& file, const Options& options, const RunsPlan& pl
     table::FdSink sink(1, "standard output");
     return finish(sink);
   }
+#ifdef DK_HAVE_NETCDF
+  if (runs.netcdf) {
+    table::NetcdfSink sink(*output, runs_table(grid.fields(), runs.attributes));
+    const Ending worst = finish(sink);
+    if (worst != Ending::SolverFailed && (rows > 0 || block.count == 0)) sink.commit();
+    return worst;
+  }
+#endif
   table::AtomicFileSink sink(*output);
   const Ending worst = finish(sink);
   // As for one run: a table of runs that wrote no row (every start outside the model's

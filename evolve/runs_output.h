@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/axis.h"
@@ -20,6 +21,9 @@ struct RunsOptions {
   unsigned jobs = 0;  // 0: the hardware threads
   std::optional<Shard> shard;
   bool header = false;
+  // --format netcdf, with the file's global texts (table/netcdf_sink.h).
+  bool netcdf = false;
+  std::vector<std::pair<std::string, std::string>> attributes;
 };
 
 // The runs that the --set options ask for: their grid in the sweep's order (the last

@@ -28,6 +28,10 @@
 #include "sweep/cases.h"
 #include "sweep/pool.h"
 #include "sweep/rows.h"
+#include "sweep/table_description.h"
+#ifdef DK_HAVE_NETCDF
+#include "table/netcdf_sink.h"
+#endif
 
 namespace {
 
@@ -44,7 +48,8 @@ constexpr double kBytesPerValue = 18;
 
 constexpr const char* kUsage =
     "Usage: dravenkoltar-sweep [--base FILE] [--set NAME=VALUES]... [--cases FILE.csv]\n"
-    "                          [--output FILE] [--jobs N] [--shard K/N] [--header]\n"
+    "                          [--output FILE] [--format csv|netcdf] [--jobs N]\n"
+    "                          [--shard K/N] [--header]\n"
     "\n"
     "Runs the evaporation model of dravenkoltar for every case and writes one CSV table:\n"
     "CASE, the varied input fields that are not among the results, every quantity of\n"
@@ -60,6 +65,9 @@ constexpr const char* kUsage =
     "                       CASE column numbers the cases, result columns are ignored\n"
     "  --output FILE        write the table to FILE (complete or not at all) instead of\n"
     "                       standard output\n"
+    "  --format FORMAT      csv (default) or netcdf: a NetCDF-4 file (--output FILE.nc),\n"
+    "                       units and meanings as attributes, a grid's fields as its\n"
+    "                       dimensions\n"
     "  --jobs N             worker threads (default: the hardware threads); the table is\n"
     "                       the same for every N\n"
     "  --shard K/N          only the K-th of N contiguous blocks of the cases; the header\n"
@@ -82,6 +90,7 @@ struct CommandLine {
   bool help = false;
   bool version = false;
   bool columns = false;
+  dk::table::TableFormat format = dk::table::TableFormat::Csv;
 };
 
 constexpr bool kOnce = true;
@@ -100,6 +109,8 @@ CommandLine parse_command_line(int argc, char** argv) {
       {"--set", "", true, [&](const std::string& v) { cl.sets.push_back(v); }},
       {"--cases", "", true, [&](const std::string& v) { cl.cases = v; }, kOnce},
       {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
+      {"--format", "", true,
+       [&](const std::string& v) { cl.format = dk::table::parse_table_format(v); }, kOnce},
       {"--jobs", "", true, [&](const std::string& v) { cl.jobs = dk::parse_jobs(v); }, kOnce},
       {"--shard", "", true,
        [&](const std::string& v) {
@@ -112,6 +123,12 @@ CommandLine parse_command_line(int argc, char** argv) {
   dk::cli::parse_command_line(argc, argv, options);
   if (cl.cases && !cl.sets.empty())
     throw BadInput("--cases and --set cannot be combined: put every varied field in the CSV file");
+  if (cl.format == dk::table::TableFormat::Netcdf) {
+#ifndef DK_HAVE_NETCDF
+    throw BadInput("--format netcdf: this build has no NetCDF (configure found no libnetcdf-dev)");
+#endif
+    if (!cl.output) throw BadInput("--format netcdf writes a file: give --output FILE.nc");
+  }
   return cl;
 }
 
@@ -142,28 +159,17 @@ std::string column_list() {
     l += '\n';
     return l;
   };
-  auto info = [](std::string_view name) -> const dk::QuantityInfo& {
-    const dk::QuantityInfo* q = dk::find_quantity_info(name);
-    if (q == nullptr) throw std::logic_error("no unit for the column " + std::string(name));
-    return *q;
-  };
   std::string out = line("COLUMN", "UNIT", "MEANING");
-  out += line("CASE", "-", "case number, from 1");
+  auto add = [&](std::string_view name) {
+    const dk::table::ColumnText c = column_text(name);
+    out += line(c.name, c.unit, c.meaning);
+  };
+  add("CASE");
   out += "# the varied input fields, each only when varied, in the order given:\n";
-  for (const dk::InputField& f : dk::kInputFields) {
-    if (f.member == nullptr || is_result_column(f.name)) continue;
-    const dk::QuantityInfo& q = info(f.name);
-    out += line(f.name, q.unit,
-                std::string(q.meaning) + " (input line " + std::to_string(f.line) + ")");
-  }
+  for (const dk::InputField& f : dk::kInputFields)
+    if (f.member != nullptr && !is_result_column(f.name)) add(f.name);
   out += "# the results, always; an input field among them holds the case's value when varied:\n";
-  for (const Column& c : result_columns()) {
-    const dk::QuantityInfo& q = info(c.name);
-    std::string meaning(q.meaning);
-    if (const dk::InputField* f = dk::find_input_field(c.name))
-      meaning += " (input line " + std::to_string(f->line) + ")";
-    out += line(c.name, q.unit, meaning);
-  }
+  for (const Column& c : result_columns()) add(c.name);
   return out;
 }
 
@@ -219,6 +225,27 @@ int sweep(int argc, char** argv) {
   settings.progress = ::isatty(2) == 1;
   const std::size_t columns = 1 + own_columns(cases->fields()).size() + result_columns().size();
 
+#ifdef DK_HAVE_NETCDF
+  if (cl.format == dk::table::TableFormat::Netcdf) {
+    const auto* grid = dynamic_cast<const GridCases*>(cases.get());
+    std::vector<std::pair<std::string, std::string>> attributes = {
+        {"program", "dravenkoltar-sweep " DK_VERSION},
+        {"command_line", dk::table::command_line_text(argc, argv)},
+        {"base_file", cl.base},
+        {"base_input", base}};
+    if (cl.shard_n > 1)
+      attributes.emplace_back("shard",
+                              std::to_string(cl.shard_k) + "/" + std::to_string(cl.shard_n));
+    dk::table::TableDescription table =
+        sweep_table(*cases, grid != nullptr ? &grid->axes() : nullptr, settings.block, cl.shard_n,
+                    std::move(attributes));
+    table.threads = settings.jobs;
+    dk::table::NetcdfSink sink(*cl.output, std::move(table));
+    run_sweep(*cases, *evaluator, settings, sink);
+    sink.commit();
+    return kExitDone;
+  }
+#endif
   if (cl.output) {
     AtomicFileSink sink(*cl.output);
     warn_if_large(settings.block.count, columns);

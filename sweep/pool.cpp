@@ -81,10 +81,12 @@ class OrderedBlocks {
       : evaluator_(evaluator),
         settings_(settings),
         sink_(sink),
-        header_(std::move(header)),
+        as_values_(sink.takes_values()),
+        header_(as_values_ ? std::string() : std::move(header)),
         progress_(settings.block.count, settings.progress),
         k_(cases.fields().size()),
         own_fields_(own_columns(cases.fields())),
+        row_length_(1 + own_fields_.size() + result_columns().size()),
         slots_(window),
         cursor_(cases.open(settings.block.first)) {}
 
@@ -110,6 +112,7 @@ class OrderedBlocks {
   struct Slot {
     CaseBatch cases;
     std::string text;
+    std::vector<double> values;  // the rows as numbers, for a sink that takes them
     std::uint64_t first = 0, count = 0;
     bool ready = false;
   };
@@ -134,18 +137,21 @@ class OrderedBlocks {
   void evaluate(Slot& slot) {
     cursor_->decode(slot.cases);
     slot.text.clear();
+    if (as_values_) slot.values.resize(slot.count * row_length_);
     std::vector<double>& own = own_values();  // a row's values with their own columns
     for (std::uint64_t i = 0; i < slot.count; ++i) {
       const double* values = slot.cases.values.data() + i * k_;
       evaluator_.evaluate(values, record());
       const std::uint64_t number =
           slot.cases.numbers.empty() ? slot.first + i + 1 : slot.cases.numbers[i];
-      if (own_fields_.size() == k_) {
-        append_row(slot.text, number, values, k_, record());
-      } else {
+      if (own_fields_.size() != k_) {
         for (std::size_t j = 0; j < own.size(); ++j) own[j] = values[own_fields_[j]];
-        append_row(slot.text, number, own.data(), own.size(), record());
+        values = own.data();
       }
+      if (as_values_)
+        row_values(slot.values.data() + i * row_length_, number, values, own.size(), record());
+      else
+        append_row(slot.text, number, values, own.size(), record());
     }
   }
 
@@ -157,9 +163,12 @@ class OrderedBlocks {
     if (writing_) return;
     writing_ = true;
     thread_local std::string spare;  // the buffer given back to a slot whose text is written
+    thread_local std::vector<double> spare_values;  // and its numbers
     while (!stop_ && slots_[next_write_ % slots_.size()].ready) {
       Slot& next = slots_[next_write_ % slots_.size()];
       std::swap(spare, next.text);
+      std::swap(spare_values, next.values);
+      const std::uint64_t rows = next.count;
       next.ready = false;
       done_ += next.count;
       ++next_write_;
@@ -169,7 +178,10 @@ class OrderedBlocks {
         sink_.write(header_);
         header_.clear();
       }
-      sink_.write(spare);
+      if (as_values_)
+        sink_.write_values(spare_values.data(), rows, row_length_);
+      else
+        sink_.write(spare);
       progress_.update(done_);
       lk.lock();
     }
@@ -189,10 +201,12 @@ class OrderedBlocks {
   const CaseEvaluator& evaluator_;
   const SweepSettings& settings_;
   TableSink& sink_;
+  const bool as_values_;  // the sink takes the rows' numbers, not their text
   std::string header_;
   Progress progress_;
   const std::size_t k_;
   const std::vector<std::size_t> own_fields_;
+  const std::size_t row_length_;  // the values of a row
   std::vector<Slot> slots_;
   std::unique_ptr<CaseCursor> cursor_;
   std::mutex m_;

@@ -1,6 +1,8 @@
 #include "sweep/rows.h"
 
 #include <charconv>
+#include <cmath>
+#include <limits>
 
 #include "report/result_report.h"
 
@@ -66,6 +68,21 @@ void append_row(std::string& out, std::uint64_t case_number, const double* value
   }
   *p++ = '\n';
   out.resize(static_cast<std::size_t>(p - out.data()));
+}
+
+namespace {
+
+double as_text_reads(double v) {
+  return std::isnan(v) ? std::copysign(std::numeric_limits<double>::quiet_NaN(), v) : v;
+}
+
+}  // namespace
+
+void row_values(double* out, std::uint64_t case_number, const double* values, std::size_t nvalues,
+                const RunRecord& rec) {
+  *out++ = static_cast<double>(case_number);
+  for (std::size_t j = 0; j < nvalues; ++j) *out++ = as_text_reads(values[j]);
+  for (const Column& c : result_columns()) *out++ = as_text_reads(c.quantity.get(rec));
 }
 
 }  // namespace dk::sweep

@@ -44,4 +44,10 @@ void append_header(std::string& out, const std::vector<const InputField*>& field
 void append_row(std::string& out, std::uint64_t case_number, const double* values,
                 std::size_t nvalues, const RunRecord& rec);
 
+// The same row as numbers (for a sink that takes values, table/table_sink.h), into
+// `out`, which has room for 1 + nvalues + result_columns().size(): each value as its text
+// reads back, so a NaN is the default quiet NaN with its sign.
+void row_values(double* out, std::uint64_t case_number, const double* values, std::size_t nvalues,
+                const RunRecord& rec);
+
 }  // namespace dk::sweep

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 #include "core/command_line.h"
@@ -15,6 +16,10 @@
 #include "core/program_exit.h"
 
 namespace dk::table {
+
+void TableSink::write_values(const double*, std::size_t, std::size_t) {
+  throw std::logic_error("this table sink takes text, not values");
+}
 
 void FdSink::write(std::string_view bytes) {
   if (const int err = write_all(fd_, bytes.data(), bytes.size()); err != 0)

@@ -11,6 +11,12 @@ class TableSink {
  public:
   virtual ~TableSink() = default;
   virtual void write(std::string_view bytes) = 0;
+  // Whether the sink stores numbers (NetcdfSink): a writer that has its rows' doubles
+  // may then give them to write_values instead of their text, with no header line.
+  virtual bool takes_values() const { return false; }
+  // `rows` rows of `columns` doubles each, in table order, as the text would read back
+  // (a NaN the default quiet NaN of its sign). Only where takes_values().
+  virtual void write_values(const double* values, std::size_t rows, std::size_t columns);
 };
 
 // A file descriptor (standard output), written with write(2).

@@ -26,12 +26,14 @@ from collections import namedtuple as _namedtuple
 from collections.abc import Mapping as _Mapping
 import numbers as _numbers
 import os as _os
+import sys as _sys
 import types as _types
 import warnings as _warnings
 
 import numpy as _np
 
-from . import _core
+from . import _core, _netcdf
+from ._netcdf import load
 from ._core import InputError, InputWarning, Inputs, Record, __version__
 
 __all__ = [
@@ -53,7 +55,10 @@ __all__ = [
     "concat",
     "evolve",
     "evolve_many",
+    "fit",
+    "load",
     "run",
+    "sample",
     "sweep",
 ]
 
@@ -94,12 +99,23 @@ class SweepResult(dict):
     """
 
     cases = 0
+    axes = None
 
     def to_pandas(self):
-        """The columns as a pandas.DataFrame (pandas must be importable)."""
+        """The columns as a pandas.DataFrame (pandas must be importable), their units in
+        ``attrs["units"]``."""
         import pandas
 
-        return pandas.DataFrame(dict(self), copy=False)
+        df = pandas.DataFrame(dict(self), copy=False)
+        df.attrs["units"] = _netcdf.units("sweep", self)
+        return df
+
+    def to_xarray(self):
+        """The columns as an xarray.Dataset with CF ``units`` and ``long_name``: a grid
+        sweep (``axes``, the varied fields and their values, in order) has its fields as
+        dimensions and coordinates; cases not on a grid, or a block of one, a ``case``
+        dimension. ``ds.to_netcdf(path)`` saves it, ``load(path)`` reads it back."""
+        return _netcdf.sweep_to_xarray(self)
 
 
 def sweep(inputs, grid=True, jobs=None, shard=None, columns=None, **arrays):
@@ -136,6 +152,8 @@ def sweep(inputs, grid=True, jobs=None, shard=None, columns=None, **arrays):
         inputs, names, values, grid, jobs, k, n, columns)
     result = SweepResult(zip(out_names, out_arrays))
     result.cases = total
+    if grid and n == 1:
+        result.axes = dict(zip(names, values))
     return result
 
 
@@ -285,10 +303,18 @@ class Trajectory(dict):
     profiles = None
 
     def to_pandas(self):
-        """The columns as a pandas.DataFrame (pandas must be importable)."""
+        """The columns as a pandas.DataFrame (pandas must be importable), their units in
+        ``attrs["units"]``."""
         import pandas
 
-        return pandas.DataFrame(dict(self), copy=False)
+        df = pandas.DataFrame(dict(self), copy=False)
+        df.attrs["units"] = _netcdf.units("evolve", self)
+        return df
+
+    def to_xarray(self):
+        """The rows as an xarray.Dataset along ``time``, with CF ``units`` and
+        ``long_name`` (``columns("evolve")``)."""
+        return _netcdf.trajectory_to_xarray(self)
 
 
 def _number_text(name, value):
@@ -375,9 +401,9 @@ def _integrator(name, what):
     return impl
 
 
-def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0):
+def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward=False):
     """The options of evolve and evolve_many as the library takes them: (stops, every,
-    points, rows at, the start's delta, cooling, path table, its name, rtol). The values are
+    points, rows at, the start's delta, cooling, path table, its name, rtol, backward). The values are
     converted here;
     every rule they must keep is the library's, as for dravenkoltar-evolve's options (a
     ValueError with its message)."""
@@ -396,11 +422,14 @@ def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0):
     if rtol is not None:
         rtol = _real_number("rtol", rtol)
     table, table_name = _path_table(path)
-    return stops, every, points, rows_at, starts, cooling, table, table_name, rtol
+    if not isinstance(backward, bool):
+        raise TypeError("backward must be True or False")
+    return stops, every, points, rows_at, starts, cooling, table, table_name, rtol, backward
 
 
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
-           rtol=None, delta0=None, melt="well-mixed", cells=None, profiles=False):
+           rtol=None, delta0=None, backward=False, melt="well-mixed", cells=None,
+           profiles=False):
     """The droplet through time, as ``dravenkoltar-evolve`` integrates it: every value
     equals that program's table for the same options, bit for bit.
 
@@ -417,6 +446,9 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     to that reference. ``cooling``: K per hour, from the start's TEMP. ``path``: a CSV file
     as ``--path`` reads it, or a mapping of arrays with ``TIME`` and any of ``TEMP``,
     ``PTOTAL``, ``PH2``. ``rtol``: the solver's relative tolerance (default 1e-8).
+    ``backward``: towards the past from ``inputs`` as a residue, as ``--backward``
+    (docs/inverse.md): TIME negative, fraction stops above 1, ``delta0`` the residue's δ
+    against the precursor's reference.
     ``melt``: ``"well-mixed"`` (default) or ``"diffusion"``, the melt of ``--melt``: every
     oxide and heavy isotope diffusing in the sphere on ``cells`` cells (default 100), the
     table's fractions, wt% and δ the bulk's and its 17 columns more the surface's and
@@ -441,7 +473,7 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
         cells = max(min(int(cells), 2**62), -2**62)
     (names, arrays, stopped_by, limited, stats, value_warnings, not_reached, mixing,
      profile) = impl(inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol,
-                                                 delta0), melt, cells, bool(profiles))
+                                                 delta0, backward), melt, cells, bool(profiles))
     # The start's values outside the model's limits that did not end the run, one a
     # field, in the words of dravenkoltar --check.
     for text in value_warnings:
@@ -487,7 +519,7 @@ class Trajectories(dict):
 
 def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=None, every=None,
                 points=None, at=None, cooling=None, path=None, rtol=None, delta0=None,
-                **fields):
+                backward=False, **fields):
     """Many trajectories with the same options, each from ``inputs`` with a few fields set
     to that run's values: every run's rows equal those of ``evolve`` (and of
     ``dravenkoltar-evolve``) for its start, bit for bit.
@@ -500,7 +532,7 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     ``shard=(K, N)`` makes only the K-th of N contiguous blocks of the runs, RUN counted
     over the whole grid. ``progress`` shows a tqdm bar of the runs done on standard error
     when it is a terminal (none elsewhere). ``until``, ``every``, ``points``, ``at``,
-    ``cooling``, ``path``, ``rtol`` and ``delta0`` are those of ``evolve``; TEMP, PTOTAL or
+    ``cooling``, ``path``, ``rtol``, ``delta0`` and ``backward`` are those of ``evolve``; TEMP, PTOTAL or
     PH2 cannot be varied beside a path that has a column of that name.
 
     Returns a Trajectories table. Options that cannot describe a run raise ValueError
@@ -522,7 +554,7 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
         raise ValueError(f"shard needs 1 <= K <= N, not {shard!r}")
     names = list(fields)
     values = [_as_values(name, a) for name, a in fields.items()]
-    options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0)
+    options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward)
     bar = _ProgressBar() if progress else None
     try:
         out_names, out_arrays, total, endings, value_warnings = impl(
@@ -653,3 +685,57 @@ def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):
     out.stats = stats
     out.profiles = profile
     return out
+
+
+def fit(inputs, free, targets, until=None, row=None, start=None, rtol=1e-10, step=1e-5,
+        jobs=None, **options):
+    """The free conditions that best reproduce measured columns of the trajectory's last
+    row, by SciPy's ``least_squares`` (trust region, bounded) on the σ-scaled residuals
+    (docs/inverse.md).
+
+    ``free``: ``{NAME: (LOW, HIGH)}`` or ``(LOW, HIGH, "log")`` (fitted in log10): an input
+    field (``TEMP``, ``PH2``, ``RADIUS`` ...), the trajectory's duration ``"t"`` (s; it is
+    then the only stop and ``until`` is refused) or a start δ ``"delta0:D25MG"`` (‰, the
+    ``delta0`` of the run). ``targets``: ``{COLUMN: (VALUE, SIGMA)}``, any trajectory
+    columns (``D25MG``, ``WTMGO`` ...). ``until``: the stops, as for ``evolve``. ``row``: read
+    the targets at the row where a fraction or a δ has this value (``"Mg=0.6"``) instead
+    of at the last row. ``start``: the first point by name (default: the start's own value
+    inside the bounds, else their middle). ``rtol``: every trajectory's tolerance;
+    ``step``: the finite-difference Jacobian's relative step (its columns run at once
+    through ``evolve_many``, ``jobs`` threads). Other keywords (``cooling``, ``delta0``,
+    ``backward`` ...) go to every trajectory.
+
+    Returns a FitResult: ``values``, ``sigma``, ``covariance``, ``correlation``,
+    ``residuals``, ``model``, ``chi2``, ``trajectories``. A name that is no field or
+    column, bounds outside the model's limits (dravenkoltar --check's rules) or a point
+    whose trajectory ends outside them raise ValueError naming it."""
+    from . import _inverse
+
+    return _inverse.fit(_sys.modules[__name__], inputs, free, targets, until=until, row=row,
+                        start=start, rtol=rtol, step=step, jobs=jobs, **options)
+
+
+def sample(inputs, free, targets, until=None, row=None, priors=None, walkers=32, steps=500,
+           burn=None, seed=None, start=None, vectorize=True, rtol=1e-10, jobs=None,
+           **options):
+    """The posterior of the free conditions given measured columns (Gaussian errors of
+    their σ), sampled by emcee's affine-invariant ensemble (docs/inverse.md).
+
+    ``free``, ``targets``, ``until``, ``row``, ``rtol``, ``jobs`` and the other keywords
+    are those of ``fit``; the bounds of ``free`` are uniform priors (log-uniform for
+    ``"log"`` ones); ``priors``, a callable of a dict of the free values, adds its log
+    density. ``walkers`` (even, at least twice the free parameters) and ``steps``;
+    ``burn``, the first steps left out of ``samples`` and ``summary`` (default a quarter);
+    ``seed`` makes the chain reproducible; ``start``: the walkers in a small ball about
+    these values (default: uniform within the bounds). ``vectorize``: each generation
+    runs as two batches of half the walkers through ``evolve_many``, the interpreter lock
+    released (else one trajectory at a time).
+
+    Returns a SampleResult: ``chain``, ``log_prob``, ``samples``, ``acceptance_fraction``,
+    ``autocorr``, ``summary`` (median, 16th and 84th percentiles), ``trajectories``,
+    ``seconds`` and ``seconds_in_trajectories``."""
+    from . import _inverse
+
+    return _inverse.sample(_sys.modules[__name__], inputs, free, targets, until=until, row=row,
+                           priors=priors, walkers=walkers, steps=steps, burn=burn, seed=seed,
+                           start=start, vectorize=vectorize, rtol=rtol, jobs=jobs, **options)

@@ -7,7 +7,6 @@
 #include <pybind11/numpy.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -19,14 +18,13 @@
 #include "core/fpu_precision.h"
 #include "core/program_exit.h"
 #include "errors.h"
+#include "parallel.h"
 
 namespace py = pybind11;
 namespace ab = dk::ablate;
 
 namespace dk::python {
 namespace {
-
-struct Interrupted {};
 
 // A tracer from the bytes of a file or from a dict of its seven fields.
 ab::AblateFile tracer_of(const py::object& source, const std::string& name) {
@@ -67,15 +65,10 @@ bool integrate(const ab::AblateFile& light, const std::optional<ab::AblateFile>&
                ab::Options o, bool profiles, ab::Result& result, Tables& t) {
   py::gil_scoped_release nogil;
   dk::set_double_precision();
-  auto last_check = std::chrono::steady_clock::now();
-  auto check_signals = [&] {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_check < std::chrono::milliseconds(100)) return;
-    last_check = now;
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() != 0) throw Interrupted{};
-  };
-  o.each_step = check_signals;
+  // At every row and before every solver step: a run that writes few rows is interrupted
+  // as soon.
+  SignalCheck check_signals;
+  o.each_step = [&check_signals] { check_signals(); };
   const int columns = heavy ? ab::kColumnCount : ab::kLightColumns;
   ab::ProfileSink to_profiles;
   if (profiles)

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 #include "evolve/evolve.h"
 #include "evolve_options.h"
 #include "owned_array.h"
+#include "parallel.h"
 
 namespace py = pybind11;
 namespace ev = dk::evolve;
@@ -32,9 +32,11 @@ ev::Options options_of(const std::vector<std::string>& stops, const std::optiona
                        const std::optional<std::int64_t>& points,
                        const std::vector<std::string>& at, const std::vector<std::string>& delta0,
                        const std::optional<double>& cooling, const std::optional<std::string>& path,
-                       const std::string& path_name, const std::optional<double>& rtol) {
+                       const std::string& path_name, const std::optional<double>& rtol,
+                       bool backward) {
   ev::Options o;
-  for (const std::string& s : stops) o.stops.push_back(ev::parse_stop(s));
+  o.backward = backward;
+  for (const std::string& s : stops) o.stops.push_back(ev::parse_stop(s, backward));
   for (const std::string& a : at) ev::add_rows(o, a);
   for (const std::string& d : delta0) ev::add_delta_start(o, d);
   if (path) o.path = ev::parse_path(*path, path_name);
@@ -61,10 +63,6 @@ int column_count(const ev::Options& o) {
   return o.melt == ev::Melt::Diffusion ? ev::kAllColumnCount : ev::kColumnCount;
 }
 
-// Thrown from the row sink when a signal handler raised (Ctrl-C); evolve() cleans up and
-// rethrows it, and the Python exception that the handler set is raised.
-struct Interrupted {};
-
 // Integrates with the interpreter lock released, every column growing in its own buffer.
 // The signal handlers run in this thread, with the lock held, ten times a second at most:
 // a long trajectory stops at its next row or solver step after Ctrl-C, and this returns
@@ -73,17 +71,10 @@ bool integrate(const dk::Inputs& start, ev::Options o, ev::Result& result, Colum
                Profiles* profiles) {
   py::gil_scoped_release nogil;
   dk::set_double_precision();  // for whichever thread calls
-  auto last_check = std::chrono::steady_clock::now();
   // At every row and before every solver step: a run that writes few rows is interrupted
   // as soon.
-  auto check_signals = [&] {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - last_check < std::chrono::milliseconds(100)) return;
-    last_check = now;
-    py::gil_scoped_acquire gil;
-    if (PyErr_CheckSignals() != 0) throw Interrupted{};
-  };
-  o.each_step = check_signals;
+  SignalCheck check_signals;
+  o.each_step = [&check_signals] { check_signals(); };
   if (profiles)
     o.profile = [profiles](double, const std::vector<ev::ProfileCell>& cells) {
       for (const ev::ProfileCell& c : cells) {
@@ -132,7 +123,7 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
                  const std::optional<double>& every, const std::optional<std::int64_t>& points,
                  const std::vector<std::string>& at, const std::vector<std::string>& delta0,
                  const std::optional<double>& cooling, const std::optional<std::string>& path,
-                 const std::string& path_name, const std::optional<double>& rtol,
+                 const std::string& path_name, const std::optional<double>& rtol, bool backward,
                  const std::string& melt, const std::optional<std::int64_t>& cells, bool profiles) {
   ev::Result result;
   auto columns = std::make_unique<Columns>();
@@ -140,7 +131,8 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
   bool interrupted = false;
   int count = ev::kColumnCount;
   try {
-    ev::Options o = options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol);
+    ev::Options o =
+        options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward);
     o.melt = ev::parse_melt(melt);
     // Beyond an int it is out of range all the same.
     if (cells)
@@ -196,8 +188,8 @@ py::list trajectory_columns() {
 void register_evolve(py::module_& m) {
   m.def("_evolve", &evolve, py::arg("inputs"), py::arg("stops"), py::arg("every"),
         py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"), py::arg("path"),
-        py::arg("path_name"), py::arg("rtol"), py::arg("melt"), py::arg("cells"),
-        py::arg("profiles"));
+        py::arg("path_name"), py::arg("rtol"), py::arg("backward"), py::arg("melt"),
+        py::arg("cells"), py::arg("profiles"));
   m.def("_evolve_columns", &trajectory_columns);
 }
 

@@ -62,7 +62,8 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                       const std::optional<std::int64_t>& points, const std::vector<std::string>& at,
                       const std::vector<std::string>& delta0, const std::optional<double>& cooling,
                       const std::optional<std::string>& path, const std::string& path_name,
-                      const std::optional<double>& rtol, const py::object& progress) {
+                      const std::optional<double>& rtol, bool backward,
+                      const py::object& progress) {
   const unsigned jobs = checked_jobs(jobs_arg);
   const SweepPlan plan = plan_sweep(names, arrays, grid);
   const dk::sweep::Block block = shard_of(plan, shard_k, shard_n);
@@ -77,7 +78,7 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
   ev::CollectedRuns runs(set);
   try {
     const ev::Options o =
-        options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol);
+        options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward);
     ev::check_fields_with_path(plan.fields, o);
     run_without_lock(
         [&](const KeepGoing& keep_going) { (void)ev::run_many(set, o, runs, jobs, keep_going); },
@@ -106,7 +107,8 @@ void register_evolve_many(py::module_& m) {
   m.def("_evolve_many", &evolve_many, py::arg("inputs"), py::arg("names"), py::arg("arrays"),
         py::arg("grid"), py::arg("jobs"), py::arg("shard_k"), py::arg("shard_n"), py::arg("stops"),
         py::arg("every"), py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"),
-        py::arg("path"), py::arg("path_name"), py::arg("rtol"), py::arg("progress"));
+        py::arg("path"), py::arg("path_name"), py::arg("rtol"), py::arg("backward"),
+        py::arg("progress"));
 }
 
 }  // namespace dk::python

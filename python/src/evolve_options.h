@@ -12,7 +12,8 @@
 namespace dk::python {
 
 // The stops, rows, the start's delta and path come in dravenkoltar-evolve's own text forms
-// ("Mg=0.1", "Mg=0.9,0.7", "D25MG=5", "D25MG=-0.3", the path table), read by the library's parsers.
+// ("Mg=0.1", "Mg=0.9,0.7", "D25MG=5", "D25MG=-0.3", the path table), read by the library's parsers;
+// backward: towards the past (a fraction stop may then lie above 1).
 // Throws BadOptions with the library's message.
 dk::evolve::Options options_of(const std::vector<std::string>& stops,
                                const std::optional<double>& every,
@@ -21,6 +22,6 @@ dk::evolve::Options options_of(const std::vector<std::string>& stops,
                                const std::vector<std::string>& delta0,
                                const std::optional<double>& cooling,
                                const std::optional<std::string>& path, const std::string& path_name,
-                               const std::optional<double>& rtol);
+                               const std::optional<double>& rtol, bool backward);
 
 }  // namespace dk::python

@@ -59,4 +59,12 @@ void run_parallel(std::uint64_t total, unsigned jobs, const BlockWork& work) {
       py::none(), total);
 }
 
+void SignalCheck::operator()() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_ < std::chrono::milliseconds(100)) return;
+  last_ = now;
+  pybind11::gil_scoped_acquire gil;
+  if (PyErr_CheckSignals() != 0) throw Interrupted{};
+}
+
 }  // namespace dk::python

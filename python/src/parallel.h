@@ -4,6 +4,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
@@ -35,5 +36,21 @@ using KeepGoing = std::function<bool(std::uint64_t done)>;
 // work. When work completes, progress(total, total). Called with the interpreter lock held.
 void run_without_lock(const std::function<void(const KeepGoing&)>& work,
                       const pybind11::object& progress, std::uint64_t total);
+
+// Thrown by SignalCheck when a signal handler raised (Ctrl-C): the library cleans up and
+// rethrows it, and the Python exception that the handler set is raised once the
+// interpreter lock is back.
+struct Interrupted {};
+
+// For one long computation in a thread that released the interpreter lock (a trajectory,
+// an ablation run): each call, at most ten times a second, takes the lock back, runs the
+// signal handlers and throws Interrupted when one raised.
+class SignalCheck {
+ public:
+  void operator()();
+
+ private:
+  std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 }  // namespace dk::python

@@ -1,0 +1,46 @@
+#include "evolve/table_description.h"
+
+#include <stdexcept>
+
+#include "core/quantity_info.h"
+#include "evolve/columns.h"
+#include "evolve/runs_table.h"
+
+namespace dk::evolve {
+namespace {
+
+void add_trajectory_columns(table::TableDescription& d) {
+  for (const ColumnInfo& c : kColumns)
+    d.columns.push_back({std::string(c.name), std::string(c.unit), std::string(c.meaning), false});
+}
+
+}  // namespace
+
+table::TableDescription trajectory_table(Attributes attributes) {
+  table::TableDescription d;
+  d.shape = table::TableDescription::Shape::Trajectory;
+  add_trajectory_columns(d);
+  d.attributes = std::move(attributes);
+  return d;
+}
+
+table::TableDescription runs_table(const std::vector<const InputField*>& fields,
+                                   Attributes attributes) {
+  table::TableDescription d;
+  d.shape = table::TableDescription::Shape::Runs;
+  d.columns.push_back({"RUN", "-", "run number, from 1, counted over every run of the set", true});
+  for (std::size_t i : own_run_columns(fields)) {
+    const QuantityInfo* q = find_quantity_info(fields[i]->name);
+    if (q == nullptr)
+      throw std::logic_error("no unit for the field " + std::string(fields[i]->name));
+    d.columns.push_back(
+        {std::string(q->name), std::string(q->unit),
+         std::string(q->meaning) + " (input line " + std::to_string(fields[i]->line) + ")", false});
+  }
+  d.run_columns = d.columns.size();
+  add_trajectory_columns(d);
+  d.attributes = std::move(attributes);
+  return d;
+}
+
+}  // namespace dk::evolve

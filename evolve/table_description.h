@@ -1,0 +1,24 @@
+// The trajectory's table, and a table of runs, as a NetCDF file describes them
+// (table/table_description.h): the columns with the units and meanings of --columns.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/input_fields.h"
+#include "table/table_description.h"
+
+namespace dk::evolve {
+
+using Attributes = std::vector<std::pair<std::string, std::string>>;
+
+// One trajectory: its rows along `time`.
+table::TableDescription trajectory_table(Attributes attributes);
+
+// Many runs of the varied `fields`: RUN and the runs' own varied fields once per run,
+// their rows as contiguous ragged arrays.
+table::TableDescription runs_table(const std::vector<const InputField*>& fields,
+                                   Attributes attributes);
+
+}  // namespace dk::evolve

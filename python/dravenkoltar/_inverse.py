@@ -1,0 +1,461 @@
+"""The droplet's conditions from what its residue shows: least-squares fits (SciPy) and
+posteriors (emcee) of free input fields, the trajectory's duration or a start δ, against
+columns of a trajectory's last row, each with its 1σ. Every trajectory is run through
+``evolve_many`` with the interpreter lock released; docs/inverse.md has the methods and
+their limits."""
+
+import difflib as _difflib
+import math as _math
+import time as _time
+import warnings as _warnings
+from concurrent.futures import ThreadPoolExecutor as _ThreadPoolExecutor
+
+import numpy as _np
+
+# The trajectory's duration, s, as a free parameter: then its only stop.
+_DURATION = "t"
+# A start δ as a free parameter: "delta0:D25MG" (the --delta0 of the run).
+_DELTA0 = "delta0:"
+_DELTA0_NAMES = ("D25MG", "D29SI", "D56FE", "D18O")
+
+# The relative step of the finite-difference Jacobian. SciPy's default, about 1.5e-8, is
+# below the trajectory's own noise at rtol 1e-10 (a root placed to about 1e-10 of its
+# time, the integration's error at each output): a step of 1e-5 moves the targets
+# a thousand times more than that noise, and its truncation error stays near 1e-5 of the
+# derivative.
+FIT_STEP = 1e-5
+# The solver's tolerance of every trajectory of a fit or a posterior.
+INVERSE_RTOL = 1e-10
+
+
+class _Free:
+    """One free parameter: an input field, the duration ``t`` or a start δ, its bounds and
+    whether it is fitted in log10."""
+
+    def __init__(self, name, lo, hi, log):
+        self.name, self.lo, self.hi, self.log = name, lo, hi, log
+        if name == _DURATION:
+            self.kind = "t"
+        elif name.startswith(_DELTA0):
+            self.kind = "delta0"
+            self.delta = name[len(_DELTA0):]
+        else:
+            self.kind = "field"
+
+    def to_u(self, x):
+        return _np.log10(x) if self.log else _np.asarray(x, dtype=float)
+
+    def to_x(self, u):
+        return 10.0 ** _np.asarray(u) if self.log else _np.asarray(u, dtype=float)
+
+    def dx_du(self, x):
+        return x * _math.log(10.0) if self.log else 1.0
+
+
+def _bound_warnings(dk, state, name, value):
+    """The texts of dravenkoltar --check's warnings of the field at this value."""
+    with _warnings.catch_warnings(record=True) as caught:
+        _warnings.simplefilter("always")
+        dk.compute(state, **{name: value})
+    return [str(w.message) for w in caught
+            if issubclass(w.category, dk.InputWarning) and name in str(w.message)]
+
+
+def _free_parameters(dk, state, free):
+    if not hasattr(free, "items") or not free:
+        raise ValueError("free needs at least one name and its bounds, such as "
+                         "free={'TEMP': (1700, 2100)}")
+    out = []
+    for name, given in free.items():
+        if not isinstance(name, str):
+            raise TypeError(f"the names of free must be texts, not {type(name).__name__}")
+        given = tuple(given)
+        log = len(given) == 3 and given[2] == "log"
+        if len(given) not in (2, 3) or (len(given) == 3 and not log):
+            raise ValueError(f"free[{name!r}]: needs (LOW, HIGH) or (LOW, HIGH, 'log'), "
+                             f"not {given!r}")
+        lo, hi = float(given[0]), float(given[1])
+        if not (_math.isfinite(lo) and _math.isfinite(hi) and lo < hi):
+            raise ValueError(f"free[{name!r}]: the bounds must be finite and LOW < HIGH, "
+                             f"not {given[0]!r}, {given[1]!r}")
+        if log and not lo > 0:
+            raise ValueError(f"free[{name!r}]: log bounds must lie above 0, not {lo!r}")
+        p = _Free(name, lo, hi, log)
+        if p.kind == "t" and not lo >= 0:
+            raise ValueError(f"free['t']: a trajectory's duration is above 0 s, not {lo!r}")
+        if p.kind == "delta0" and p.delta not in _DELTA0_NAMES:
+            raise ValueError(f"free[{name!r}]: a start δ is one of " +
+                             ", ".join(_DELTA0 + d for d in _DELTA0_NAMES))
+        if p.kind == "field":
+            state.replace(**{name: lo})  # a KeyError naming an unknown field
+            for bound in (lo, hi):
+                texts = _bound_warnings(dk, state, name, bound)
+                if texts:
+                    raise ValueError(f"free[{name!r}]: the bound {bound!r} is outside the "
+                                     f"model's limits: {texts[0]}")
+        out.append(p)
+    return out
+
+
+def _parse_targets(dk, targets):
+    if not hasattr(targets, "items") or not targets:
+        raise ValueError("targets needs at least one column, its value and 1σ, such as "
+                         "targets={'D25MG': (5.1, 0.2)}")
+    names = [c.name for c in dk.columns("evolve")]
+    out = []
+    for col, given in targets.items():
+        if col not in names:
+            close = _difflib.get_close_matches(str(col), names, n=1)
+            hint = f" (did you mean {close[0]}?)" if close else ""
+            raise ValueError(f"targets: {col!r} is no column of a trajectory{hint}; "
+                             f"dravenkoltar.columns('evolve') lists them")
+        value, sigma = (float(v) for v in given)
+        if not (_math.isfinite(value) and _math.isfinite(sigma) and sigma > 0):
+            raise ValueError(f"targets[{col!r}]: needs a finite value and a 1σ above 0, "
+                             f"not {given!r}")
+        out.append((col, value, sigma))
+    return out
+
+
+def _row_column(row):
+    """The column and value of ``row``, the row the targets are read at ("Mg=0.6",
+    {"D25MG": 5.0}): F_MG, 0.6."""
+    if row is None:
+        return None, None, None
+    text = row if isinstance(row, str) else "{}={}".format(*next(iter(dict(row).items())))
+    key, _, value = text.partition("=")
+    column = key if key.startswith("D") else "F_" + key.upper()
+    return text, column, float(value)
+
+
+class _Problem:
+    """The trajectories of parameter points in batches: the target columns of each run's
+    last row (or of its row at ``row``), NaN where a run ends outside the model's limits
+    or fails; the trajectories run and the time spent in them."""
+
+    def __init__(self, dk, state, frees, targets, until, row, jobs, options):
+        self.dk, self.state, self.frees, self.targets = dk, state, frees, targets
+        self.until, self.jobs, self.options = until, jobs, dict(options)
+        self.row_text, self.row_column, self.row_value = _row_column(row)
+        self.base_delta0 = dict(self.options.pop("delta0", None) or {})
+        self.trajectories = 0
+        self.seconds_in_trajectories = 0.0
+        self.value = _np.array([t[1] for t in targets])
+        self.sigma = _np.array([t[2] for t in targets])
+
+    def _group_key(self, x):
+        return tuple(float(v) for p, v in zip(self.frees, x) if p.kind != "field")
+
+    def _run_group(self, key, rows):
+        """(indices, values) of the points of one group, which share the duration and the
+        start δ: one evolve_many call."""
+        fields = {p.name: _np.array([r[1][j] for r in rows])
+                  for j, p in enumerate(self.frees) if p.kind == "field"}
+        if not fields:  # evolve_many varies a field: the start's own TEMP in every run
+            fields = {"TEMP": _np.full(len(rows), self.state.TEMP)}
+        until, delta0 = self.until, dict(self.base_delta0)
+        k = 0
+        for p in self.frees:
+            if p.kind == "t":
+                until = {"t": key[k]}
+            if p.kind == "delta0":
+                delta0[p.delta] = key[k]
+            k += p.kind != "field"
+        values = _np.full((len(rows), len(self.targets)), _np.nan)
+        try:
+            table = self.dk.evolve_many(
+                self.state, grid=False, jobs=self.jobs if len(rows) > 1 else 1,
+                progress=False, until=until, delta0=delta0 or None,
+                at=self.row_text, **self.options, **fields)
+        except RuntimeError:  # a solver failure: no value at these points
+            return [r[0] for r in rows], values
+        run = table["RUN"]
+        if self.row_column is None:
+            # The last row of each run that has rows (one whose start is outside the
+            # model's limits has none).
+            last = _np.flatnonzero(_np.r_[run[1:] != run[:-1], True])
+            picks = dict(zip(run[last].tolist(), last.tolist()))
+        else:
+            picks = self._rows_at(table, run)
+        for i in range(len(rows)):
+            pick = picks.get(i + 1)
+            if pick is None or table.limited.get(i + 1, True):
+                continue
+            values[i] = [table[c][pick] for c, _, _ in self.targets]
+        return [r[0] for r in rows], values
+
+    def _rows_at(self, table, run):
+        """{run: index of its row where the row column has the row value}."""
+        picks = {}
+        near = _np.abs(table[self.row_column] - self.row_value)
+        for r in _np.unique(run).tolist():
+            mine = _np.flatnonzero(run == r)
+            k = mine[_np.argmin(near[mine])]
+            if near[k] <= 1e-6 * max(abs(self.row_value), 1.0):
+                picks[r] = int(k)
+        return picks
+
+    def columns(self, points):
+        """The target columns at each point (rows of natural values)."""
+        points = _np.atleast_2d(points)
+        groups = {}
+        for i, x in enumerate(points):
+            groups.setdefault(self._group_key(x), []).append((i, x))
+        out = _np.full((len(points), len(self.targets)), _np.nan)
+        begin = _time.perf_counter()
+        if len(groups) == 1:
+            results = [self._run_group(*next(iter(groups.items())))]
+        else:
+            # Each group on a thread of its own: evolve_many releases the interpreter lock.
+            with _ThreadPoolExecutor(max_workers=self._threads(len(groups))) as pool:
+                results = list(pool.map(lambda kv: self._run_group(*kv), groups.items()))
+        self.seconds_in_trajectories += _time.perf_counter() - begin
+        for indices, values in results:
+            out[indices] = values
+        self.trajectories += len(points)
+        return out
+
+    def _threads(self, groups):
+        import os
+
+        return max(1, min(groups, self.jobs or os.cpu_count() or 1))
+
+    def residuals(self, points):
+        return (self.columns(points) - self.value) / self.sigma
+
+    def point(self, u):
+        return _np.array([float(p.to_x(v)) for p, v in zip(self.frees, u)])
+
+    def points(self, U):
+        """The natural values of rows of u."""
+        return _np.column_stack([p.to_x(U[:, j]) for j, p in enumerate(self.frees)])
+
+
+def _start_point(state, frees, start):
+    """The fit's first point: ``start``'s values, else the start's own field value where it
+    lies inside the bounds, else the middle of the bounds (geometric for log ones)."""
+    start = dict(start or {})
+    x = []
+    for p in frees:
+        if p.name in start:
+            v = float(start[p.name])
+        elif p.kind == "field" and p.lo < getattr(state, p.name) < p.hi:
+            v = float(getattr(state, p.name))
+        else:
+            v = _math.sqrt(p.lo * p.hi) if p.log else 0.5 * (p.lo + p.hi)
+        if not p.lo <= v <= p.hi:
+            raise ValueError(f"start[{p.name!r}] = {v!r} lies outside its bounds "
+                             f"({p.lo!r}, {p.hi!r})")
+        x.append(v)
+    return x
+
+
+def _check_stops(frees, until):
+    has_t = any(p.kind == "t" for p in frees)
+    if has_t and until is not None:
+        raise ValueError("with 't' free the trajectory's duration is its only stop: "
+                         "until= cannot be given")
+    if not has_t and until is None:
+        raise ValueError("needs until= (the trajectory's stop) or 't' among the free names")
+
+
+class FitResult:
+    """A least-squares fit: ``names`` of the free parameters; ``values`` and ``sigma``,
+    dicts by name (natural units); ``covariance`` and ``correlation``, arrays in the
+    names' order (the linearised covariance, (JᵀJ)⁻¹ of the σ-scaled residuals at the
+    best point); ``residuals`` ((model - target)/σ) and ``model`` (the best point's
+    columns), dicts by target; ``chi2``, ``dof``; ``trajectories`` run in all;
+    ``success`` and ``message`` of SciPy's least_squares."""
+
+    def __repr__(self):
+        lines = [f"FitResult(chi2={self.chi2:.6g}, trajectories={self.trajectories})"]
+        for n in self.names:
+            lines.append(f"  {n} = {self.values[n]:.9g} ± {self.sigma[n]:.3g}")
+        return "\n".join(lines)
+
+
+def _jacobian_points(frees, x, step):
+    """The points of the forward-difference columns and each column's step in u: x_j
+    moved by ``step`` of itself (of its bound's span at 0), towards the inside at a
+    bound."""
+    points, du = [], []
+    for j, p in enumerate(frees):
+        h = step * (abs(x[j]) if x[j] != 0 else p.hi - p.lo)
+        moved = x[j] + h if x[j] + h <= p.hi else x[j] - h
+        xj = x.copy()
+        xj[j] = moved
+        points.append(xj)
+        du.append(float(p.to_u(moved) - p.to_u(x[j])))
+    return _np.array(points), _np.array(du)
+
+
+def fit(dk, state, free, targets, until=None, row=None, start=None, rtol=INVERSE_RTOL,
+        step=FIT_STEP, jobs=None, **options):
+    from scipy.optimize import least_squares
+
+    frees = _free_parameters(dk, state, free)
+    _check_stops(frees, until)
+    problem = _Problem(dk, state, frees, _parse_targets(dk, targets), until, row, jobs,
+                       dict(options, rtol=rtol))
+    cache = {}
+
+    def residual_at(u):
+        key = _np.asarray(u, dtype=float).tobytes()
+        if key not in cache:
+            cache.clear()
+            cache[key] = problem.residuals(problem.point(u))[0]
+        return cache[key]
+
+    def jacobian_at(u):
+        x = problem.point(u)
+        points, du = _jacobian_points(frees, x, step)
+        base = residual_at(u)
+        moved = problem.residuals(points)
+        return ((moved - base) / du[:, None]).T
+
+    def residuals(u):
+        r = residual_at(u)
+        if not _np.all(_np.isfinite(r)):
+            raise ValueError("fit: the trajectory at " + _point_text(frees, problem.point(u)) +
+                             " ends outside the model's limits or does not reach its stop")
+        return r
+
+    u0 = _np.array([float(p.to_u(v)) for p, v in zip(frees, _start_point(state, frees, start))])
+    lo = _np.array([float(p.to_u(p.lo)) for p in frees])
+    hi = _np.array([float(p.to_u(p.hi)) for p in frees])
+    solution = least_squares(residuals, u0, jac=jacobian_at, bounds=(lo, hi), x_scale="jac",
+                             method="trf")
+    return _fit_result(frees, problem, solution)
+
+
+def _point_text(frees, x):
+    return ", ".join(f"{p.name}={v!r}" for p, v in zip(frees, x))
+
+
+def _fit_result(frees, problem, solution):
+    out = FitResult()
+    x = problem.point(solution.x)
+    J = solution.jac
+    cov_u = _np.linalg.pinv(J.T @ J)
+    scale = _np.array([p.dx_du(v) for p, v in zip(frees, x)])
+    cov = cov_u * scale[:, None] * scale[None, :]
+    sd = _np.sqrt(_np.diag(cov))
+    out.names = [p.name for p in frees]
+    out.values = dict(zip(out.names, x.tolist()))
+    out.sigma = dict(zip(out.names, sd.tolist()))
+    out.covariance = cov
+    out.correlation = cov / sd[:, None] / sd[None, :]
+    names = [t[0] for t in problem.targets]
+    out.residuals = dict(zip(names, solution.fun.tolist()))
+    out.model = dict(zip(names, (problem.value + problem.sigma * solution.fun).tolist()))
+    out.chi2 = float(solution.fun @ solution.fun)
+    out.dof = len(names) - len(frees)
+    out.trajectories = problem.trajectories
+    out.success, out.message = bool(solution.success), solution.message
+    return out
+
+
+class SampleResult:
+    """A posterior sampled by emcee: ``names``; ``chain`` (steps, walkers, parameters) and
+    ``log_prob`` (steps, walkers) in natural units; ``samples``, the chain after ``burn``
+    flattened; ``acceptance_fraction`` per walker; ``autocorr``, emcee's integrated
+    autocorrelation time of each parameter, steps (a short chain warns instead of
+    raising); ``summary``, by name, the median and the 16th and 84th percentiles;
+    ``trajectories`` run; ``seconds`` in all and ``seconds_in_trajectories``."""
+
+    def summary_text(self):
+        lines = [f"{'name':<14}{'median':>14}{'p16':>14}{'p84':>14}"]
+        for n in self.names:
+            s = self.summary[n]
+            lines.append(f"{n:<14}{s['median']:>14.6g}{s['p16']:>14.6g}{s['p84']:>14.6g}")
+        return "\n".join(lines)
+
+    def __repr__(self):
+        return (f"SampleResult({self.chain.shape[1]} walkers x {self.chain.shape[0]} steps, "
+                f"acceptance {float(_np.mean(self.acceptance_fraction)):.3f})\n" +
+                self.summary_text())
+
+
+def _log_prior(frees, priors):
+    """log p(u) up to a constant: 0 inside the bounds (uniform, or log-uniform for log
+    ones, which is uniform in u), -inf outside, plus ``priors``'s log density of the
+    natural values (a callable of a dict by name)."""
+    lo = _np.array([float(p.to_u(p.lo)) for p in frees])
+    hi = _np.array([float(p.to_u(p.hi)) for p in frees])
+    if priors is not None and not callable(priors):
+        raise TypeError("priors must be a callable of a dict of the free values that returns "
+                        "a log density (the bounds of free are the uniform priors)")
+
+    def at(U, X):
+        """log p of rows of u (natural values X)."""
+        lp = _np.where(_np.all((U > lo) & (U < hi), axis=1), 0.0, -_np.inf)
+        if priors is not None:
+            for i in _np.flatnonzero(_np.isfinite(lp)):
+                lp[i] += float(priors({p.name: float(v) for p, v in zip(frees, X[i])}))
+        return lp
+
+    return at, lo, hi
+
+
+def sample(dk, state, free, targets, until=None, row=None, priors=None, walkers=32, steps=500,
+           burn=None, seed=None, start=None, vectorize=True, rtol=INVERSE_RTOL, jobs=None,
+           **options):
+    import emcee
+
+    begin = _time.perf_counter()
+    frees = _free_parameters(dk, state, free)
+    _check_stops(frees, until)
+    problem = _Problem(dk, state, frees, _parse_targets(dk, targets), until, row, jobs,
+                       dict(options, rtol=rtol))
+    prior, lo, hi = _log_prior(frees, priors)
+    ndim = len(frees)
+    if walkers < 2 * ndim or walkers % 2:
+        raise ValueError(f"walkers must be even and at least twice the {ndim} free "
+                         f"parameters, not {walkers}")
+    burn = steps // 4 if burn is None else int(burn)
+
+    def log_prob_many(U):
+        U = _np.atleast_2d(U)
+        X = problem.points(U)
+        lp = prior(U, X)
+        inside = _np.isfinite(lp)
+        if inside.any():
+            r = problem.residuals(X[inside])
+            chi2 = _np.sum(r * r, axis=1)
+            lp[inside] += _np.where(_np.isfinite(chi2), -0.5 * chi2, -_np.inf)
+        return lp
+
+    rng = _np.random.RandomState(seed)
+    if start is None:
+        p0 = lo + (hi - lo) * rng.uniform(size=(walkers, ndim))
+    else:
+        centre = _np.array([float(p.to_u(v)) for p, v in zip(frees, _start_point(state, frees,
+                                                                                start))])
+        p0 = _np.clip(centre + 1e-3 * (hi - lo) * rng.normal(size=(walkers, ndim)),
+                      lo + 1e-9 * (hi - lo), hi - 1e-9 * (hi - lo))
+    fn = log_prob_many if vectorize else (lambda u: float(log_prob_many(u)[0]))
+    sampler = emcee.EnsembleSampler(walkers, ndim, fn, vectorize=vectorize)
+    # emcee 3.1 takes no seed: its generator's state is set instead.
+    sampler.random_state = _np.random.RandomState(rng.randint(2**31)).get_state()
+    sampler.run_mcmc(p0, steps, progress=False)
+    return _sample_result(frees, problem, sampler, burn, begin)
+
+
+def _sample_result(frees, problem, sampler, burn, begin):
+    out = SampleResult()
+    out.names = [p.name for p in frees]
+    chain_u = sampler.get_chain()
+    out.chain = _np.stack([frees[j].to_x(chain_u[:, :, j]) for j in range(len(frees))], axis=-1)
+    out.log_prob = sampler.get_log_prob()
+    out.samples = out.chain[burn:].reshape(-1, len(frees))
+    out.acceptance_fraction = _np.asarray(sampler.acceptance_fraction)
+    # quiet: a chain shorter than 50 autocorrelation times warns instead of raising.
+    out.autocorr = _np.asarray(sampler.get_autocorr_time(discard=burn, quiet=True))
+    out.summary = {}
+    for j, n in enumerate(out.names):
+        p16, median, p84 = _np.percentile(out.samples[:, j], [16, 50, 84])
+        out.summary[n] = {"median": float(median), "p16": float(p16), "p84": float(p84)}
+    out.trajectories = problem.trajectories
+    out.seconds_in_trajectories = problem.seconds_in_trajectories
+    out.seconds = _time.perf_counter() - begin
+    return out

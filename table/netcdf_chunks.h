@@ -1,0 +1,43 @@
+// Whole chunks of a NetCDF-4 file's variables, compressed on several threads and written
+// straight into the file (HDF5's direct chunk write): the bytes that the library's own
+// filters, byte shuffling then zlib, would store, without its one thread doing all the
+// compression. For variables of 8-byte values whose dimensions are all fixed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dk::table {
+
+class DirectChunks {
+ public:
+  // Opens the file at `path`, which NetCDF has defined and closed, for the variables
+  // `names`, whose chunks hold `chunk_values` values each, compressed at zlib `level` on
+  // up to `threads` threads. Throws WriteFailure (core/program_exit.h).
+  DirectChunks(const std::string& path, const std::vector<std::string>& names,
+               std::size_t chunk_values, unsigned threads, int level);
+  ~DirectChunks();
+  DirectChunks(const DirectChunks&) = delete;
+  DirectChunks& operator=(const DirectChunks&) = delete;
+
+  // The chunk whose first value is at `offset` (its index in every dimension) of each
+  // variable: values[v] holds its first `count` values, 8 bytes each, in C order; the
+  // rest of the chunk (past a dimension's end) is padding. Throws WriteFailure.
+  void write(const std::vector<const void*>& values, std::size_t count,
+             const std::vector<std::uint64_t>& offset);
+  // Closes the file; throws WriteFailure.
+  void close();
+
+ private:
+  std::string path_;
+  std::int64_t file_ = -1;
+  std::vector<std::int64_t> sets_;
+  std::size_t chunk_values_;
+  unsigned threads_;
+  int level_;
+  std::vector<std::vector<unsigned char>> shuffled_, packed_;  // per variable, reused
+};
+
+}  // namespace dk::table
