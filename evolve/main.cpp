@@ -294,6 +294,9 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
           {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
           {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
            kOnce},
+          {"--melt", "", true, [&](const std::string& v) { o.melt = parse_melt(v); }, kOnce},
+          {"--cells", "", true, [&](const std::string& v) { o.cells = parse_cells(v); }, kOnce},
+          {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},
           // The runs: --set repeats.
           {"--set", "", true,
            [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
@@ -450,8 +453,7 @@ int run(int argc, char** argv) {
   check_fields_with_path(runs.grid.fields(), o);
   warn_if_large(o);
   if (runs.many) return exit_status(write_runs(start, o, runs, cl.runs, cl.output));
-  return report_ending(
-      write_table(single_start(runs, start), o, cl.output, cl.profiles, cl.runs));
+  return report_ending(write_table(single_start(runs, start), o, cl.output, cl.profiles, cl.runs));
 }
 
 }  // namespace
