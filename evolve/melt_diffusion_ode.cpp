@@ -47,7 +47,11 @@ MeltDiffusionOde::MeltDiffusionOde(DropletSystem& system, const Options& options
 void MeltDiffusionOde::adapt(integrator::Settings& s) const {
   s.start = melt_.start_state();
   s.atol = melt_.absolute_tolerances(options_.oxide_atol);
+  // The oxides and R stay at or above 0; a heavy isotope's excess over the start's ratio
+  // takes either sign (depleted where the light isotope diffuses in faster).
   s.constraints.assign(s.start.size(), 1.0);
+  for (int k = 0; k < melt_.cells(); ++k)
+    for (int e = 0; e < kIsotopeRatios; ++e) s.constraints[k * kCellSpecies + kHeavy + e] = 0.0;
   s.component_names.clear();
   static constexpr std::array<std::string_view, kCellSpecies> kNames = {
       "MgO", "FeO", "Na2O", "CaO", "Al2O3", "heavy Mg", "heavy Si", "heavy Fe", "heavy O"};
@@ -57,6 +61,10 @@ void MeltDiffusionOde::adapt(integrator::Settings& s) const {
   s.component_names.push_back("R");
   s.linear_solver = integrator::LinearSolver::SpgmrBandPreconditioner;
   s.upper_bandwidth = s.lower_bandwidth = kBandwidth;
+  // Twenty Krylov vectors: with CVODES's five, the iterations often stop at the limit
+  // before the residual is small, and the Newton iteration fails (the example input at 100
+  // cells: 1464 failures in 2978 steps, against a few in some 500 with twenty).
+  s.krylov_dimension = 20;
 }
 
 bool MeltDiffusionOde::same_as_last(double t, const double* y) const {
