@@ -12,6 +12,7 @@
 #include "evolve/evolve.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -70,9 +71,15 @@ integrator::Settings solver_settings(const Options& options, const DropletSystem
   for (int i = 0; i < kStateSize; ++i) s.constraints.push_back(i < kOxides ? 1.0 : 0.0);
   s.max_steps_per_call = -1;
   for (const Root& r : roots) s.root_directions.push_back(r.direction);
-  if (options.mass_quadrature)
-    s.quadrature = integrator::Settings::Quadrature{
-        {0.0}, options.rtol, options.oxide_atol * system.start_mass(), true};
+  // The mass lost, g, then each oxide's moles lost: one absolute tolerance for all, the
+  // mass's or the smallest oxide's, whichever is the smaller number.
+  if (options.mass_quadrature) {
+    double atol = options.oxide_atol * system.start_mass();
+    for (double n : system.N0())
+      if (n > 0) atol = std::min(atol, options.oxide_atol * n);
+    s.quadrature = integrator::Settings::Quadrature{std::vector<double>(kQuadratures, 0.0),
+                                                    options.rtol, atol, true};
+  }
   s.component_names.assign(kComponentNames.begin(), kComponentNames.end());
   return s;
 }
@@ -427,11 +434,17 @@ void Driver::collect_statistics() {
   result_.nonlinear_failures = st.nonlinear_failures;
   result_.model_evaluations = system_.evaluations();
   if (options_.mass_quadrature) {
-    double q = 0;
-    if (solver_->quadratures(&q)) result_.mass_lost_integral = q;
+    std::array<double, kQuadratures> q{};
+    if (solver_->quadratures(q.data())) {
+      result_.mass_lost_integral = q[0];
+      std::copy(q.begin() + 1, q.end(), result_.oxides_lost_integral.begin());
+    }
     const double* y = ode_->bulk(solver_->time(), solver_->state());
     double M = 0.0;
-    for (int i = 0; i < kOxides; ++i) M += std::max(y[i], 0.0) * model::MOLWT[i];
+    for (int i = 0; i < kOxides; ++i) {
+      M += std::max(y[i], 0.0) * model::MOLWT[i];
+      result_.oxides_lost[i] = system_.N0()[i] - y[i];
+    }
     result_.mass_lost = system_.start_mass() - M;
   }
 }

@@ -57,8 +57,9 @@ struct Result {
   std::int64_t steps = 0, model_evaluations = 0, jacobian_evaluations = 0;
   std::int64_t error_test_failures = 0, nonlinear_failures = 0;
   // With Options::mass_quadrature: the integral of the mass flux, g, and the mass
-  // lost by the state, g, at the end.
+  // lost by the state, g, at the end; the same of each oxide's moles, mol.
   double mass_lost_integral = 0, mass_lost = 0;
+  OxideArray oxides_lost_integral{}, oxides_lost{};
 };
 
 // Runs the trajectory from `start`. Throws BadOptions before any row when the options

@@ -108,6 +108,7 @@ int MeltDiffusionOde::quadrature_rates(double t, const double* y, double* dqdt) 
   double q = 0.0;
   for (int i = 0; i < kOxides; ++i) q -= s.dN[i] * model::MOLWT[i];
   dqdt[0] = q;
+  for (int i = 0; i < kOxides; ++i) dqdt[1 + i] = -s.dN[i];
   return 0;
 }
 

@@ -12,6 +12,9 @@
 
 namespace dk::evolve {
 
+// With Options::mass_quadrature: the mass lost, g, then each oxide's moles lost, mol.
+inline constexpr int kQuadratures = 1 + kOxides;
+
 class MeltOde : public integrator::OdeSystem {
  public:
   virtual int size() const = 0;

@@ -122,7 +122,8 @@ struct Options {
   double oxide_atol = 1e-12;
   std::int64_t max_steps = 10'000'000;  // solver steps in all; more is a solver failure
 
-  // Integrate the mass lost as a quadrature beside the state (costs model evaluations).
+  // Integrate the mass lost and each oxide's moles lost as quadratures beside the state
+  // (costs model evaluations).
   bool mass_quadrature = false;
 
   // Called before every solver step (a front end's check for an interrupt, which a run

@@ -59,40 +59,50 @@ Options diffusion(Options o, int cells) {
 double relative(double a, double b) { return std::abs(a - b) / std::abs(b); }
 
 // Diffusivities 1e6 times the model's (NUSSELTMULT) leave beta Pe near 1e-6: the melt
-// stays uniform, and every row is the well-mixed one, at the same stops and rows, to
-// 1e-5. Not to 1e-6: the differences, 1e-7 to 5e-6, do not fall with rtol from 1e-8 to
-// 1e-10 nor as 1/NUSSELTMULT from 1e6 to 1e8, so they are the solver's and not zoning
-// left over: the cells' diffusion is some 1e9 times faster than the evaporation, and
-// SPGMR's inexact Newton iterations on so stiff a system keep no more. Ten cells keep the
-// run short.
+// stays nearly uniform, and every row is the well-mixed one, at the same stops and rows, to
+// 1e-6 in the time, the radius, the fractions and D25MG. D29SI and D18O keep up to 2e-6:
+// that is zoning, not the solver, since it does not fall with rtol (1e-8 to 1e-10) but as
+// 1/NUSSELTMULT: at 1e7, with rtol 1e-10, every column agrees to 1e-6 (to 1.3e-7 at most).
+// Ten cells keep the runs short.
 TEST(MeltDiffusion, FastDiffusionGivesTheWellMixedRows) {
-  dk::Inputs in = cai_1900();
-  in.set("NUSSELTMULT", 1e6);
-  const Options o = stops({"Mg=0.2"}, {"Mg=0.8,0.5", "D25MG=5"});
-  const Traj mixed = run(in, o);
-  const Traj zoned = run(in, diffusion(o, 10));
-  ASSERT_EQ(zoned.result.ending, Ending::Stopped) << zoned.result.reason;
-  ASSERT_EQ(zoned.rows.size(), 5u);  // the start, D25MG = 5, Mg = 0.8, 0.5, 0.2
-  ASSERT_EQ(zoned.rows.size(), mixed.rows.size());
-  EXPECT_EQ(zoned.result.reason, mixed.result.reason);
-  const int columns[] = {column_index("TIME"), column_index("RADIUS"), column_index("F_MG"),
-                         column_index("F_SI"), column_index("F_CA"),   column_index("F_AL"),
-                         column_index("F_O"),  column_index("D25MG"),  column_index("D29SI"),
-                         column_index("D18O")};
-  for (std::size_t k = 1; k < zoned.rows.size(); ++k)
-    for (int c : columns)
-      EXPECT_LE(relative(zoned.rows[k][c], mixed.rows[k][c]), 1e-5)
-          << column_info(c).name << " of row " << k;
-  // The rows asked for are there.
-  for (auto [c, v] : {std::pair{column_index("D25MG"), 5.0}, std::pair{column_index("F_MG"), 0.8},
-                      std::pair{column_index("F_MG"), 0.5}, std::pair{column_index("F_MG"), 0.2}})
-    EXPECT_TRUE(std::any_of(zoned.rows.begin(), zoned.rows.end(),
-                            [&](const Row& row) { return std::abs(row[c] - v) <= 1e-9 * v; }))
-        << column_info(c).name << " = " << v;
+  struct Case {
+    double multiplier, rtol, isotopes;  // the bound of D29SI and D18O
+  };
+  for (const Case& c : {Case{1e6, 1e-8, 2e-6}, Case{1e7, 1e-10, 1e-6}}) {
+    SCOPED_TRACE("NUSSELTMULT " + dk::shortest_text(c.multiplier));
+    dk::Inputs in = cai_1900();
+    in.set("NUSSELTMULT", c.multiplier);
+    Options o = stops({"Mg=0.2"}, {"Mg=0.8,0.5", "D25MG=5"});
+    o.rtol = c.rtol;
+    const Traj mixed = run(in, o);
+    const Traj zoned = run(in, diffusion(o, 10));
+    ASSERT_EQ(zoned.result.ending, Ending::Stopped) << zoned.result.reason;
+    ASSERT_EQ(zoned.rows.size(), 5u);  // the start, D25MG = 5, Mg = 0.8, 0.5, 0.2
+    ASSERT_EQ(zoned.rows.size(), mixed.rows.size());
+    EXPECT_EQ(zoned.result.reason, mixed.result.reason);
+    constexpr int kCompared[] = {
+        column_index("TIME"),  column_index("RADIUS"), column_index("F_MG"), column_index("F_SI"),
+        column_index("F_CA"),  column_index("F_AL"),   column_index("F_O"),  column_index("D25MG"),
+        column_index("D29SI"), column_index("D18O")};
+    for (const int col : kCompared) {
+      const bool isotope = col == column_index("D29SI") || col == column_index("D18O");
+      for (std::size_t k = 1; k < zoned.rows.size(); ++k)
+        EXPECT_LE(relative(zoned.rows[k][col], mixed.rows[k][col]), isotope ? c.isotopes : 1e-6)
+            << column_info(col).name << " of row " << k;
+    }
+    // The rows asked for are there.
+    for (auto [col, v] :
+         {std::pair{column_index("D25MG"), 5.0}, std::pair{column_index("F_MG"), 0.8},
+          std::pair{column_index("F_MG"), 0.5}, std::pair{column_index("F_MG"), 0.2}})
+      EXPECT_TRUE(std::any_of(zoned.rows.begin(), zoned.rows.end(),
+                              [&](const Row& row) { return std::abs(row[col] - v) <= 1e-9 * v; }))
+          << column_info(col).name << " = " << v;
+  }
 }
 
-// The mass that left through the surface (the integrated mass flux) is the sphere's loss;
-// every cell of every row's profile holds each oxide at 0 or more, 100 wt% in all.
+// What left through the surface (the integrated fluxes) is what the sphere lost: the mass
+// and each oxide's moles, so every element's; every cell of every row's profile holds each
+// oxide at 0 or more, 100 wt% in all.
 TEST(MeltDiffusion, MassLeavesThroughTheSurfaceAndEveryCellIsWhole) {
   Options o = diffusion(stops({"Mg=0.5"}, {"Mg=0.9,0.7"}), 40);
   o.mass_quadrature = true;
@@ -101,6 +111,25 @@ TEST(MeltDiffusion, MassLeavesThroughTheSurfaceAndEveryCellIsWhole) {
   const double lost = r.result.mass_lost;
   EXPECT_GT(lost, 0.1 * r.rows.front()[column_index("MASS")]);
   EXPECT_LE(std::abs(r.result.mass_lost_integral - lost), 100 * o.rtol * lost);
+  // Each oxide's moles at the start, from the first row's mass and wt%: what the sphere
+  // holds at the end (the start less what it lost) and what left agree to 100 rtol of them.
+  // The input holds no FeO or Na2O: nothing of them leaves.
+  constexpr int kWeight[] = {column_index("WTMGO"), column_index("WTSIO2"),
+                             column_index("WTFEO"), column_index("WTNA2O"),
+                             column_index("WTCAO"), column_index("WTAL2O3")};
+  const Row& first = r.rows.front();
+  for (int i = 0; i < kOxides; ++i) {
+    SCOPED_TRACE("oxide " + std::to_string(i));
+    const double n0 = first[column_index("MASS")] * first[kWeight[i]] / 100 / dk::model::MOLWT[i];
+    const double lost = r.result.oxides_lost[i], left = r.result.oxides_lost_integral[i];
+    if (i == FeO || i == Na2O) {
+      EXPECT_EQ(n0, 0.0);
+      EXPECT_EQ(left, 0.0);
+      continue;
+    }
+    EXPECT_GT(left, 0.0);
+    EXPECT_LE(std::abs(left - lost), 100 * o.rtol * n0);
+  }
   ASSERT_EQ(r.profiles.size(), r.rows.size());
   for (const std::vector<ProfileCell>& cells : r.profiles) {
     ASSERT_EQ(cells.size(), 40u);
