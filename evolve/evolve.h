@@ -62,6 +62,11 @@ struct Result {
   OxideArray oxides_lost_integral{}, oxides_lost{};
 };
 
+// The columns of the options' table: the 48, and with --melt diffusion the surface's 17.
+inline int table_columns(const Options& o) {
+  return o.melt == Melt::Diffusion ? kAllColumnCount : kColumnCount;
+}
+
 // Runs the trajectory from `start`. Throws BadOptions before any row when the options
 // cannot describe a run.
 Result evolve(const Inputs& start, const Options& options, const RowSink& sink);

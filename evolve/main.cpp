@@ -381,7 +381,7 @@ Result write_table(const dk::Inputs& start, const Options& o,
       profile_writer->profile(t, cells);
     };
   }
-  const int columns = o.melt == Melt::Diffusion ? kAllColumnCount : kColumnCount;
+  const int columns = table_columns(o);
   auto finish = [&](dk::table::TableSink& sink) {
     TableWriter writer(sink, columns);
     const Result r = evolve(start, with_progress, [&](const Row& row) { writer.row(row); });
@@ -398,7 +398,7 @@ Result write_table(const dk::Inputs& start, const Options& o,
   }
 #ifdef DK_HAVE_NETCDF
   if (runs.netcdf) {
-    dk::table::NetcdfSink sink(*output, trajectory_table(runs.attributes));
+    dk::table::NetcdfSink sink(*output, trajectory_table(runs.attributes, columns));
     const Result result = finish(sink);
     if (result.ending != Ending::SolverFailed && result.rows > 0) sink.commit();
     return result;
@@ -452,7 +452,11 @@ int run(int argc, char** argv) {
     o.path = parse_path(dk::load_named_file(*cl.path_file, "path file"), *cl.path_file);
   check_fields_with_path(runs.grid.fields(), o);
   warn_if_large(o);
-  if (runs.many) return exit_status(write_runs(start, o, runs, cl.runs, cl.output));
+  if (runs.many) {
+    if (cl.profiles)
+      throw BadInput("--profiles writes one trajectory's cells: not with --set's table of runs");
+    return exit_status(write_runs(start, o, runs, cl.runs, cl.output));
+  }
   return report_ending(write_table(single_start(runs, start), o, cl.output, cl.profiles, cl.runs));
 }
 

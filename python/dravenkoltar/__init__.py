@@ -427,6 +427,17 @@ def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, bac
     return stops, every, points, rows_at, starts, cooling, table, table_name, rtol, backward
 
 
+def _melt_arguments(melt, cells):
+    """``cells`` for the module's evolve and evolve_many, once melt and cells are checked."""
+    if not isinstance(melt, str):
+        raise TypeError(f"melt must be 'well-mixed' or 'diffusion', not {type(melt).__name__}")
+    if cells is None:
+        return None
+    if isinstance(cells, bool) or not isinstance(cells, (int, _np.integer)):
+        raise TypeError(f"cells must be a whole number, not {type(cells).__name__}")
+    return max(min(int(cells), 2**62), -2**62)
+
+
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
            rtol=None, delta0=None, backward=False, melt="well-mixed", cells=None,
            profiles=False):
@@ -465,12 +476,7 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     solver failure raises RuntimeError; Ctrl-C interrupts a long run (KeyboardInterrupt).
     """
     impl = _integrator("_evolve", "dravenkoltar.evolve")
-    if not isinstance(melt, str):
-        raise TypeError(f"melt must be 'well-mixed' or 'diffusion', not {type(melt).__name__}")
-    if cells is not None:
-        if isinstance(cells, bool) or not isinstance(cells, (int, _np.integer)):
-            raise TypeError(f"cells must be a whole number, not {type(cells).__name__}")
-        cells = max(min(int(cells), 2**62), -2**62)
+    cells = _melt_arguments(melt, cells)
     (names, arrays, stopped_by, limited, stats, value_warnings, not_reached, mixing,
      profile) = impl(inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol,
                                                  delta0, backward), melt, cells, bool(profiles))
@@ -519,7 +525,7 @@ class Trajectories(dict):
 
 def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=None, every=None,
                 points=None, at=None, cooling=None, path=None, rtol=None, delta0=None,
-                backward=False, **fields):
+                backward=False, melt="well-mixed", cells=None, **fields):
     """Many trajectories with the same options, each from ``inputs`` with a few fields set
     to that run's values: every run's rows equal those of ``evolve`` (and of
     ``dravenkoltar-evolve``) for its start, bit for bit.
@@ -532,8 +538,11 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     ``shard=(K, N)`` makes only the K-th of N contiguous blocks of the runs, RUN counted
     over the whole grid. ``progress`` shows a tqdm bar of the runs done on standard error
     when it is a terminal (none elsewhere). ``until``, ``every``, ``points``, ``at``,
-    ``cooling``, ``path``, ``rtol``, ``delta0`` and ``backward`` are those of ``evolve``; TEMP, PTOTAL or
-    PH2 cannot be varied beside a path that has a column of that name.
+    ``cooling``, ``path``, ``rtol``, ``delta0``, ``backward``, ``melt`` and ``cells`` are
+    those of ``evolve`` (a zoned melt's table has the surface's 17 columns too); TEMP,
+    PTOTAL or PH2 cannot be varied beside a path that has a column of that name. A run of a
+    well-mixed melt whose β·Pe of Mg or Si exceeds 0.1 says so with ``warnings.warn``,
+    naming the run.
 
     Returns a Trajectories table. Options that cannot describe a run raise ValueError
     before any run, naming the first run they cannot describe (``run 2 (TEMP=1900):
@@ -555,10 +564,11 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     names = list(fields)
     values = [_as_values(name, a) for name, a in fields.items()]
     options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward)
+    cells = _melt_arguments(melt, cells)
     bar = _ProgressBar() if progress else None
     try:
         out_names, out_arrays, total, endings, value_warnings = impl(
-            inputs, names, values, grid, jobs, k, n, *options, bar)
+            inputs, names, values, grid, jobs, k, n, *options, melt, cells, bar)
     finally:
         if bar is not None:
             bar.close()

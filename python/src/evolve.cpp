@@ -48,6 +48,13 @@ ev::Options options_of(const std::vector<std::string>& stops, const std::optiona
   return o;
 }
 
+void set_melt(ev::Options& o, const std::string& melt, const std::optional<std::int64_t>& cells) {
+  o.melt = ev::parse_melt(melt);
+  // Beyond an int it is out of range all the same.
+  if (cells)
+    o.cells = static_cast<int>(std::clamp<std::int64_t>(*cells, -1, ev::kMaxMeltCells + 1));
+}
+
 namespace {
 
 using Columns = std::array<std::vector<double>, ev::kAllColumnCount>;
@@ -58,10 +65,6 @@ constexpr std::array<const char*, 11> kProfileNames = {"R",      "WTMGO", "WTSIO
                                                        "WTNA2O", "WTCAO", "WTAL2O3", "D25MG",
                                                        "D29SI",  "D56FE", "D18O"};
 using Profiles = std::array<std::vector<double>, kProfileNames.size()>;
-
-int column_count(const ev::Options& o) {
-  return o.melt == ev::Melt::Diffusion ? ev::kAllColumnCount : ev::kColumnCount;
-}
 
 // Integrates with the interpreter lock released, every column growing in its own buffer.
 // The signal handlers run in this thread, with the lock held, ten times a second at most:
@@ -83,7 +86,7 @@ bool integrate(const dk::Inputs& start, ev::Options o, ev::Result& result, Colum
         for (std::size_t i = 0; i < c.delta.size(); ++i) (*profiles)[7 + i].push_back(c.delta[i]);
       }
     };
-  const int count = column_count(o);
+  const int count = ev::table_columns(o);
   try {
     result = ev::evolve(start, o, [&](const ev::Row& row) {
       for (int c = 0; c < count; ++c) columns[c].push_back(row[c]);
@@ -133,14 +136,11 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
   try {
     ev::Options o =
         options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward);
-    o.melt = ev::parse_melt(melt);
-    // Beyond an int it is out of range all the same.
-    if (cells)
-      o.cells = static_cast<int>(std::clamp<std::int64_t>(*cells, -1, ev::kMaxMeltCells + 1));
+    set_melt(o, melt, cells);
     // Asked for with a well-mixed melt: refused as --profiles is.
     if (profiles && o.melt != ev::Melt::Diffusion)
       throw ev::BadOptions("--profiles needs --melt diffusion");
-    count = column_count(o);
+    count = ev::table_columns(o);
     interrupted = !integrate(start, o, result, *columns, profile.get());
   } catch (const ev::BadOptions& e) {
     throw py::value_error(e.what());

@@ -232,6 +232,12 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        2,
        "dravenkoltar-evolve: --until 'Mg=1.01': a fraction remaining must lie between 0 and 1\n",
        false},
+      {"backward with diffusion",
+       {"--backward", "--until", "t=1", "--melt", "diffusion"},
+       2,
+       "dravenkoltar-evolve: --melt diffusion cannot be combined with --backward: diffusion run "
+       "backward in time is ill-posed\n",
+       false},
       {"backward with a path",
        {"--backward", "--until", "t=1", "--path", "good.csv"},
        2,

@@ -171,6 +171,29 @@ TEST(EvolveRuns, TheTableOfRunsIsTheSingleRunsInOrder) {
   EXPECT_EQ(none.out, "");
 }
 
+// With --melt diffusion too the table of runs is the single runs, RUN before each row, each
+// with the zoned melt's 65 columns.
+TEST(EvolveRuns, AZonedMeltsTableOfRunsIsItsSingleRuns) {
+  Dir d;
+  const std::vector<std::string> zoned = {"--until", "Mg=0.8", "--melt", "diffusion",
+                                          "--cells", "8",      "--at",   "Mg=0.9"};
+  std::string table = "RUN," + dk::evolve::header_line(dk::evolve::kAllColumnCount);
+  int run = 0;
+  for (const char* temp : {"1900", "2000"}) {
+    const Outcome one = run_program(d.dir, joined(zoned, {"--set", std::string("TEMP=") + temp}));
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::vector<std::string> lines = split_lines(one.out);
+    ASSERT_EQ(lines.size(), 4u);  // the header, t = 0, Mg = 0.9, Mg = 0.8
+    ++run;
+    for (std::size_t k = 1; k < lines.size(); ++k)
+      table += std::to_string(run) + "," + lines[k] + "\n";
+  }
+  const Outcome many =
+      run_program(d.dir, joined(zoned, {"--set", "TEMP=1900,2000", "--jobs", "2"}));
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(many.out, table);
+}
+
 TEST(EvolveRuns, StatusesAndMessages) {
   struct Case {
     const char* what;
@@ -235,6 +258,12 @@ TEST(EvolveRuns, StatusesAndMessages) {
        {"--until", "t=60", "--set", "TEMP=1900", "--shard", "1/2"},
        2,
        {"--shard splits a table of runs: give a --set in the axis form"},
+       false},
+      {"profiles of a table of runs",
+       {"--until", "t=60", "--melt", "diffusion", "--profiles", "p.csv", "--set", "TEMP=1900,2000"},
+       2,
+       {"dravenkoltar-evolve: --profiles writes one trajectory's cells: not with --set's table of "
+        "runs\n"},
        false},
       {"--jobs 0", {"--until", "t=60", "--jobs", "0"}, 2, {"--jobs needs a whole number"}, false},
       {"--jobs twice",
