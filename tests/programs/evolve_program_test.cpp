@@ -352,6 +352,16 @@ TEST(EvolveProgram, AZonedMeltsStopsRowsEndingsAndFiles) {
        "stopped at t = ",
        2},
       {"points", {"--until", "t=100", "--points", "3"}, 0, "stopped at t = 100 s by t=100", 5},
+      {"cooling to a temperature stop",
+       {"--until", "T=1863", "--cooling", "600", "--every", "30"},
+       0,
+       "stopped at t = 60.9",  // (1873.15 - 1863) K at 600 K/h
+       4},
+      {"a path whose hydrogen stops",
+       {"--until", "t=90", "--path", "path.csv", "--at", "Mg=0.99"},
+       0,
+       "stopped at t = 90 s by t=90",
+       3},
       {"a start outside the limits",
        {"--until", "t=60", "--set", "RADIUS=0"},
        3,
@@ -362,6 +372,9 @@ TEST(EvolveProgram, AZonedMeltsStopsRowsEndingsAndFiles) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     write_bytes(dir / "evap_input.dat", dk::test::source_file("examples/validation/cai-1873K.dat"));
+    // Heating, then the hydrogen gone: the model's oxygen buffer changes branch at 1e-8 bar.
+    write_bytes(dir / "path.csv",
+                "TIME,TEMP,PH2\n0,1873,2e-4\n30,1900,2e-4\n60,1900,1e-9\n120,1900,1e-9\n");
     std::vector<std::string> args = {"--melt",   "diffusion", "--cells",    "8",
                                      "--output", "out.csv",   "--profiles", "p.csv"};
     args.insert(args.end(), c.args.begin(), c.args.end());
