@@ -12,6 +12,10 @@ double bernoulli_weight(double z) {
   return z / std::expm1(z);
 }
 
+double exponentially_fitted_flux(double a, double h, double p, double left, double right) {
+  return a / h * (bernoulli_weight(-p) * left - bernoulli_weight(p) * right);
+}
+
 TracerSphere::TracerSphere(SphereGrid grid, std::vector<Tracer> tracers)
     : grid_(std::move(grid)), tracers_(std::move(tracers)) {
   volume_.resize(static_cast<std::size_t>(grid_.cells()));
@@ -31,7 +35,7 @@ double TracerSphere::face_flux(int j, int k, double radius, double speed, const 
   const double h = grid_.centre(j) - grid_.centre(j - 1);
   const double a = tracers_[k].diffusivity / radius;  // cm/s
   const double p = speed * x * h / a;
-  return a / h * (bernoulli_weight(-p) * u[(j - 1) * n + k] - bernoulli_weight(p) * u[j * n + k]);
+  return exponentially_fitted_flux(a, h, p, u[(j - 1) * n + k], u[j * n + k]);
 }
 
 double TracerSphere::surface_value(double radius, double speed, const double* u, int k) const {

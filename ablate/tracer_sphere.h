@@ -66,4 +66,9 @@ class TracerSphere {
 // B(z) = z / (e^z - 1), 1 at z = 0: the weight of the exponentially fitted flux.
 double bernoulli_weight(double z);
 
+// The exponentially fitted flux between two values h apart in x, in the form above:
+// (a/h) [B(-p) left - B(p) right], a = D/R (cm/s) and p = w h / a for a drift w (cm/s).
+// The trajectory of a zoned melt (evolve/) uses it for every species of its sphere.
+double exponentially_fitted_flux(double a, double h, double p, double left, double right);
+
 }  // namespace dk::ablate

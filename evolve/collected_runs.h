@@ -13,7 +13,8 @@ namespace dk::evolve {
 
 class CollectedRuns final : public RunsReceiver {
  public:
-  explicit CollectedRuns(const RunSet& runs);
+  // The first `columns` columns of the rows (table_columns of the runs' options).
+  CollectedRuns(const RunSet& runs, int columns = kColumnCount);
 
   std::unique_ptr<RunRows> open(std::uint64_t i, const double* values) override;
   void write_part(std::uint64_t, RunRows&) override {}
@@ -23,7 +24,7 @@ class CollectedRuns final : public RunsReceiver {
   // trajectory columns.
   std::vector<std::int64_t> run_numbers;
   std::vector<std::vector<double>> own;
-  std::array<std::vector<double>, kColumnCount> columns;
+  std::vector<std::vector<double>> columns;
 
   // Each run's ending, in run order, under its name (run_name).
   struct Ended {

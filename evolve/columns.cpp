@@ -5,24 +5,25 @@
 
 namespace dk::evolve {
 
-std::string header_line() {
+std::string header_line(int columns) {
   std::string s;
-  for (const ColumnInfo& c : kColumns) {
+  for (int c = 0; c < columns; ++c) {
     if (!s.empty()) s += ',';
-    s += c.name;
+    s += column_info(c).name;
   }
   s += '\n';
   return s;
 }
 
-void append_row(std::string& out, const Row& row) {
+void append_row(std::string& out, const Row& row, int columns) {
   // The longest shortest-round-trip double is 24 characters (-2.2250738585072014e-308);
   // each value takes at most that and a separator.
   const std::size_t start = out.size();
-  out.resize(start + row.size() * 25);
+  const std::size_t n = static_cast<std::size_t>(columns);
+  out.resize(start + n * 25);
   char* p = out.data() + start;
   char* const end = out.data() + out.size();
-  for (std::size_t i = 0; i < row.size(); ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     if (i != 0) *p++ = ',';
     p = std::to_chars(p, end, row[i]).ptr;
   }

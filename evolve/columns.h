@@ -64,27 +64,60 @@ inline constexpr std::array<ColumnInfo, kColumnCount> kColumns = {{
     {"PECLETMG", "1", "Peclet number of Mg in the melt (well mixed while it is small)"},
     {"PECLETSI", "1", "Peclet number of Si in the melt"},
 }};
-using Row = std::array<double, kColumnCount>;
+
+// The columns of a zoned melt (--melt diffusion) after those: the surface's composition
+// and δ, and the products beta Pe that decide whether the melt stays well mixed (beta =
+// J/JABLATE, the model's FRAC*, and Pe = DRDT R/D, its PECLET*, at the surface).
+inline constexpr int kSurfaceColumnCount = 17;
+inline constexpr std::array<ColumnInfo, kSurfaceColumnCount> kSurfaceColumns = {{
+    {"WTMGO_SURFACE", "wt%", "MgO at the surface (--melt diffusion)"},
+    {"WTSIO2_SURFACE", "wt%", "SiO2 at the surface"},
+    {"WTFEO_SURFACE", "wt%", "FeO at the surface"},
+    {"WTNA2O_SURFACE", "wt%", "Na2O at the surface"},
+    {"WTCAO_SURFACE", "wt%", "CaO at the surface"},
+    {"WTAL2O3_SURFACE", "wt%", "Al2O3 at the surface"},
+    {"D25MG_SURFACE", "permil", "delta 25Mg/24Mg at the surface, relative as D25MG"},
+    {"D29SI_SURFACE", "permil", "delta 29Si/28Si at the surface"},
+    {"D56FE_SURFACE", "permil", "delta 56Fe/54Fe at the surface"},
+    {"D18O_SURFACE", "permil", "delta 18O/16O at the surface"},
+    {"BPE_MG", "1", "beta Pe of Mg at the surface, FRACMG PECLETMG (well mixed below 0.1)"},
+    {"BPE_SI", "1", "beta Pe of Si, FRACSI PECLETSI"},
+    {"BPE_FE", "1", "beta Pe of Fe, FRACFE PECLETFE"},
+    {"BPE_NA", "1", "beta Pe of Na, FRACNA PECLETNA"},
+    {"BPE_CA", "1", "beta Pe of Ca, FRACCA PECLETCA"},
+    {"BPE_AL", "1", "beta Pe of Al, FRACAL PECLETAL"},
+    {"BPE_O", "1", "beta Pe of O, FRACO PECLETO"},
+}};
+// A row holds every column; a well-mixed melt's table is the first kColumnCount of them
+// (its surface columns NaN).
+inline constexpr int kAllColumnCount = kColumnCount + kSurfaceColumnCount;
+using Row = std::array<double, kAllColumnCount>;
+
+// The name of column c of a row (0 .. kAllColumnCount-1).
+constexpr const ColumnInfo& column_info(int c) {
+  return c < kColumnCount ? kColumns[c] : kSurfaceColumns[c - kColumnCount];
+}
 
 // Each name once, so that a name finds one column.
 consteval bool names_are_unique() {
-  for (int i = 0; i < kColumnCount; ++i)
-    for (int j = i + 1; j < kColumnCount; ++j)
-      if (kColumns[i].name == kColumns[j].name) return false;
+  for (int i = 0; i < kAllColumnCount; ++i)
+    for (int j = i + 1; j < kAllColumnCount; ++j)
+      if (column_info(i).name == column_info(j).name) return false;
   return true;
 }
 static_assert(names_are_unique());
 
 // The index of the column `name`; a name the table lacks does not compile.
 consteval int column_index(std::string_view name) {
-  for (int i = 0; i < kColumnCount; ++i)
-    if (kColumns[i].name == name) return i;
+  for (int i = 0; i < kAllColumnCount; ++i)
+    if (column_info(i).name == name) return i;
   throw "no column of that name";
 }
 
 // The header line and the row as the program writes them: comma separated, each value the
 // shortest text that reads back to the same double, a line feed at the end.
-std::string header_line();
-void append_row(std::string& out, const Row& row);
+// `columns`: kColumnCount for a well-mixed melt, kAllColumnCount for a zoned one.
+std::string header_line(int columns = kColumnCount);
+void append_row(std::string& out, const Row& row, int columns = kColumnCount);
 
 }  // namespace dk::evolve

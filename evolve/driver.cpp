@@ -12,6 +12,7 @@
 #include "evolve/evolve.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -23,6 +24,7 @@
 #include "evolve/droplet_ode.h"
 #include "evolve/droplet_system.h"
 #include "evolve/events.h"
+#include "evolve/melt_diffusion_ode.h"
 #include "evolve/output_schedule.h"
 #include "evolve/progress.h"
 #include "evolve/table_row.h"
@@ -69,9 +71,15 @@ integrator::Settings solver_settings(const Options& options, const DropletSystem
   for (int i = 0; i < kStateSize; ++i) s.constraints.push_back(i < kOxides ? 1.0 : 0.0);
   s.max_steps_per_call = -1;
   for (const Root& r : roots) s.root_directions.push_back(r.direction);
-  if (options.mass_quadrature)
-    s.quadrature = integrator::Settings::Quadrature{
-        {0.0}, options.rtol, options.oxide_atol * system.start_mass(), true};
+  // The mass lost, g, then each oxide's moles lost: one absolute tolerance for all, the
+  // mass's or the smallest oxide's, whichever is the smaller number.
+  if (options.mass_quadrature) {
+    double atol = options.oxide_atol * system.start_mass();
+    for (double n : system.N0())
+      if (n > 0) atol = std::min(atol, options.oxide_atol * n);
+    s.quadrature = integrator::Settings::Quadrature{std::vector<double>(kQuadratures, 0.0),
+                                                    options.rtol, atol, true};
+  }
   s.component_names.assign(kComponentNames.begin(), kComponentNames.end());
   return s;
 }
@@ -112,6 +120,9 @@ class Driver {
   void collect_statistics();
   void report_progress();
   void collect_not_reached();
+  std::unique_ptr<MeltOde> melt_ode();
+  void mixing_warning(double t, const RunRecord& r);
+  bool warned_mixing_ = false;
 
   bool row(double t, const double* y);
   void finish(double t, const double* y, Ending ending, std::string reason);
@@ -128,7 +139,7 @@ class Driver {
   double end_time_ = until_t_;
   std::vector<Root> roots_;
   Direction direction_{options_.backward};
-  DropletOde ode_{system_, roots_, direction_};
+  std::unique_ptr<MeltOde> ode_ = melt_ode();
   OutputSchedule schedule_{options_, until_t_};
   std::unique_ptr<CvodesIntegrator> solver_;
   double t_ = 0.0;             // the time of the state last reached
@@ -141,8 +152,9 @@ Result Driver::run() {
   if (!start_row()) return result_;
   const State atol = absolute_tolerances(options_, system_);
   roots_ = make_roots(options_, system_, atol);
-  solver_ =
-      std::make_unique<CvodesIntegrator>(ode_, solver_settings(options_, system_, atol, roots_));
+  integrator::Settings settings = solver_settings(options_, system_, atol, roots_);
+  ode_->adapt(settings);
+  solver_ = std::make_unique<CvodesIntegrator>(*ode_, settings);
   set_stop_time();
   while (!ended_) {
     step();
@@ -208,6 +220,13 @@ bool Driver::start_row() {
   StateRates s0;
   system_.start_rates(s0);
   const State y0 = system_.start_state();
+  if (options_.melt == Melt::Diffusion) {
+    // The zoned melt's start row has its surface columns and profile: the start evaluated
+    // as every later state is.
+    const std::vector<double> start = static_cast<MeltDiffusionOde&>(*ode_).melt().start_state();
+    return row(0.0, start.data());
+  }
+  mixing_warning(0.0, s0.rec);
   sink_(make_row(0.0, y0.data(), s0, system_));
   ++result_.rows;
   return true;
@@ -219,10 +238,10 @@ void Driver::step() {
     return end(Ending::SolverFailed,
                "the step limit of " + std::to_string(options_.max_steps) + " steps was reached",
                t_);
-  ode_.clear_limit();
+  ode_->clear_limit();
   const StepEnd reached = solver_->step(next_output_time());
   if (reached == StepEnd::Failed) return step_failed();
-  if (reached == StepEnd::Step && !(solver_->time() > t_) && !ode_.limit().empty())
+  if (reached == StepEnd::Step && !(solver_->time() > t_) && !ode_->limit().empty())
     return stalled();
   if (!timed_rows(solver_->time())) return;
   t_ = solver_->time();
@@ -230,7 +249,7 @@ void Driver::step() {
     roots_reached();
   else if (reached == StepEnd::StopTime)
     stop_time_reached();
-  release_delta_rows(roots_, solver_->state());
+  release_delta_rows(roots_, ode_->bulk(t_, solver_->state()));
 }
 
 // The solver's output time: the t= stop, or without one a second ahead (which bounds the
@@ -251,7 +270,7 @@ double Driver::next_output_time() const {
 void Driver::stalled() {
   const double t = solver_->time();
   const std::string why =
-      ode_.limit() + " just after this time (the solver's steps could not pass it)";
+      ode_->limit() + " just after this time (the solver's steps could not pass it)";
   if (t > last_row_time_) (void)row(t, solver_->state());
   if (!ended_) end(Ending::OutOfLimits, why, t);
 }
@@ -259,16 +278,16 @@ void Driver::stalled() {
 void Driver::step_failed() {
   const integrator::Failure& failure = solver_->failure();
   const double t = solver_->time();
-  if (failure.kind == integrator::Failure::Kind::Constraints && ode_.limit().empty() &&
+  if (failure.kind == integrator::Failure::Kind::Constraints && ode_->limit().empty() &&
       t != restarted_at_) {
     // An oxide near its end in the step's history: the history's high-order prediction
     // falls below 0 however much the step is reduced. The same state restarted at first
     // order is not extrapolated; once more without an accepted step between is a failure.
     return restart(t);
   }
-  if (!ode_.limit().empty()) {
+  if (!ode_->limit().empty()) {
     const std::string why =
-        ode_.limit() + " (the solver could not continue: " + failure.flag_name + ")";
+        ode_->limit() + " (the solver could not continue: " + failure.flag_name + ")";
     // A row at the last state the solver accepted, when the model answers for it and it
     // is later than the last row; the limit that stopped the solver is the reason either
     // way. (A failure in the first step after a start or restart leaves the state of that
@@ -290,7 +309,7 @@ void Driver::step_failed() {
 // The timed rows up to `until` (the end's own row covers a time equal to the end); false
 // where the run ended at one.
 bool Driver::timed_rows(double until) {
-  State y;
+  std::vector<double> y(static_cast<std::size_t>(ode_->size()));
   for (double tk = schedule_.next(); tk <= until && tk < end_time_; tk = schedule_.next()) {
     solver_->interpolate(tk, y.data());
     if (!row(tk, y.data())) return false;
@@ -321,14 +340,14 @@ void Driver::roots_reached() {
 ReachedBelow Driver::run_out(const std::vector<const Root*>& exhausted, double* y) {
   ReachedBelow reached;
   for (const Root* e : exhausted) {
-    const double f = system_.fraction(e->element, y);
+    const double f = system_.fraction(e->element, ode_->bulk(t_, y));
     reached_below(roots_, e->element, f, reached);
     place_rows_below(roots_, e->element, f);
     const int i = kElementOxide[static_cast<int>(e->element)];
-    y[i] = 0.0;
+    ode_->exhaust(i, y);
     system_.exhaust(i);
   }
-  ode_.forget_last_state();
+  ode_->forget_last_state();
   return reached;
 }
 
@@ -361,12 +380,13 @@ void Driver::set_stop_time() {
 // A row of the state (the solver's, or one interpolated); where the model cannot answer
 // for it, the run ends there out of its limits and there is no row.
 bool Driver::row(double t, const double* y) {
-  const StateRates& s = ode_.evaluate_for_row(t, y);
+  const StateRates& s = ode_->evaluate_for_row(t, y);
   if (std::string why = out_of_limits(s, system_); !why.empty()) {
     end(Ending::OutOfLimits, std::move(why), t);
     return false;
   }
-  sink_(make_row(direction_.time(t), y, s, system_));
+  if (options_.melt == Melt::WellMixed) mixing_warning(t, s.rec);
+  sink_(ode_->make_row(direction_.time(t), y, s));
   ++result_.rows;
   last_row_time_ = t;
   return true;
@@ -388,7 +408,8 @@ void Driver::end(Ending ending, std::string reason, double t) {
 // After each solver step and at the end, for a front end's progress line.
 void Driver::report_progress() {
   if (!options_.progress) return;
-  Progress p = progress_of(options_, system_, solver_->time(), solver_->state());
+  Progress p = progress_of(options_, system_, solver_->time(),
+                           ode_->bulk(solver_->time(), solver_->state()));
   p.rows = result_.rows;
   p.ended = ended_;
   options_.progress(p);
@@ -413,13 +434,41 @@ void Driver::collect_statistics() {
   result_.nonlinear_failures = st.nonlinear_failures;
   result_.model_evaluations = system_.evaluations();
   if (options_.mass_quadrature) {
-    double q = 0;
-    if (solver_->quadratures(&q)) result_.mass_lost_integral = q;
-    const double* y = solver_->state();
+    std::array<double, kQuadratures> q{};
+    if (solver_->quadratures(q.data())) {
+      result_.mass_lost_integral = q[0];
+      std::copy(q.begin() + 1, q.end(), result_.oxides_lost_integral.begin());
+    }
+    const double* y = ode_->bulk(solver_->time(), solver_->state());
     double M = 0.0;
-    for (int i = 0; i < kOxides; ++i) M += std::max(y[i], 0.0) * model::MOLWT[i];
+    for (int i = 0; i < kOxides; ++i) {
+      M += std::max(y[i], 0.0) * model::MOLWT[i];
+      result_.oxides_lost[i] = system_.N0()[i] - y[i];
+    }
     result_.mass_lost = system_.start_mass() - M;
   }
+}
+
+std::unique_ptr<MeltOde> Driver::melt_ode() {
+  if (options_.melt == Melt::Diffusion)
+    return std::make_unique<MeltDiffusionOde>(system_, options_, roots_);
+  return std::make_unique<DropletOde>(system_, roots_, direction_);
+}
+
+// The well-mixed melt's answer holds while beta Pe of Mg and Si (beta = J/JABLATE, the
+// model's FRAC*, Pe its PECLET*) stay well below 1: once, at the first row where either
+// exceeds 0.1, a warning naming the time, the value and the model that follows the zoning.
+void Driver::mixing_warning(double t, const RunRecord& r) {
+  if (warned_mixing_) return;
+  const double mg = r.FRACMG * r.PECLETMG, si = r.FRACSI * r.PECLETSI;
+  if (!(mg > 0.1 || si > 0.1)) return;
+  warned_mixing_ = true;
+  const bool by_mg = mg >= si;
+  result_.mixing_warning = ("at t = " + shortest_text(t) + " s beta Pe of " +
+                            (by_mg ? "Mg is " : "Si is ") + shortest_text(by_mg ? mg : si) +
+                            " (above 0.1): the melt is not well mixed and the delta columns "
+                            "overstate what the residue keeps; --melt diffusion follows its "
+                            "zoning");
 }
 
 }  // namespace

@@ -48,6 +48,7 @@ int DropletOde::quadrature_rates(double t, const double* y, double* dqdt) {
   dqdt[0] = direction_.rate(rates_.area * (r.JMG * MOLWT[MgO] + r.JSI * MOLWT[SiO2] +
                                            r.JFE * MOLWT[FeO] + 0.5 * r.JNA * MOLWT[Na2O] +
                                            r.JCA * MOLWT[CaO] + 0.5 * r.JAL * MOLWT[Al2O3]));
+  for (int i = 0; i < kOxides; ++i) dqdt[1 + i] = -direction_.rate(rates_.dN[i]);
   return 0;
 }
 

@@ -15,11 +15,12 @@
 #include "evolve/direction.h"
 #include "evolve/droplet_system.h"
 #include "evolve/events.h"
-#include "integrator/ode_system.h"
+#include "evolve/melt_ode.h"
+#include "evolve/table_row.h"
 
 namespace dk::evolve {
 
-class DropletOde : public integrator::OdeSystem {
+class DropletOde : public MeltOde {
  public:
   // Keeps references to both, which outlive it.
   DropletOde(DropletSystem& system, const std::vector<Root>& roots, Direction direction)
@@ -30,16 +31,15 @@ class DropletOde : public integrator::OdeSystem {
   int quadrature_rates(double t, const double* y, double* dqdt) override;
   int root_values(double t, const double* y, double* g) override;
 
-  // The rates at the solver's time s and y evaluated for a row: afresh, and they replace the
-  // remembered ones.
-  const StateRates& evaluate_for_row(double t, const double* y);
-  // The system changed (an oxide ran out): the remembered state no longer holds.
-  void forget_last_state() { have_last_ = false; }
-
-  // Why the model could not answer at a state the solver tried since clear_limit(), or
-  // an empty text.
-  const std::string& limit() const { return limit_; }
-  void clear_limit() { limit_.clear(); }
+  int size() const override { return kStateSize; }
+  void adapt(integrator::Settings&) const override {}
+  const double* bulk(double, const double* y) override { return y; }
+  const StateRates& evaluate_for_row(double t, const double* y) override;
+  Row make_row(double t, const double* y, const StateRates& s) override {
+    return evolve::make_row(t, y, s, system_);
+  }
+  void exhaust(int oxide, double* y) override { y[oxide] = 0.0; }
+  void forget_last_state() override { have_last_ = false; }
 
  private:
   bool same_as_last(double t, const double* y) const;
@@ -49,7 +49,6 @@ class DropletOde : public integrator::OdeSystem {
   const std::vector<Root>& roots_;
   Direction direction_;
   StateRates rates_;
-  std::string limit_;
   bool have_last_ = false;
   double last_t_ = 0;
   State last_y_{};

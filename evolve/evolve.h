@@ -46,6 +46,9 @@ struct Result {
   // The start's values outside the model's limits that did not end the run, one a field,
   // in dravenkoltar --check's words: "line 8, TEMP: TEMP = 0 K: must be positive (...)".
   std::vector<std::string> warnings;
+  // A well-mixed melt's first row where beta Pe of Mg or Si exceeds 0.1, in words (empty:
+  // none, or --melt diffusion): "at t = 0 s beta Pe of Si is 4.7 (above 0.1): ...".
+  std::string mixing_warning;
   // The rows asked for that the trajectory did not reach and its stops at a δ but the one
   // that ended it, as the options give them: "--at Mg=0.05", "--at D25MG=50",
   // "--until D29SI=4".
@@ -54,9 +57,15 @@ struct Result {
   std::int64_t steps = 0, model_evaluations = 0, jacobian_evaluations = 0;
   std::int64_t error_test_failures = 0, nonlinear_failures = 0;
   // With Options::mass_quadrature: the integral of the mass flux, g, and the mass
-  // lost by the state, g, at the end.
+  // lost by the state, g, at the end; the same of each oxide's moles, mol.
   double mass_lost_integral = 0, mass_lost = 0;
+  OxideArray oxides_lost_integral{}, oxides_lost{};
 };
+
+// The columns of the options' table: the 48, and with --melt diffusion the surface's 17.
+inline int table_columns(const Options& o) {
+  return o.melt == Melt::Diffusion ? kAllColumnCount : kColumnCount;
+}
 
 // Runs the trajectory from `start`. Throws BadOptions before any row when the options
 // cannot describe a run.

@@ -7,6 +7,8 @@
 // 0, or with 2 before any run (evolve/runs_output.h).
 #include <unistd.h>
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cli/option_parser.h"
 #include "core/command_line.h"
@@ -50,6 +53,7 @@ constexpr const char* kUsage =
     "                           --until STOP... [--every SECONDS] [--points N]\n"
     "                           [--at ELEMENT=F1,F2,... | DELTA=V1,V2,...]...\n"
     "                           [--delta0 DELTA=PERMIL]... [--rtol R] [--output FILE]\n"
+    "                           [--melt well-mixed | diffusion [--cells N] [--profiles FILE]]\n"
     "                           [--format csv|netcdf]\n"
     "                           [--set NAME=VALUES]... [--jobs N] [--shard K/N] [--header]\n"
     "       dravenkoltar-evolve --columns | --help | --version\n"
@@ -85,6 +89,12 @@ constexpr const char* kUsage =
     "                       reference (DSM3, NBS-28, ...): every delta is then relative\n"
     "                       to it (default: to the start)\n"
     "  --rtol R             relative tolerance of the solver (default 1e-8)\n"
+    "  --melt MELT          well-mixed (default), or diffusion: every oxide and heavy\n"
+    "                       isotope diffusing in the sphere, the model's fluxes those of\n"
+    "                       the surface; the table gains the surface's columns and beta Pe\n"
+    "  --cells N            cells of the sphere with --melt diffusion (default 100)\n"
+    "  --profiles FILE      with --melt diffusion, at every row one line per cell: TIME,\n"
+    "                       R (cm), the oxides' wt% and D25MG, D29SI, D56FE, D18O\n"
     "  --output FILE        the table to FILE, which appears when the run ends with status\n"
     "                       0 or 3 (default: standard output)\n"
     "  --format FORMAT      csv (default) or netcdf: a NetCDF-4 file (--output FILE.nc),\n"
@@ -117,9 +127,10 @@ double finite_number(std::string_view option, const std::string& s) {
 
 std::string column_list() {
   std::string s;
-  for (const ColumnInfo& c : kColumns) {
+  for (int k = 0; k < kAllColumnCount; ++k) {
+    const ColumnInfo& c = column_info(k);
     std::string line = std::string(c.name);
-    line.resize(std::max<std::size_t>(line.size() + 1, 12), ' ');
+    line.resize(std::max<std::size_t>(line.size() + 2, 12), ' ');
     line += std::string(c.unit);
     line.resize(std::max<std::size_t>(line.size() + 1, 26), ' ');
     s += line + std::string(c.meaning) + "\n";
@@ -130,9 +141,45 @@ std::string column_list() {
 // Rows to the table, through a buffer of bounded size.
 class TableWriter {
  public:
-  explicit TableWriter(dk::table::TableSink& sink) : sink_(sink) { buffer_ = header_line(); }
+  TableWriter(dk::table::TableSink& sink, int columns) : sink_(sink), columns_(columns) {
+    buffer_ = header_line(columns_);
+  }
   void row(const Row& r) {
-    append_row(buffer_, r);
+    append_row(buffer_, r, columns_);
+    if (buffer_.size() >= 1 << 16) flush();
+  }
+  void flush() {
+    sink_.write(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  dk::table::TableSink& sink_;
+  int columns_;
+  std::string buffer_;
+};
+
+// The profiles of --profiles in long format: a line per cell and row, through a buffer of
+// bounded size.
+class ProfileWriter {
+ public:
+  explicit ProfileWriter(dk::table::TableSink& sink) : sink_(sink) {
+    buffer_ = "TIME,R,WTMGO,WTSIO2,WTFEO,WTNA2O,WTCAO,WTAL2O3,D25MG,D29SI,D56FE,D18O\n";
+  }
+  void profile(double t, const std::vector<dk::evolve::ProfileCell>& cells) {
+    std::array<double, 12> line;
+    for (const dk::evolve::ProfileCell& c : cells) {
+      line[0] = t;
+      line[1] = c.radius;
+      std::copy(c.wt.begin(), c.wt.end(), line.begin() + 2);
+      std::copy(c.delta.begin(), c.delta.end(), line.begin() + 8);
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        if (i != 0) buffer_ += ',';
+        char text[32];
+        buffer_.append(text, std::to_chars(text, text + sizeof text, line[i]).ptr);
+      }
+      buffer_ += '\n';
+    }
     if (buffer_.size() >= 1 << 16) flush();
   }
   void flush() {
@@ -197,7 +244,7 @@ class ProgressLine {
 
 struct CommandLine {
   std::string input = dk::kInputFileName;
-  std::optional<std::string> path_file, output;
+  std::optional<std::string> path_file, output, profiles;
   Options options;
   RunsOptions runs;
 };
@@ -247,6 +294,9 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
           {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
           {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
            kOnce},
+          {"--melt", "", true, [&](const std::string& v) { o.melt = parse_melt(v); }, kOnce},
+          {"--cells", "", true, [&](const std::string& v) { o.cells = parse_cells(v); }, kOnce},
+          {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},
           // The runs: --set repeats.
           {"--set", "", true,
            [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
@@ -258,6 +308,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
       });
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
   check_has_stop(o);
+  if (cl.profiles && o.melt != Melt::Diffusion) throw BadInput("--profiles needs --melt diffusion");
   if (cl.runs.netcdf) {
 #ifndef DK_HAVE_NETCDF
     throw BadInput("--format netcdf: this build has no NetCDF (configure found no libnetcdf-dev)");
@@ -315,14 +366,30 @@ void warn_if_large(const Options& o) {
 // runs.netcdf, when the build has it).
 Result write_table(const dk::Inputs& start, const Options& o,
                    const std::optional<std::string>& output,
+                   const std::optional<std::string>& profiles,
                    [[maybe_unused]] const RunsOptions& runs) {
   ProgressLine line;
   Options with_progress = o;
   with_progress.progress = [&](const Progress& p) { line.update(p); };
+  // The profiles' file appears, as the table's, only when the run ends with a table.
+  std::optional<dk::table::AtomicFileSink> profile_sink;
+  std::optional<ProfileWriter> profile_writer;
+  if (profiles) {
+    profile_sink.emplace(*profiles);
+    profile_writer.emplace(*profile_sink);
+    with_progress.profile = [&](double t, const std::vector<dk::evolve::ProfileCell>& cells) {
+      profile_writer->profile(t, cells);
+    };
+  }
+  const int columns = table_columns(o);
   auto finish = [&](dk::table::TableSink& sink) {
-    TableWriter writer(sink);
+    TableWriter writer(sink, columns);
     const Result r = evolve(start, with_progress, [&](const Row& row) { writer.row(row); });
     writer.flush();
+    if (profile_writer) {
+      profile_writer->flush();
+      if (r.ending != Ending::SolverFailed && r.rows > 0) profile_sink->commit();
+    }
     return r;
   };
   if (!output) {
@@ -331,7 +398,7 @@ Result write_table(const dk::Inputs& start, const Options& o,
   }
 #ifdef DK_HAVE_NETCDF
   if (runs.netcdf) {
-    dk::table::NetcdfSink sink(*output, trajectory_table(runs.attributes));
+    dk::table::NetcdfSink sink(*output, trajectory_table(runs.attributes, columns));
     const Result result = finish(sink);
     if (result.ending != Ending::SolverFailed && result.rows > 0) sink.commit();
     return result;
@@ -362,6 +429,8 @@ int exit_status(Ending ending) {
 int report_ending(const Result& result) {
   for (const std::string& w : result.warnings)
     dk::print_error("dravenkoltar-evolve", "warning: " + w);
+  if (!result.mixing_warning.empty())
+    dk::print_error("dravenkoltar-evolve", "warning: " + result.mixing_warning);
   if (const std::string missed = not_reached_text(result); !missed.empty())
     dk::print_error("dravenkoltar-evolve", missed);
   dk::print_error("dravenkoltar-evolve", ending_text(result));
@@ -383,8 +452,12 @@ int run(int argc, char** argv) {
     o.path = parse_path(dk::load_named_file(*cl.path_file, "path file"), *cl.path_file);
   check_fields_with_path(runs.grid.fields(), o);
   warn_if_large(o);
-  if (runs.many) return exit_status(write_runs(start, o, runs, cl.runs, cl.output));
-  return report_ending(write_table(single_start(runs, start), o, cl.output, cl.runs));
+  if (runs.many) {
+    if (cl.profiles)
+      throw BadInput("--profiles writes one trajectory's cells: not with --set's table of runs");
+    return exit_status(write_runs(start, o, runs, cl.runs, cl.output));
+  }
+  return report_ending(write_table(single_start(runs, start), o, cl.output, cl.profiles, cl.runs));
 }
 
 }  // namespace

@@ -83,6 +83,19 @@ void check_numbers(const Options& o) {
   if (o.points < 0) throw BadOptions("--points must be a whole number above 0");
   if (!(o.decades > 0 && std::isfinite(o.decades)))
     throw BadOptions("the decades of --points must be above 0");
+  if (o.cells && (*o.cells < kMinMeltCells || *o.cells > kMaxMeltCells))
+    throw BadOptions("--cells needs a whole number from 2 to 100000, not " +
+                     std::to_string(*o.cells));
+  // Diffusion smooths a zoned melt forward in time; run backward it would sharpen it, an
+  // ill-posed problem whose small errors grow without bound.
+  if (o.backward && o.melt == Melt::Diffusion)
+    throw BadOptions(
+        "--melt diffusion cannot be combined with --backward: diffusion run backward in time "
+        "is ill-posed");
+  if (o.melt != Melt::Diffusion) {
+    if (o.cells) throw BadOptions("--cells needs --melt diffusion");
+    if (o.profile) throw BadOptions("--profiles needs --melt diffusion");
+  }
 }
 
 std::string none_at_start(std::string_view option, Element e) {
@@ -353,6 +366,21 @@ void check_options(const Options& options, const ElementsHeld& held, double star
 
 // The most rows --points asks for.
 constexpr std::uint64_t kMostPoints = 1000000;
+
+Melt parse_melt(std::string_view text) {
+  static constexpr std::array<std::string_view, 2> kNames = {"well-mixed", "diffusion"};
+  if (text == kNames[0]) return Melt::WellMixed;
+  if (text == kNames[1]) return Melt::Diffusion;
+  throw BadOptions("--melt needs well-mixed or diffusion, not " + dk::quoted_text(text) +
+                   dk::did_you_mean(text, kNames));
+}
+
+int parse_cells(std::string_view text) {
+  const std::optional<std::uint64_t> n = dk::whole_number(text);
+  if (!n || *n < kMinMeltCells || *n > kMaxMeltCells)
+    throw BadOptions("--cells needs a whole number from 2 to 100000, not " + dk::quoted_text(text));
+  return static_cast<int>(*n);
+}
 
 void check_has_stop(const Options& options) {
   if (options.stops.empty())

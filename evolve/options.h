@@ -68,7 +68,31 @@ struct DeltaStart {
 };
 DeltaStart parse_delta_start(std::string_view text);
 
+// The melt: well mixed (its state the oxides' moles), or with diffusion in it (profiles
+// of every oxide and heavy isotope on a grid of cells, evolve/melt_diffusion_system.h).
+enum class Melt { WellMixed, Diffusion };
+// "well-mixed" or "diffusion"; another text is refused with the nearest name. Throws
+// BadOptions.
+Melt parse_melt(std::string_view text);
+// --cells N: a whole number from 2 to 100000.
+int parse_cells(std::string_view text);
+inline constexpr int kMinMeltCells = 2, kMaxMeltCells = 100000;
+inline constexpr int kDefaultMeltCells = 100;
+
+// One cell of a zoned melt's profile at a row: its centre, the wt% of its oxides and its
+// δ of the followed ratios.
+struct ProfileCell {
+  double radius;                // cm, r of the cell's centre
+  std::array<double, 6> wt;     // wt%, the oxide order
+  std::array<double, 4> delta;  // permil, D25MG, D29SI, D56FE, D18O
+};
+
 struct Options {
+  Melt melt = Melt::WellMixed;
+  // --cells of --melt diffusion (kDefaultMeltCells without it); refused with a well-mixed
+  // melt, which has none.
+  std::optional<int> cells;
+
   // Towards the past (evolve/direction.h): from the start, a residue, back to what it
   // evaporated from. Every time is then negative: a t= stop at TIME = -t, the timed rows
   // at -every, -2 every, ...; fractions of an element grow from 1; not with a path.
@@ -98,7 +122,8 @@ struct Options {
   double oxide_atol = 1e-12;
   std::int64_t max_steps = 10'000'000;  // solver steps in all; more is a solver failure
 
-  // Integrate the mass lost as a quadrature beside the state (costs model evaluations).
+  // Integrate the mass lost and each oxide's moles lost as quadratures beside the state
+  // (costs model evaluations).
   bool mass_quadrature = false;
 
   // Called before every solver step (a front end's check for an interrupt, which a run
@@ -107,6 +132,9 @@ struct Options {
   // Called after every solver step and once at the end with how far the run has come
   // (evolve/progress.h); may throw as each_step may.
   std::function<void(const Progress&)> progress;
+  // --melt diffusion: called at every row, after the row's sink, with the row's time and
+  // its profile, the cells from the centre out.
+  std::function<void(double, const std::vector<ProfileCell>&)> profile;
 };
 
 // Which elements the start holds, by Element: a fraction of one it holds none of cannot be

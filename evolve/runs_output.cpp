@@ -25,27 +25,29 @@ constexpr std::size_t kPartBytes = std::size_t{1} << 16;
 
 class TextRows final : public RunRows {
  public:
-  explicit TextRows(std::string row_start) : row_start_(std::move(row_start)) {}
+  TextRows(std::string row_start, int columns)
+      : row_start_(std::move(row_start)), columns_(columns) {}
   void row(const Row& row) override {
     text += row_start_;
-    append_row(text, row);
+    append_row(text, row, columns_);
   }
   bool wants_writing() const override { return text.size() >= kPartBytes; }
   std::string text;
 
  private:
   std::string row_start_;
+  int columns_;
 };
 
 class RunsTable final : public RunsReceiver {
  public:
-  RunsTable(const RunSet& runs, table::TableSink& sink, bool header)
-      : runs_(runs), sink_(sink), own_(own_run_columns(runs.fields)) {
-    if (header) header_ = runs_header_line(runs.fields);
+  RunsTable(const RunSet& runs, table::TableSink& sink, bool header, int columns)
+      : runs_(runs), sink_(sink), own_(own_run_columns(runs.fields)), columns_(columns) {
+    if (header) header_ = runs_header_line(runs.fields, columns);
   }
 
   std::unique_ptr<RunRows> open(std::uint64_t i, const double* values) override {
-    return std::make_unique<TextRows>(run_row_start(i + 1, own_, values));
+    return std::make_unique<TextRows>(run_row_start(i + 1, own_, values), columns_);
   }
   void write_part(std::uint64_t, RunRows& rows) override { write(static_cast<TextRows&>(rows)); }
   void close(std::uint64_t i, RunRows& rows, const Result& result, const double* values) override {
@@ -53,6 +55,9 @@ class RunsTable final : public RunsReceiver {
     const std::string name = run_name(runs_, i, values);
     for (const std::string& w : warnings_.fresh(name, result))
       print_error(kProgram, "warning: " + w);
+    // Each run's own: its time and value are the run's.
+    if (!result.mixing_warning.empty())
+      print_error(kProgram, name + ": warning: " + result.mixing_warning);
     if (const std::string missed = not_reached_text(result); !missed.empty())
       print_error(kProgram, name + ": " + missed);
     print_error(kProgram, name + ": " + ending_text(result));
@@ -80,6 +85,7 @@ class RunsTable final : public RunsReceiver {
   const RunSet& runs_;
   table::TableSink& sink_;
   const std::vector<std::size_t> own_;
+  const int columns_;
   std::string header_;  // until it is written
   RunWarnings warnings_;
   Ending worst_ = Ending::Stopped;
@@ -117,7 +123,7 @@ Ending write_runs(const Inputs& file, const Options& options, const RunsPlan& pl
   const bool header = shard.k == 1 || runs.header;
   std::int64_t rows = 0;
   auto finish = [&](table::TableSink& sink) {
-    RunsTable table(set, sink, header);
+    RunsTable table(set, sink, header, table_columns(options));
     run_many(set, options, table, jobs);
     table.finish();
     rows = table.rows();
@@ -129,7 +135,8 @@ Ending write_runs(const Inputs& file, const Options& options, const RunsPlan& pl
   }
 #ifdef DK_HAVE_NETCDF
   if (runs.netcdf) {
-    table::NetcdfSink sink(*output, runs_table(grid.fields(), runs.attributes));
+    table::NetcdfSink sink(*output,
+                           runs_table(grid.fields(), runs.attributes, table_columns(options)));
     const Ending worst = finish(sink);
     if (worst != Ending::SolverFailed && (rows > 0 || block.count == 0)) sink.commit();
     return worst;

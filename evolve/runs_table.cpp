@@ -18,13 +18,13 @@ std::vector<std::size_t> own_run_columns(const std::vector<const InputField*>& f
   return own;
 }
 
-std::string runs_header_line(const std::vector<const InputField*>& fields) {
+std::string runs_header_line(const std::vector<const InputField*>& fields, int columns) {
   std::string s = "RUN,";
   for (const std::size_t j : own_run_columns(fields)) {
     s += fields[j]->name;
     s += ',';
   }
-  return s + header_line();
+  return s + header_line(columns);
 }
 
 std::string run_row_start(std::uint64_t run_number, const std::vector<std::size_t>& own,

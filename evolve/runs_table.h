@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/input_fields.h"
+#include "evolve/columns.h"
 
 namespace dk::evolve {
 
@@ -23,7 +24,8 @@ bool is_trajectory_column(std::string_view name);
 std::vector<std::size_t> own_run_columns(const std::vector<const InputField*>& fields);
 
 // The header line, with its line feed.
-std::string runs_header_line(const std::vector<const InputField*>& fields);
+std::string runs_header_line(const std::vector<const InputField*>& fields,
+                             int columns = kColumnCount);
 
 // The start of each of a run's rows, before the trajectory's values: "3,0.5," for run 3
 // (counted from 1) whose own columns hold 0.5. `values` are the run's values of every

@@ -9,23 +9,25 @@
 namespace dk::evolve {
 namespace {
 
-void add_trajectory_columns(table::TableDescription& d) {
-  for (const ColumnInfo& c : kColumns)
+void add_trajectory_columns(table::TableDescription& d, int columns) {
+  for (int k = 0; k < columns; ++k) {
+    const ColumnInfo& c = column_info(k);
     d.columns.push_back({std::string(c.name), std::string(c.unit), std::string(c.meaning), false});
+  }
 }
 
 }  // namespace
 
-table::TableDescription trajectory_table(Attributes attributes) {
+table::TableDescription trajectory_table(Attributes attributes, int columns) {
   table::TableDescription d;
   d.shape = table::TableDescription::Shape::Trajectory;
-  add_trajectory_columns(d);
+  add_trajectory_columns(d, columns);
   d.attributes = std::move(attributes);
   return d;
 }
 
 table::TableDescription runs_table(const std::vector<const InputField*>& fields,
-                                   Attributes attributes) {
+                                   Attributes attributes, int columns) {
   table::TableDescription d;
   d.shape = table::TableDescription::Shape::Runs;
   d.columns.push_back({"RUN", "-", "run number, from 1, counted over every run of the set", true});
@@ -38,7 +40,7 @@ table::TableDescription runs_table(const std::vector<const InputField*>& fields,
          std::string(q->meaning) + " (input line " + std::to_string(fields[i]->line) + ")", false});
   }
   d.run_columns = d.columns.size();
-  add_trajectory_columns(d);
+  add_trajectory_columns(d, columns);
   d.attributes = std::move(attributes);
   return d;
 }

@@ -14,11 +14,12 @@ namespace dk::evolve {
 using Attributes = std::vector<std::pair<std::string, std::string>>;
 
 // One trajectory: its rows along `time`.
-table::TableDescription trajectory_table(Attributes attributes);
+// Its first `columns` columns (kColumnCount, or kAllColumnCount with a zoned melt's).
+table::TableDescription trajectory_table(Attributes attributes, int columns);
 
 // Many runs of the varied `fields`: RUN and the runs' own varied fields once per run,
 // their rows as contiguous ragged arrays.
 table::TableDescription runs_table(const std::vector<const InputField*>& fields,
-                                   Attributes attributes);
+                                   Attributes attributes, int columns);
 
 }  // namespace dk::evolve

@@ -30,6 +30,7 @@ constexpr std::array<int, kOxides> kFluxColumns = {column_index("JMG"), column_i
 Row make_row(double t, const double* y, const StateRates& s, const DropletSystem& system) {
   const RunRecord& r = s.rec;
   Row row;
+  row.fill(kNaN);  // the surface columns of a zoned melt
   row[column_index("TIME")] = t;
   row[column_index("TEMP")] = r.TEMP;
   row[column_index("PTOTAL")] = r.PTOTAL;

@@ -217,7 +217,11 @@ void CvodesIntegrator::Impl::set_linear_solver(const Settings& settings) {
       linear_solver = SUNLinSol_Band(y, matrix, context);
       break;
     case LinearSolver::SpgmrBandPreconditioner:
-      linear_solver = SUNLinSol_SPGMR(y, SUN_PREC_LEFT, settings.krylov_dimension, context);
+      // Preconditioned on the right, SPGMR's residual is the Newton system's own: on the left
+      // it is the preconditioned one, which a band preconditioner that leaves out some
+      // couplings (a zoned melt's grid motion) can make small while the true residual is not,
+      // and the Newton iterations then stop short.
+      linear_solver = SUNLinSol_SPGMR(y, SUN_PREC_RIGHT, settings.krylov_dimension, context);
       break;
   }
   if (!linear_solver ||

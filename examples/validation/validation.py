@@ -7,6 +7,7 @@ Run: PYTHONPATH=build/python /usr/bin/python3 examples/validation/validation.py
 
 import math
 import os
+import warnings
 
 import dravenkoltar as dk
 
@@ -105,11 +106,9 @@ def rayleigh_rows():
               state.ALPHAMG))
 
 
-def cai_loss_rows():
-    """The CAI-like droplet at 1873.15 K in 2e-4 bar of H2: when 15 % and 50 % of its Mg are
-    gone, and what is left after 25 minutes."""
-    state = dk.Inputs.read(CAI_INPUT)
-    traj = dk.evolve(state, until={"t": 1500.0}, at={"Mg": [0.85, 0.5]})
+def cai_loss_text(traj):
+    """When 15 % and 50 % of the Mg of a trajectory to 25 minutes are gone, and what is left
+    at 25 minutes."""
     marks = [[i for i, x in enumerate(traj["F_MG"]) if abs(x - f) <= 1e-9][0]
              for f in (0.85, 0.5)]
     last = len(traj["TIME"]) - 1
@@ -119,16 +118,29 @@ def cai_loss_rows():
     def lost(column, row):
         return 100.0 * (1.0 - traj[column][row])
 
+    return ("15 %% and 50 %% of the Mg lost at %.1f and %.1f min, with %.0f %% and %.0f %% of "
+            "the Si, δ25Mg %.1f and %.1f ‰, δ29Si %.1f and %.1f ‰; at 25 min %.0f %% of the "
+            "Mg and %.0f %% of the Si lost, δ25Mg %.1f ‰, δ29Si %.1f ‰"
+            % (traj["TIME"][marks[0]] / 60.0, traj["TIME"][marks[1]] / 60.0,
+               lost("F_SI", marks[0]), lost("F_SI", marks[1]),
+               traj["D25MG"][marks[0]], traj["D25MG"][marks[1]],
+               traj["D29SI"][marks[0]], traj["D29SI"][marks[1]],
+               lost("F_MG", last), lost("F_SI", last), traj["D25MG"][last],
+               traj["D29SI"][last]))
+
+
+def cai_loss_rows():
+    """The CAI-like droplet at 1873.15 K in 2e-4 bar of H2, well mixed and zoned (its
+    bulk, --melt diffusion on 100 cells)."""
+    state = dk.Inputs.read(CAI_INPUT)
+    options = {"until": {"t": 1500.0}, "at": {"Mg": [0.85, 0.5]}}
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the well-mixed melt's beta Pe, which is the point
+        mixed = dk.evolve(state, **options)
+    zoned = dk.evolve(state, melt="diffusion", **options)
     yield ("mendybaev-loss",
-           "15 %% and 50 %% of the Mg lost at %.1f and %.1f min, with %.0f %% and %.0f %% of "
-           "the Si, δ25Mg %.1f and %.1f ‰, δ29Si %.1f and %.1f ‰; at 25 min %.0f %% of the "
-           "Mg and %.0f %% of the Si lost, δ25Mg %.1f ‰, δ29Si %.1f ‰"
-           % (traj["TIME"][marks[0]] / 60.0, traj["TIME"][marks[1]] / 60.0,
-              lost("F_SI", marks[0]), lost("F_SI", marks[1]),
-              traj["D25MG"][marks[0]], traj["D25MG"][marks[1]],
-              traj["D29SI"][marks[0]], traj["D29SI"][marks[1]],
-              lost("F_MG", last), lost("F_SI", last), traj["D25MG"][last],
-              traj["D29SI"][last]))
+           "well mixed: %s. Zoned (`melt=\"diffusion\"`, the bulk): %s"
+           % (cai_loss_text(mixed), cai_loss_text(zoned)))
 
 
 def trajectory_rows():

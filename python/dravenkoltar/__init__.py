@@ -292,12 +292,15 @@ class Trajectory(dict):
     ``stats`` holds the solver's counts: steps, model_evaluations (calls of the model),
     jacobian_evaluations, error_test_failures, nonlinear_failures. ``not_reached`` lists
     the rows, and the stops at a δ, asked for that the run did not reach, as the program
-    names them on standard error (``"--at D25MG=50"``, ``"--until D29SI=4"``)."""
+    names them on standard error (``"--at D25MG=50"``, ``"--until D29SI=4"``).
+    ``profiles``: with ``evolve(..., melt="diffusion", profiles=True)``, the cells at
+    every row as 2-D arrays (rows by cells); None otherwise."""
 
     stopped_by = None
     limited = False
     stats = None
     not_reached = ()
+    profiles = None
 
     def to_pandas(self):
         """The columns as a pandas.DataFrame (pandas must be importable), their units in
@@ -424,8 +427,20 @@ def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, bac
     return stops, every, points, rows_at, starts, cooling, table, table_name, rtol, backward
 
 
+def _melt_arguments(melt, cells):
+    """``cells`` for the module's evolve and evolve_many, once melt and cells are checked."""
+    if not isinstance(melt, str):
+        raise TypeError(f"melt must be 'well-mixed' or 'diffusion', not {type(melt).__name__}")
+    if cells is None:
+        return None
+    if isinstance(cells, bool) or not isinstance(cells, (int, _np.integer)):
+        raise TypeError(f"cells must be a whole number, not {type(cells).__name__}")
+    return max(min(int(cells), 2**62), -2**62)
+
+
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
-           rtol=None, delta0=None, backward=False):
+           rtol=None, delta0=None, backward=False, melt="well-mixed", cells=None,
+           profiles=False):
     """The droplet through time, as ``dravenkoltar-evolve`` integrates it: every value
     equals that program's table for the same options, bit for bit.
 
@@ -445,6 +460,15 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     ``backward``: towards the past from ``inputs`` as a residue, as ``--backward``
     (docs/inverse.md): TIME negative, fraction stops above 1, ``delta0`` the residue's δ
     against the precursor's reference.
+    ``melt``: ``"well-mixed"`` (default) or ``"diffusion"``, the melt of ``--melt``: every
+    oxide and heavy isotope diffusing in the sphere on ``cells`` cells (default 100), the
+    table's fractions, wt% and δ the bulk's and its 17 columns more the surface's and
+    β·Pe. ``profiles`` (with ``melt="diffusion"``): also the cells at every row
+    (``Trajectory.profiles``), a dict of 2-D arrays, one row per table row and one column
+    per cell from the centre out: ``R`` (cm, the cell's centre), ``WTMGO`` ... ``WTAL2O3``
+    (wt%) and ``D25MG``, ``D29SI``, ``D56FE``, ``D18O`` (‰), the values of ``--profiles``.
+    A well-mixed melt whose β·Pe of Mg or Si exceeds 0.1 at a row says so once with
+    ``warnings.warn``, as the program does on standard error.
 
     Returns a Trajectory; a model-limit stop is reported on it (``limited``,
     ``stopped_by``), not raised, and the rows and δ stops not reached on ``not_reached``. Options that cannot describe a run raise ValueError with
@@ -452,14 +476,21 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     solver failure raises RuntimeError; Ctrl-C interrupts a long run (KeyboardInterrupt).
     """
     impl = _integrator("_evolve", "dravenkoltar.evolve")
-    names, arrays, stopped_by, limited, stats, value_warnings, not_reached = impl(
-        inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol, delta0,
-                                   backward))
+    cells = _melt_arguments(melt, cells)
+    (names, arrays, stopped_by, limited, stats, value_warnings, not_reached, mixing,
+     profile) = impl(inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol,
+                                                 delta0, backward), melt, cells, bool(profiles))
     # The start's values outside the model's limits that did not end the run, one a
     # field, in the words of dravenkoltar --check.
     for text in value_warnings:
         _warnings.warn(text, stacklevel=2)
+    if mixing is not None:
+        _warnings.warn(mixing, stacklevel=2)
     out = Trajectory(zip(names, arrays))
+    if profile is not None:
+        rows = len(out["TIME"])
+        out.profiles = {name: values.reshape(rows, len(values) // rows if rows else 0)
+                        for name, values in profile.items()}
     out.stopped_by = stopped_by
     out.limited = limited
     out.stats = stats
@@ -494,7 +525,7 @@ class Trajectories(dict):
 
 def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=None, every=None,
                 points=None, at=None, cooling=None, path=None, rtol=None, delta0=None,
-                backward=False, **fields):
+                backward=False, melt="well-mixed", cells=None, **fields):
     """Many trajectories with the same options, each from ``inputs`` with a few fields set
     to that run's values: every run's rows equal those of ``evolve`` (and of
     ``dravenkoltar-evolve``) for its start, bit for bit.
@@ -507,8 +538,11 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     ``shard=(K, N)`` makes only the K-th of N contiguous blocks of the runs, RUN counted
     over the whole grid. ``progress`` shows a tqdm bar of the runs done on standard error
     when it is a terminal (none elsewhere). ``until``, ``every``, ``points``, ``at``,
-    ``cooling``, ``path``, ``rtol``, ``delta0`` and ``backward`` are those of ``evolve``; TEMP, PTOTAL or
-    PH2 cannot be varied beside a path that has a column of that name.
+    ``cooling``, ``path``, ``rtol``, ``delta0``, ``backward``, ``melt`` and ``cells`` are
+    those of ``evolve`` (a zoned melt's table has the surface's 17 columns too); TEMP,
+    PTOTAL or PH2 cannot be varied beside a path that has a column of that name. A run of a
+    well-mixed melt whose β·Pe of Mg or Si exceeds 0.1 says so with ``warnings.warn``,
+    naming the run.
 
     Returns a Trajectories table. Options that cannot describe a run raise ValueError
     before any run, naming the first run they cannot describe (``run 2 (TEMP=1900):
@@ -530,10 +564,11 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     names = list(fields)
     values = [_as_values(name, a) for name, a in fields.items()]
     options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward)
+    cells = _melt_arguments(melt, cells)
     bar = _ProgressBar() if progress else None
     try:
         out_names, out_arrays, total, endings, value_warnings = impl(
-            inputs, names, values, grid, jobs, k, n, *options, bar)
+            inputs, names, values, grid, jobs, k, n, *options, melt, cells, bar)
     finally:
         if bar is not None:
             bar.close()

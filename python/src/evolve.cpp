@@ -7,6 +7,7 @@
 // library's message.
 #include <pybind11/numpy.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -47,24 +48,48 @@ ev::Options options_of(const std::vector<std::string>& stops, const std::optiona
   return o;
 }
 
+void set_melt(ev::Options& o, const std::string& melt, const std::optional<std::int64_t>& cells) {
+  o.melt = ev::parse_melt(melt);
+  // Beyond an int it is out of range all the same.
+  if (cells)
+    o.cells = static_cast<int>(std::clamp<std::int64_t>(*cells, -1, ev::kMaxMeltCells + 1));
+}
+
 namespace {
 
-using Columns = std::array<std::vector<double>, ev::kColumnCount>;
+using Columns = std::array<std::vector<double>, ev::kAllColumnCount>;
+
+// A zoned melt's profiles: each quantity's values at every row, the cells of a row
+// together.
+constexpr std::array<const char*, 11> kProfileNames = {"R",      "WTMGO", "WTSIO2",  "WTFEO",
+                                                       "WTNA2O", "WTCAO", "WTAL2O3", "D25MG",
+                                                       "D29SI",  "D56FE", "D18O"};
+using Profiles = std::array<std::vector<double>, kProfileNames.size()>;
 
 // Integrates with the interpreter lock released, every column growing in its own buffer.
 // The signal handlers run in this thread, with the lock held, ten times a second at most:
 // a long trajectory stops at its next row or solver step after Ctrl-C, and this returns
 // false with the handler's exception set. Throws BadOptions.
-bool integrate(const dk::Inputs& start, ev::Options o, ev::Result& result, Columns& columns) {
+bool integrate(const dk::Inputs& start, ev::Options o, ev::Result& result, Columns& columns,
+               Profiles* profiles) {
   py::gil_scoped_release nogil;
   dk::set_double_precision();  // for whichever thread calls
   // At every row and before every solver step: a run that writes few rows is interrupted
   // as soon.
   SignalCheck check_signals;
   o.each_step = [&check_signals] { check_signals(); };
+  if (profiles)
+    o.profile = [profiles](double, const std::vector<ev::ProfileCell>& cells) {
+      for (const ev::ProfileCell& c : cells) {
+        (*profiles)[0].push_back(c.radius);
+        for (std::size_t i = 0; i < c.wt.size(); ++i) (*profiles)[1 + i].push_back(c.wt[i]);
+        for (std::size_t i = 0; i < c.delta.size(); ++i) (*profiles)[7 + i].push_back(c.delta[i]);
+      }
+    };
+  const int count = ev::table_columns(o);
   try {
     result = ev::evolve(start, o, [&](const ev::Row& row) {
-      for (int c = 0; c < ev::kColumnCount; ++c) columns[c].push_back(row[c]);
+      for (int c = 0; c < count; ++c) columns[c].push_back(row[c]);
       check_signals();
     });
   } catch (const Interrupted&) {
@@ -74,10 +99,10 @@ bool integrate(const dk::Inputs& start, ev::Options o, ev::Result& result, Colum
 }
 
 // (names, arrays) of the columns; the buffers become the NumPy arrays without a copy.
-std::pair<py::list, py::list> column_arrays(Columns& columns) {
+std::pair<py::list, py::list> column_arrays(Columns& columns, int count) {
   py::list names, arrays;
-  for (int c = 0; c < ev::kColumnCount; ++c) {
-    names.append(std::string(ev::kColumns[c].name));
+  for (int c = 0; c < count; ++c) {
+    names.append(std::string(ev::column_info(c).name));
     arrays.append(owned_array(std::move(columns[c])));
   }
   return {names, arrays};
@@ -94,20 +119,29 @@ py::dict solver_statistics(const ev::Result& result) {
 }
 
 // The trajectory from `start`: (names, arrays, stopped_by, limited, statistics, the start's
-// value warnings, the rows and stops not reached). A bad option is a ValueError, a solver
-// failure a RuntimeError.
+// value warnings, the rows and stops not reached, the warning that the melt is not well
+// mixed or None, the profiles as {name: values} or None). `melt` is --melt's text, `cells`
+// --cells'. A bad option is a ValueError, a solver failure a RuntimeError.
 py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
                  const std::optional<double>& every, const std::optional<std::int64_t>& points,
                  const std::vector<std::string>& at, const std::vector<std::string>& delta0,
                  const std::optional<double>& cooling, const std::optional<std::string>& path,
-                 const std::string& path_name, const std::optional<double>& rtol, bool backward) {
+                 const std::string& path_name, const std::optional<double>& rtol, bool backward,
+                 const std::string& melt, const std::optional<std::int64_t>& cells, bool profiles) {
   ev::Result result;
   auto columns = std::make_unique<Columns>();
+  auto profile = profiles ? std::make_unique<Profiles>() : nullptr;
   bool interrupted = false;
+  int count = ev::kColumnCount;
   try {
-    const ev::Options o =
+    ev::Options o =
         options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward);
-    interrupted = !integrate(start, o, result, *columns);
+    set_melt(o, melt, cells);
+    // Asked for with a well-mixed melt: refused as --profiles is.
+    if (profiles && o.melt != ev::Melt::Diffusion)
+      throw ev::BadOptions("--profiles needs --melt diffusion");
+    count = ev::table_columns(o);
+    interrupted = !integrate(start, o, result, *columns, profile.get());
   } catch (const ev::BadOptions& e) {
     throw py::value_error(e.what());
   }
@@ -118,18 +152,30 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
     throw std::runtime_error(std::string("the solver failed at t = ") + when +
                              " s: " + result.reason);
   }
-  auto [names, arrays] = column_arrays(*columns);
+  auto [names, arrays] = column_arrays(*columns, count);
   py::list warnings;
   for (const std::string& w : result.warnings) warnings.append(w);
+  py::object mixing = py::none();
+  if (!result.mixing_warning.empty()) mixing = py::str(result.mixing_warning);
+  py::object profile_arrays = py::none();
+  if (profile) {
+    py::dict p;
+    for (std::size_t i = 0; i < kProfileNames.size(); ++i)
+      p[kProfileNames[i]] = owned_array(std::move((*profile)[i]));
+    profile_arrays = p;
+  }
   return py::make_tuple(names, arrays, result.reason, result.ending == ev::Ending::OutOfLimits,
-                        solver_statistics(result), warnings, result.not_reached);
+                        solver_statistics(result), warnings, result.not_reached, mixing,
+                        profile_arrays);
 }
 
 // (name, unit, meaning, "trajectory", input line or 0) of each column, in row order, from
-// the table that dravenkoltar-evolve writes them by.
+// the table that dravenkoltar-evolve writes them by: a well-mixed melt's, then the surface's
+// of --melt diffusion.
 py::list trajectory_columns() {
   py::list out;
-  for (const ev::ColumnInfo& c : ev::kColumns) {
+  for (int k = 0; k < ev::kAllColumnCount; ++k) {
+    const ev::ColumnInfo& c = ev::column_info(k);
     const dk::InputField* f = dk::find_input_field(c.name);
     out.append(py::make_tuple(std::string(c.name), std::string(c.unit), std::string(c.meaning),
                               "trajectory", f && f->member ? f->line : 0));
@@ -142,7 +188,8 @@ py::list trajectory_columns() {
 void register_evolve(py::module_& m) {
   m.def("_evolve", &evolve, py::arg("inputs"), py::arg("stops"), py::arg("every"),
         py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"), py::arg("path"),
-        py::arg("path_name"), py::arg("rtol"), py::arg("backward"));
+        py::arg("path_name"), py::arg("rtol"), py::arg("backward"), py::arg("melt"),
+        py::arg("cells"), py::arg("profiles"));
   m.def("_evolve_columns", &trajectory_columns);
 }
 

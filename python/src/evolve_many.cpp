@@ -43,8 +43,8 @@ std::pair<py::list, py::list> table_arrays(const SweepPlan& plan, ev::CollectedR
     names.append(std::string(plan.fields[own[o]]->name));
     arrays.append(owned_array(std::move(runs.own[o])));
   }
-  for (int c = 0; c < ev::kColumnCount; ++c) {
-    names.append(std::string(ev::kColumns[c].name));
+  for (std::size_t c = 0; c < runs.columns.size(); ++c) {
+    names.append(std::string(ev::column_info(static_cast<int>(c)).name));
     arrays.append(owned_array(std::move(runs.columns[c])));
   }
   return {names, arrays};
@@ -62,8 +62,8 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                       const std::optional<std::int64_t>& points, const std::vector<std::string>& at,
                       const std::vector<std::string>& delta0, const std::optional<double>& cooling,
                       const std::optional<std::string>& path, const std::string& path_name,
-                      const std::optional<double>& rtol, bool backward,
-                      const py::object& progress) {
+                      const std::optional<double>& rtol, bool backward, const std::string& melt,
+                      const std::optional<std::int64_t>& cells, const py::object& progress) {
   const unsigned jobs = checked_jobs(jobs_arg);
   const SweepPlan plan = plan_sweep(names, arrays, grid);
   const dk::sweep::Block block = shard_of(plan, shard_k, shard_n);
@@ -75,10 +75,15 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                          std::copy(batch.values.begin(), batch.values.end(), values);
                        },
                        block.first, block.count};
-  ev::CollectedRuns runs(set);
+  ev::Options o;
   try {
-    const ev::Options o =
-        options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward);
+    o = options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward);
+    set_melt(o, melt, cells);
+  } catch (const ev::BadOptions& e) {
+    throw py::value_error(e.what());
+  }
+  ev::CollectedRuns runs(set, ev::table_columns(o));
+  try {
     ev::check_fields_with_path(plan.fields, o);
     run_without_lock(
         [&](const KeepGoing& keep_going) { (void)ev::run_many(set, o, runs, jobs, keep_going); },
@@ -97,6 +102,9 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                                   r.result.not_reached));
   py::list warnings;
   for (const std::string& w : runs.warnings) warnings.append(w);
+  // Each run's own: a well-mixed melt whose beta Pe exceeds 0.1.
+  for (const auto& r : runs.ended)
+    if (!r.result.mixing_warning.empty()) warnings.append(r.name + ": " + r.result.mixing_warning);
   auto [out_names, out_arrays] = table_arrays(plan, runs);
   return py::make_tuple(out_names, out_arrays, plan.total, endings, warnings);
 }
@@ -108,7 +116,7 @@ void register_evolve_many(py::module_& m) {
         py::arg("grid"), py::arg("jobs"), py::arg("shard_k"), py::arg("shard_n"), py::arg("stops"),
         py::arg("every"), py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"),
         py::arg("path"), py::arg("path_name"), py::arg("rtol"), py::arg("backward"),
-        py::arg("progress"));
+        py::arg("melt"), py::arg("cells"), py::arg("progress"));
 }
 
 }  // namespace dk::python

@@ -24,4 +24,9 @@ dk::evolve::Options options_of(const std::vector<std::string>& stops,
                                const std::optional<std::string>& path, const std::string& path_name,
                                const std::optional<double>& rtol, bool backward);
 
+// The melt of --melt ("well-mixed" or "diffusion") and its --cells, as the program reads
+// them. Throws BadOptions.
+void set_melt(dk::evolve::Options& o, const std::string& melt,
+              const std::optional<std::int64_t>& cells);
+
 }  // namespace dk::python

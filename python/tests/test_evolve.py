@@ -8,6 +8,7 @@ import re
 import signal
 import subprocess
 import threading
+import warnings
 
 import numpy as np
 import pytest
@@ -127,8 +128,11 @@ def test_a_model_limit_is_reported_on_the_result_not_raised(free_input):
     traj = dk.evolve(dk.Inputs.read(free_input), until={"t": 1e9})
     assert traj.limited is True
     assert "MgO is exhausted" in traj.stopped_by
-    # The program's message ends with the same reason; the rows so far are the same.
-    assert done.stderr.startswith("dravenkoltar-evolve: the model left its limits at t = ")
+    # The program's message ends with the same reason, after the line that the melt is not
+    # well mixed (this free droplet's Si at the start); the rows so far are the same.
+    first, last = done.stderr.splitlines()
+    assert first.startswith("dravenkoltar-evolve: warning: at t = 0 s beta Pe of Si is ")
+    assert last.startswith("dravenkoltar-evolve: the model left its limits at t = ")
     assert done.stderr.endswith(": " + traj.stopped_by + "\n")
     assert_trajectory_equals_csv(traj, done.stdout)
     assert traj["F_MG"][-1] < 1e-11
@@ -139,7 +143,8 @@ def test_a_start_outside_the_limits_gives_no_rows():
     assert traj.limited
     assert traj.stopped_by == ("at the start: line 2, WTMGO: WTMGO = 0 wt%: must be positive "
                                "(the Fe and Na fluxes are divided by the MgO activity)")
-    assert list(traj) == [c.name for c in dk.columns("evolve")]
+    # The well-mixed melt's columns: all but the 17 of the surface.
+    assert list(traj) == [c.name for c in dk.columns("evolve")][:48]
     assert all(len(a) == 0 and a.dtype == np.float64 for a in traj.values())
 
 
@@ -156,8 +161,79 @@ def test_value_warnings_of_a_start_that_runs_are_warned_once():
     with pytest.warns(UserWarning) as record:
         traj = dk.evolve(dk.Inputs.example().replace(PH2=2.0), until={"t": 1.0})
     assert not traj.limited
-    assert [str(w.message) for w in record] == [
-        "line 10, PH2: PH2 = 2 bar: the hydrogen pressure exceeds the total pressure PTOTAL = 1 bar"]
+    messages = [str(w.message) for w in record]
+    assert messages[0] == ("line 10, PH2: PH2 = 2 bar: the hydrogen pressure exceeds the total "
+                           "pressure PTOTAL = 1 bar")
+    # Then the melt's mixing, as the program's next line says it.
+    assert len(messages) == 2 and messages[1].startswith("at t = 0 s beta Pe of Si is ")
+
+
+def beta_pe_warning(record):
+    """The line a well-mixed run warns with, from its start's record (the larger of beta Pe =
+    FRAC PECLET of Mg and of Si, above 0.1), as the program prints it."""
+    mg, si = record["FRACMG"] * record["PECLETMG"], record["FRACSI"] * record["PECLETSI"]
+    name, value = ("Mg", mg) if mg >= si else ("Si", si)
+    return (f"at t = 0 s beta Pe of {name} is {value!r} (above 0.1): the melt is not well mixed "
+            "and the delta columns overstate what the residue keeps; --melt diffusion follows "
+            "its zoning")
+
+
+def test_a_well_mixed_melt_warns_once_where_beta_pe_exceeds_a_tenth_as_the_program():
+    state = dk.Inputs.read(CAI)
+    expected = beta_pe_warning(dk.compute(state))
+    done = run_program("--input", CAI, "--until", "Mg=0.5")
+    assert done.stderr.splitlines()[0] == "dravenkoltar-evolve: warning: " + expected
+    with pytest.warns(UserWarning) as record:
+        dk.evolve(state, until={"Mg": 0.5}, at={"Mg": [0.9, 0.7]})
+    assert [str(w.message) for w in record] == [expected]
+
+
+def read_profiles(text, cells):
+    """The --profiles file as {column: 2-D array of rows by cells}."""
+    header, rows = read_sweep_csv(text)
+    values = np.array([[float(x) for x in row] for row in rows])
+    return {name: values[:, j].reshape(-1, cells) for j, name in enumerate(header)}
+
+
+def test_a_zoned_melt_and_its_profiles_are_the_programs_bit_for_bit(tmp_path):
+    profiles = tmp_path / "p.csv"
+    done = run_program("--input", CAI, "--set", "TEMP=1900", "--melt", "diffusion", "--cells",
+                       "20", "--until", "Mg=0.5", "--at", "Mg=0.9,0.7", "--profiles", profiles)
+    assert done.returncode == 0, done.stderr
+    state = dk.Inputs.read(CAI).replace(TEMP=1900.0)
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")  # a zoned melt warns of nothing
+        traj = dk.evolve(state, until={"Mg": 0.5}, at={"Mg": [0.9, 0.7]}, melt="diffusion",
+                         cells=20, profiles=True)
+    assert_trajectory_equals_csv(traj, done.stdout)
+    assert len(traj) == 65 and len(traj["TIME"]) == 4
+    expected = read_profiles(profiles.read_text(), 20)
+    assert list(traj.profiles) == [name for name in expected if name != "TIME"]
+    assert_same_array_bits(expected["TIME"][:, 0], traj["TIME"], "TIME")
+    for name, values in traj.profiles.items():
+        assert values.shape == (4, 20), name
+        assert_same_array_bits(values.ravel(), expected[name].ravel(), name)
+    # The surface gave more of its Mg than the centre, and its δ25Mg is the heavier.
+    assert traj.profiles["WTMGO"][-1, -1] < traj.profiles["WTMGO"][-1, 0]
+    assert traj.profiles["D25MG"][-1, -1] > traj["D25MG"][-1] > traj.profiles["D25MG"][-1, 0]
+    # Well mixed, no profiles.
+    assert dk.evolve(state, until={"t": 1.0}).profiles is None
+
+
+@pytest.mark.parametrize("options, error, message", [
+    ({"melt": "difusion"}, ValueError,
+     "--melt needs well-mixed or diffusion, not 'difusion'; did you mean diffusion?"),
+    ({"cells": 10}, ValueError, "--cells needs --melt diffusion"),
+    ({"profiles": True}, ValueError, "--profiles needs --melt diffusion"),
+    ({"melt": "diffusion", "cells": 1}, ValueError,
+     "--cells needs a whole number from 2 to 100000, not 1"),
+    ({"melt": "diffusion", "cells": 2.5}, TypeError, "cells must be a whole number, not float"),
+    ({"melt": 1}, TypeError, "melt must be 'well-mixed' or 'diffusion', not int"),
+])
+def test_bad_melt_options_are_refused_with_the_programs_words(options, error, message):
+    with pytest.raises(error) as caught:
+        dk.evolve(dk.Inputs.read(CAI), until={"t": 1.0}, **options)
+    assert str(caught.value) == message
 
 
 def test_rows_and_stops_not_reached_are_listed_as_the_program_names_them():
@@ -168,9 +244,9 @@ def test_rows_and_stops_not_reached_are_listed_as_the_program_names_them():
                      at={"D25MG": [5, 200]})
     assert traj.stopped_by == "Mg=0.5"
     assert traj.not_reached == ["--at D25MG=200", "--until D25MG=100"]
-    assert done.stderr == ("dravenkoltar-evolve: not reached: " + ", ".join(traj.not_reached) +
-                           "\ndravenkoltar-evolve: stopped at t = %.17g s by Mg=0.5\n"
-                           % traj["TIME"][-1])
+    assert done.stderr.splitlines()[1:] == [
+        "dravenkoltar-evolve: not reached: " + ", ".join(traj.not_reached),
+        "dravenkoltar-evolve: stopped at t = %.17g s by Mg=0.5" % traj["TIME"][-1]]
     assert np.count_nonzero(np.abs(traj["D25MG"] - 5.0) <= 1e-9) == 1
 
 
@@ -186,7 +262,8 @@ def test_columns_are_the_programs_list():
                                                         "RADIUS": 1, "WTMGO": 2, "WTSIO2": 3,
                                                         "WTFEO": 4, "WTNA2O": 5, "WTCAO": 6,
                                                         "WTAL2O3": 7}
-    assert cols[0].name == "TIME" and cols[-1].name == "PECLETSI" and len(cols) == 48
+    assert cols[0].name == "TIME" and cols[47].name == "PECLETSI" and len(cols) == 65
+    assert cols[48].name == "WTMGO_SURFACE" and cols[-1].name == "BPE_O"
     assert dk.columns() == dk.columns("sweep")
     with pytest.raises(ValueError, match="'sweep', 'evolve' and 'ablate'"):
         dk.columns("trajectory")

@@ -130,10 +130,28 @@ def test_limits_and_warnings_by_run():
     assert table.stopped_by[1] == "t=1"
     assert table.stopped_by[2].startswith("at the start: line 1, RADIUS: RADIUS = 0 cm")
     assert sorted(set(table["RUN"].tolist())) == [1, 3]  # the start outside has no row
-    # The warning of PH2 above PTOTAL, once, named by the first run that gives it.
+    # The warning of PH2 above PTOTAL, once, named by the first run that gives it; then
+    # each run's own that its melt is not well mixed, from its start's record.
+    def mixing(name, record):
+        mg, si = record["FRACMG"] * record["PECLETMG"], record["FRACSI"] * record["PECLETSI"]
+        element, value = ("Mg", mg) if mg >= si else ("Si", si)
+        return (f"{name}: at t = 0 s beta Pe of {element} is {value!r} (above 0.1): the melt is "
+                "not well mixed and the delta columns overstate what the residue keeps; "
+                "--melt diffusion follows its zoning")
     assert [str(w.message) for w in caught] == [
         "run 1 (RADIUS=0.25, PH2=2): line 10, PH2: PH2 = 2 bar: the hydrogen pressure exceeds "
-        "the total pressure PTOTAL = 1 bar"]
+        "the total pressure PTOTAL = 1 bar",
+        mixing("run 1 (RADIUS=0.25, PH2=2)", dk.compute(state, RADIUS=0.25, PH2=2.0)),
+        mixing("run 3 (RADIUS=0.2, PH2=2)", dk.compute(state, RADIUS=0.2, PH2=2.0))]
+
+
+def test_a_zoned_melt_s_runs_are_its_trajectories():
+    state = dk.Inputs.example()
+    options = dict(until={"Mg": 0.8}, at={"Mg": [0.9]}, melt="diffusion", cells=8)
+    table = dk.evolve_many(state, TEMP=[1900.0, 2000.0], jobs=2, **options)
+    assert "BPE_MG" in table and len(table) == 1 + 65
+    for run, temp in [(1, 1900.0), (2, 2000.0)]:
+        assert_run_is_its_trajectory(table, run, state.replace(TEMP=temp), **options)
 
 
 # Runs of seconds each: 600,000 rows.
@@ -173,7 +191,9 @@ def test_the_interpreter_runs_other_threads_meanwhile():
 
 
 def test_the_progress_bar_only_on_a_terminal():
-    code = ("import dravenkoltar as dk; dk.evolve_many(dk.Inputs.example(), "
+    # The example's runs warn that the melt is not well mixed: not what is looked at here.
+    code = ("import warnings; warnings.simplefilter('ignore'); "
+            "import dravenkoltar as dk; dk.evolve_many(dk.Inputs.example(), "
             "TEMP=[1990.0, 2000.0, 2010.0], until={'t': 1.0}, jobs=1)")
     piped = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
     assert piped.returncode == 0 and piped.stderr == ""

@@ -133,21 +133,29 @@ def test_shards_load_as_the_grid_and_join_with_ncrcat(tmp_path):
     assert_flat_equal(grid_flat(dk.load(joined)), expected)
 
 
-def test_trajectory_round_trip(tmp_path):
-    args = ["--input", EXAMPLE, "--until", "Mg=0.5", "--at", "Mg=lin:0.9:0.6:4"]
+# A zoned melt's table: the 48 columns and the surface's 17.
+ZONED = ["--melt", "diffusion", "--cells", "8"]
+
+
+@pytest.mark.parametrize("melt", [[], ZONED], ids=["well-mixed", "diffusion"])
+def test_trajectory_round_trip(tmp_path, melt):
+    args = ["--input", EXAMPLE, "--until", "Mg=0.5", "--at", "Mg=lin:0.9:0.6:4", *melt]
     c, n = both(EVOLVE_PROGRAM, args, tmp_path, "path")
     ds = open_nc(n)
+    assert len(ds.data_vars) == (65 if melt else 48)
     assert list(ds.dims) == ["time"] and ds.sizes["time"] == 6  # t = 0, four rows, the end
     assert_flat_equal({v: ds[v].values for v in ds.data_vars}, csv_columns(c))
     assert_texts(ds, "evolve")
     assert ds.attrs["input"] == EXAMPLE.read_text()
 
 
-def test_runs_are_contiguous_ragged_arrays(tmp_path):
+@pytest.mark.parametrize("melt", [[], ZONED], ids=["well-mixed", "diffusion"])
+def test_runs_are_contiguous_ragged_arrays(tmp_path, melt):
     args = ["--input", EXAMPLE, "--until", "Mg=0.5", "--at", "Mg=0.8",
-            "--set", "TEMP=1900,2000", "--set", "WTFEO=5,10"]
+            "--set", "TEMP=1900,2000", "--set", "WTFEO=5,10", *melt]
     c, n = both(EVOLVE_PROGRAM, args, tmp_path, "runs")
     ds = open_nc(n)
+    assert "BPE_MG" in ds.data_vars if melt else "BPE_MG" not in ds.data_vars
     assert ds.attrs["featureType"] == "trajectory"
     assert ds.row_size.attrs["sample_dimension"] == "obs"
     assert ds.RUN.attrs["cf_role"] == "trajectory_id"

@@ -34,6 +34,19 @@ std::string example() { return dk::test::example_input(); }
 
 std::vector<std::string> cells(const std::string& line) { return dk::test::split_cells(line); }
 
+// The line a well-mixed run from `input` writes first on standard error, derived from its
+// start's record: beta Pe = FRAC PECLET of Mg and of Si, the larger named (Mg on a tie),
+// when it exceeds 0.1.
+std::string mixing_line(const std::string& input) {
+  const dk::RunRecord r = dk::evaluate(dk::Inputs::from_bytes(input));
+  const double mg = r.FRACMG * r.PECLETMG, si = r.FRACSI * r.PECLETSI;
+  if (!(mg > 0.1 || si > 0.1)) return "";
+  return std::string("dravenkoltar-evolve: warning: at t = 0 s beta Pe of ") +
+         (mg >= si ? "Mg is " : "Si is ") + dk::shortest_text(std::max(mg, si)) +
+         " (above 0.1): the melt is not well mixed and the delta columns overstate what the "
+         "residue keeps; --melt diffusion follows its zoning\n";
+}
+
 TEST(EvolveProgram, WritesTheTableOfTheLibrary) {
   TempDir dir;
   write_bytes(dir / "evap_input.dat", example());
@@ -73,9 +86,10 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     const char* what;
     std::vector<std::string> args;
     int status;
-    std::string message;  // in standard error; empty: it holds the stop's line alone
+    std::string message;  // in standard error; empty: the start's mixing line, then the stop's
     bool output_kept;
   };
+  const std::string ph2 = dk::test::with_fields(example(), {{10, "2"}});
   const std::vector<Case> cases = {
       {"stop", {"--until", "t=60"}, 0, "", true},
       {"two stops after one --until",
@@ -132,14 +146,15 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        {"--until", "t=60", "--path", "ph2.csv"},
        0,
        "dravenkoltar-evolve: warning: the path's row at TIME 600 s, PH2: PH2 = 2 bar: the hydrogen "
-       "pressure exceeds the total pressure PTOTAL = 1 bar\ndravenkoltar-evolve: stopped at t = 60 "
-       "s by t=60\n",
+       "pressure exceeds the total pressure PTOTAL = 1 bar\n" +
+           mixing_line(example()) + "dravenkoltar-evolve: stopped at t = 60 s by t=60\n",
        true},
       {"a value warning",
        {"--until", "t=60", "--input", "ph2.dat"},
        0,
        "dravenkoltar-evolve: warning: line 10, PH2: PH2 = 2 bar: the hydrogen pressure exceeds the "
-       "total pressure PTOTAL = 1 bar\ndravenkoltar-evolve: stopped at t = 60 s by t=60\n",
+       "total pressure PTOTAL = 1 bar\n" +
+           mixing_line(ph2) + "dravenkoltar-evolve: stopped at t = 60 s by t=60\n",
        true},
       {"no stop", {}, 2, "dravenkoltar-evolve: no stop: give at least one --until", false},
       {"bad stop",
@@ -185,6 +200,27 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        "--cooling and --path cannot be combined",
        false},
       {"T stop", {"--until", "T=1500"}, 2, "--until T=K needs a temperature path", false},
+      {"a melt misspelt",
+       {"--until", "t=1", "--melt", "difusion"},
+       2,
+       "dravenkoltar-evolve: --melt needs well-mixed or diffusion, not 'difusion'; did you mean "
+       "diffusion?\n",
+       false},
+      {"cells of a well-mixed melt",
+       {"--until", "t=1", "--cells", "10"},
+       2,
+       "dravenkoltar-evolve: --cells needs --melt diffusion\n",
+       false},
+      {"profiles of a well-mixed melt",
+       {"--until", "t=1", "--melt", "well-mixed", "--profiles", "p.csv"},
+       2,
+       "dravenkoltar-evolve: --profiles needs --melt diffusion\n",
+       false},
+      {"one cell",
+       {"--until", "t=1", "--melt", "diffusion", "--cells", "1"},
+       2,
+       "dravenkoltar-evolve: --cells needs a whole number from 2 to 100000, not '1'\n",
+       false},
       // --backward reads a fraction above 1 wherever it stands; forward, it is refused.
       {"backward, a fraction stop above 1",
        {"--until", "Mg=1.01", "--backward"},
@@ -195,6 +231,12 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        {"--until", "Mg=1.01"},
        2,
        "dravenkoltar-evolve: --until 'Mg=1.01': a fraction remaining must lie between 0 and 1\n",
+       false},
+      {"backward with diffusion",
+       {"--backward", "--until", "t=1", "--melt", "diffusion"},
+       2,
+       "dravenkoltar-evolve: --melt diffusion cannot be combined with --backward: diffusion run "
+       "backward in time is ill-posed\n",
        false},
       {"backward with a path",
        {"--backward", "--until", "t=1", "--path", "good.csv"},
@@ -249,7 +291,7 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     write_bytes(dir / "ph2.csv", "TIME,PH2\n0,1e-4\n600,2\n1200,1e-4\n");
     write_bytes(dir / "nofe.dat", dk::test::with_fields(example(), {{4, "0.0"}, {5, "0.0"}}));
     write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
-    write_bytes(dir / "ph2.dat", dk::test::with_fields(example(), {{10, "2"}}));
+    write_bytes(dir / "ph2.dat", ph2);
     write_bytes(dir / "free.dat",
                 dk::test::with_fields(example(), {{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
     std::vector<std::string> args = {"--output", "out.csv"};
@@ -257,7 +299,8 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     const Outcome r = run_program(dir, args);
     EXPECT_EQ(r.status, c.status);
     if (c.message.empty())
-      EXPECT_EQ(r.err.rfind("dravenkoltar-evolve: stopped at t = ", 0), 0u) << r.err;
+      EXPECT_EQ(r.err.rfind(mixing_line(example()) + "dravenkoltar-evolve: stopped at t = ", 0), 0u)
+          << r.err;
     else
       EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_EQ(fs::exists(dir / "out.csv"), c.output_kept);
@@ -280,6 +323,101 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
   }
 }
 
+// --melt diffusion on the CAI-like input: its stops, rows and endings as the well-mixed
+// run's, the table with the surface's 17 columns after the 48, and --profiles a line per
+// cell at every row, both files there when the table is and absent when it is not.
+TEST(EvolveProgram, AZonedMeltsStopsRowsEndingsAndFiles) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    int status;
+    std::string ending;  // the start of standard error's last line
+    std::size_t rows;    // 0: no table, no profiles
+  };
+  const std::vector<Case> cases = {
+      {"a time stop, rows every 20 s",
+       {"--until", "t=60", "--every", "20"},
+       0,
+       "stopped at t = 60 s by t=60",
+       4},
+      {"a fraction stop, a row at a fraction and one at a delta",
+       {"--until", "Mg=0.9", "--at", "Mg=0.95", "--at", "D25MG=1"},
+       0,
+       "stopped at t = ",
+       4},
+      {"a radius stop", {"--until", "r=0.1249", "t=1e5"}, 0, "stopped at t = ", 2},
+      {"a delta stop, a row not reached",
+       {"--until", "D25MG=2", "--at", "Mg=0.01"},
+       0,
+       "stopped at t = ",
+       2},
+      {"points", {"--until", "t=100", "--points", "3"}, 0, "stopped at t = 100 s by t=100", 5},
+      {"cooling to a temperature stop",
+       {"--until", "T=1863", "--cooling", "600", "--every", "30"},
+       0,
+       "stopped at t = 60.9",  // (1873.15 - 1863) K at 600 K/h
+       4},
+      {"a path whose hydrogen stops",
+       {"--until", "t=90", "--path", "path.csv", "--at", "Mg=0.99"},
+       0,
+       "stopped at t = 90 s by t=90",
+       3},
+      {"a start outside the limits",
+       {"--until", "t=60", "--set", "RADIUS=0"},
+       3,
+       "the model left its limits at t = 0 s: at the start",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_bytes(dir / "evap_input.dat", dk::test::source_file("examples/validation/cai-1873K.dat"));
+    // Heating, then the hydrogen gone: the model's oxygen buffer changes branch at 1e-8 bar.
+    write_bytes(dir / "path.csv",
+                "TIME,TEMP,PH2\n0,1873,2e-4\n30,1900,2e-4\n60,1900,1e-9\n120,1900,1e-9\n");
+    std::vector<std::string> args = {"--melt",   "diffusion", "--cells",    "8",
+                                     "--output", "out.csv",   "--profiles", "p.csv"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome r = run_program(dir, args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const std::vector<std::string> err = split_lines(r.err);
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.back().rfind("dravenkoltar-evolve: " + c.ending, 0), 0u) << r.err;
+    // A zoned melt warns of nothing about its mixing.
+    EXPECT_EQ(r.err.find("beta Pe"), std::string::npos) << r.err;
+    if (c.what == std::string("a delta stop, a row not reached")) {
+      EXPECT_NE(r.err.find("not reached: --at Mg=0.01"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(fs::exists(dir / "out.csv"), c.rows > 0);
+    EXPECT_EQ(fs::exists(dir / "p.csv"), c.rows > 0);
+    if (c.rows == 0) continue;
+    const std::vector<std::string> table = split_lines(read_bytes(dir / "out.csv"));
+    ASSERT_EQ(table.size(), c.rows + 1);
+    EXPECT_EQ(table[0] + "\n", dk::evolve::header_line(dk::evolve::kAllColumnCount));
+    // The well-mixed melt's 48 first.
+    const std::string mixed = dk::evolve::header_line();
+    EXPECT_EQ(table[0].substr(0, mixed.size() - 1) + "\n", mixed);
+    const std::vector<std::string> profiles = split_lines(read_bytes(dir / "p.csv"));
+    ASSERT_EQ(profiles.size(), 1 + 8 * c.rows);
+    EXPECT_EQ(profiles[0], "TIME,R,WTMGO,WTSIO2,WTFEO,WTNA2O,WTCAO,WTAL2O3,D25MG,D29SI,D56FE,D18O");
+    for (std::size_t k = 1; k < table.size(); ++k) {
+      const std::vector<std::string> row = cells(table[k]);
+      ASSERT_EQ(row.size(), 65u);
+      // Each row's cells, from the centre out, at the row's time and inside its radius.
+      double inner = 0.0;
+      for (std::size_t j = 0; j < 8; ++j) {
+        const std::vector<std::string> line = cells(profiles[1 + (k - 1) * 8 + j]);
+        ASSERT_EQ(line.size(), 12u);
+        EXPECT_EQ(line[0], row[dk::evolve::column_index("TIME")]);
+        const double radius = std::stod(line[1]);
+        EXPECT_GT(radius, inner);
+        EXPECT_LT(radius, std::stod(row[dk::evolve::column_index("RADIUS")]));
+        inner = radius;
+      }
+    }
+  }
+}
+
 // A run without a row (a start outside the model's limits) leaves an earlier table as it was.
 TEST(EvolveProgram, ARunWithoutRowsKeepsAnEarlierOutput) {
   TempDir dir;
@@ -287,7 +425,8 @@ TEST(EvolveProgram, ARunWithoutRowsKeepsAnEarlierOutput) {
   write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
   const Outcome good = run_program(dir, {"--until", "t=60", "--output", "out.csv"});
   ASSERT_EQ(good.status, 0);
-  EXPECT_EQ(good.err, "dravenkoltar-evolve: stopped at t = 60 s by t=60\n");
+  EXPECT_EQ(good.err,
+            mixing_line(example()) + "dravenkoltar-evolve: stopped at t = 60 s by t=60\n");
   const std::string table = read_bytes(dir / "out.csv");
   const Outcome none =
       run_program(dir, {"--until", "t=60", "--input", "r0.dat", "--output", "out.csv"});
@@ -327,10 +466,13 @@ TEST(EvolveProgram, HelpVersionAndColumns) {
   const Outcome columns = run_program(dir, {"--columns"});
   EXPECT_EQ(columns.status, 0);
   const std::vector<std::string> lines = split_lines(columns.out);
-  ASSERT_EQ(lines.size(), 48u);
+  // The well-mixed table's 48 columns, then the 17 that --melt diffusion adds.
+  ASSERT_EQ(lines.size(), 65u);
   EXPECT_EQ(lines[0].rfind("TIME        s ", 0), 0u) << lines[0];
+  // Two blanks at least after a name, however long.
+  EXPECT_EQ(lines[48].rfind("WTMGO_SURFACE  wt% ", 0), 0u) << lines[48];
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    const dk::evolve::ColumnInfo& c = dk::evolve::kColumns[k];
+    const dk::evolve::ColumnInfo& c = dk::evolve::column_info(static_cast<int>(k));
     EXPECT_EQ(lines[k].rfind(std::string(c.name) + " ", 0), 0u);
     EXPECT_NE(lines[k].find(std::string(c.unit)), std::string::npos);
     EXPECT_NE(lines[k].find(std::string(c.meaning)), std::string::npos);

@@ -10,6 +10,7 @@
 #include "core/axis.h"
 #include "core/decimal_digits.h"
 #include "evolve/columns.h"
+#include "run/evaluation.h"
 #include "tests/support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -117,7 +118,13 @@ SingleRuns single_runs(const TempDir& dir) {
         err += program + "run " + number + " (TEMP=" + t + ", PH2=" + p +
                "): " + line.substr(program.size()) + "\n";
       }
-      EXPECT_EQ(split_lines(one.err).size(), run > 4 ? 2u : 1u) << one.err;
+      // The stop's line; the row not reached at 2000 K; the warning of beta Pe where that of
+      // Mg or Si exceeds 0.1 at the start (this run's record).
+      const dk::RunRecord r = dk::evaluate(dk::Inputs::from_bytes(
+          dk::test::with_fields(dk::test::example_input(), {{8, t}, {10, p}})));
+      const bool mixing = r.FRACMG * r.PECLETMG > 0.1 || r.FRACSI * r.PECLETSI > 0.1;
+      EXPECT_EQ(split_lines(one.err).size(), (run > 4 ? 2u : 1u) + (mixing ? 1u : 0u)) << one.err;
+      EXPECT_EQ(one.err.find("warning: at t = 0 s beta Pe of ") != std::string::npos, mixing);
       s.err.push_back(err);
     }
   return s;
@@ -164,6 +171,29 @@ TEST(EvolveRuns, TheTableOfRunsIsTheSingleRunsInOrder) {
   EXPECT_EQ(none.out, "");
 }
 
+// With --melt diffusion too the table of runs is the single runs, RUN before each row, each
+// with the zoned melt's 65 columns.
+TEST(EvolveRuns, AZonedMeltsTableOfRunsIsItsSingleRuns) {
+  Dir d;
+  const std::vector<std::string> zoned = {"--until", "Mg=0.8", "--melt", "diffusion",
+                                          "--cells", "8",      "--at",   "Mg=0.9"};
+  std::string table = "RUN," + dk::evolve::header_line(dk::evolve::kAllColumnCount);
+  int run = 0;
+  for (const char* temp : {"1900", "2000"}) {
+    const Outcome one = run_program(d.dir, joined(zoned, {"--set", std::string("TEMP=") + temp}));
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::vector<std::string> lines = split_lines(one.out);
+    ASSERT_EQ(lines.size(), 4u);  // the header, t = 0, Mg = 0.9, Mg = 0.8
+    ++run;
+    for (std::size_t k = 1; k < lines.size(); ++k)
+      table += std::to_string(run) + "," + lines[k] + "\n";
+  }
+  const Outcome many =
+      run_program(d.dir, joined(zoned, {"--set", "TEMP=1900,2000", "--jobs", "2"}));
+  EXPECT_EQ(many.status, 0) << many.err;
+  EXPECT_EQ(many.out, table);
+}
+
 TEST(EvolveRuns, StatusesAndMessages) {
   struct Case {
     const char* what;
@@ -186,13 +216,17 @@ TEST(EvolveRuns, StatusesAndMessages) {
        3,
        {"run 1 (RADIUS=0): the model left", "run 2 (RADIUS=-1): the model left"},
        false},
+      // A value warning once; the warning that the melt is not well mixed for each run, its
+      // value the run's.
       {"a warning once, naming the first run that gives it",
        {"--until", "t=1", "--set", "PH2=2", "--set", "TEMP=1990,2000"},
        0,
        {"dravenkoltar-evolve: warning: run 1 (PH2=2, TEMP=1990): line 10, PH2: PH2 = 2 bar: the "
-        "hydrogen pressure exceeds the total pressure PTOTAL = 1 bar\n"
-        "dravenkoltar-evolve: run 1 (PH2=2, TEMP=1990): stopped at t = 1 s by t=1\n"
-        "dravenkoltar-evolve: run 2 (PH2=2, TEMP=2000): stopped at t = 1 s by t=1\n"},
+        "hydrogen pressure exceeds the total pressure PTOTAL = 1 bar\n",
+        "dravenkoltar-evolve: run 1 (PH2=2, TEMP=1990): warning: at t = 0 s beta Pe of Si is ",
+        "\ndravenkoltar-evolve: run 1 (PH2=2, TEMP=1990): stopped at t = 1 s by t=1\n"
+        "dravenkoltar-evolve: run 2 (PH2=2, TEMP=2000): warning: at t = 0 s beta Pe of Si is ",
+        "\ndravenkoltar-evolve: run 2 (PH2=2, TEMP=2000): stopped at t = 1 s by t=1\n"},
        true},
       {"a stop that one run's path never reaches: status 2 before any run",
        {"--until", "T=1950", "--cooling", "100", "--set", "TEMP=2000,1900,1800"},
@@ -224,6 +258,12 @@ TEST(EvolveRuns, StatusesAndMessages) {
        {"--until", "t=60", "--set", "TEMP=1900", "--shard", "1/2"},
        2,
        {"--shard splits a table of runs: give a --set in the axis form"},
+       false},
+      {"profiles of a table of runs",
+       {"--until", "t=60", "--melt", "diffusion", "--profiles", "p.csv", "--set", "TEMP=1900,2000"},
+       2,
+       {"dravenkoltar-evolve: --profiles writes one trajectory's cells: not with --set's table of "
+        "runs\n"},
        false},
       {"--jobs 0", {"--until", "t=60", "--jobs", "0"}, 2, {"--jobs needs a whole number"}, false},
       {"--jobs twice",

@@ -1,0 +1,108 @@
+// A droplet that is not well mixed: the six oxides and the heavy isotopes of Mg, Si, Fe and
+// O with concentration profiles in the sphere, evaporating at the model's fluxes for the
+// surface composition.
+//
+// Concentrations c_i (mol/cm^3) on the finite-volume sphere of the ablation layer
+// (ablate/sphere_grid.h) in x = r/R(t), every species on one grid, with R a state
+// variable. The closure is effective binary diffusion in the volume-fixed frame:
+//   - MgO, FeO, Na2O, CaO and Al2O3 diffuse with the record's melt diffusivities (DMELTMG,
+//     DMELTFE, DMELTNA, DMELTCA, DMELTAL): J_i = -D_i dc_i/dr relative to the mean volume
+//     velocity u;
+//   - SiO2 is the dependent component: sum_i V_i J_i = 0 gives its flux, and
+//     sum_i V_i c_i = 1 in every cell (V_i the partial molar volumes at TEMP) gives its
+//     concentration, so that the cells' volume is that of their oxides and the mole
+//     fractions sum to 1;
+//   - u is the thermal dilation alone: r^2 u(r) = integral of r^2 sum_i c_i DVDT_i dT/dt
+//     (0 at constant temperature);
+//   - the heavy isotope of E follows h_E = c_E R_E/R_E(0), with the flux
+//     J_h = -D_h dh/dr + (h/c)_E (J_E + D_E dc_E/dr): its own diffusivity (DMELTMG25,
+//     DMELTSI29, DMELTFE56, DMELTO18) and, where E's flux is not binary (the dependent SiO2,
+//     oxygen in all six oxides, with DMELTSI and DMELTO as their binary reference), the
+//     excess carried in the local isotope ratio, which keeps a uniform ratio uniform.
+// At the surface each oxide leaves at the model's flux for the surface composition, and
+// the heavy isotope of E at ALPHAACT* times E's flux times the surface ratio h/c of E. The
+// surface recedes by the volume that leaves: dR/dt = u(R) - sum_i V_i J_i.
+//
+// Fluxes through faces, relative to the faces (which move with x fixed), are the
+// exponentially fitted ones of the ablation layer with the drift w = u - x dR/dt. The
+// surface values come from the same form over the half cell outside the last centre,
+// equated to the evaporative flux: the model is evaluated once at the last cell's
+// composition, its flux per concentration J_i/c_i gives the surface values, and it is
+// evaluated again there; that second answer is the flux through the surface.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "ablate/sphere_grid.h"
+#include "evolve/droplet_system.h"
+
+namespace dk::evolve {
+
+// The species that are state variables in each cell: the five oxides besides SiO2, then
+// q = h - c of Mg, Si, Fe and O, the heavy isotopes' excess over the start's ratio (held
+// rather than h, so that the δ, a small difference of h/c from 1, keeps the solver's
+// relative accuracy).
+inline constexpr int kCellSpecies = 9;
+inline constexpr std::array<int, 5> kIndependentOxides = {MgO, FeO, Na2O, CaO, Al2O3};
+inline constexpr int kHeavy = 5;  // the first h in a cell
+
+// One cell's oxides (SiO2 included) and heavy isotopes.
+struct CellComposition {
+  OxideArray c{};                          // mol/cm^3
+  std::array<double, kIsotopeRatios> h{};  // mol/cm^3 of E, times R/R0
+  std::array<double, kIsotopeRatios> q{};  // h - c of E, the state's (0 at the start)
+};
+
+// What the rates at one state give beside dy/dt.
+struct MeltRates {
+  StateRates
+      surface;  // the model at the surface (its N: the surface's oxides in the sphere's volume)
+  CellComposition at_surface;
+  OxideArray N{};  // mol, the bulk
+  double radius = 0, dRdt = 0;
+};
+
+class MeltDiffusionSystem {
+ public:
+  // The grid for the start's largest Peclet number. Keeps a reference to the droplet
+  // system, which evaluates the model and outlives it.
+  MeltDiffusionSystem(DropletSystem& droplet, int cells);
+
+  int cells() const { return grid_.cells(); }
+  int size() const { return cells() * kCellSpecies + 1; }
+  const ablate::SphereGrid& grid() const { return grid_; }
+  DropletSystem& droplet() const { return droplet_; }
+
+  // Uniform at the start's composition, R = the start's radius.
+  std::vector<double> start_state() const;
+  // The absolute tolerances: oxide_atol times each oxide's start (times the total for an
+  // absent one) and times the radius for R; 1e-10 times its element's content for the
+  // excess of a heavy isotope.
+  std::vector<double> absolute_tolerances(double oxide_atol) const;
+
+  // Cell k of state y at temperature T (SiO2 by the volume).
+  CellComposition cell(const double* y, int k, double T) const;
+  // The well-mixed state of y's melt taken together: its oxides' moles and ln(R/R0) of its
+  // bulk isotope ratios.
+  State bulk(const double* y, double T) const;
+
+  // dy/dt at (t, y) and what the surface gives.
+  void rates(double t, const double* y, double* dydt, MeltRates& m);
+  // Every oxide i of the cells to 0 (it ran out).
+  void exhaust(int oxide, double* y) const;
+
+ private:
+  void surface(double t, const double* y, MeltRates& m);
+  void evaluate_surface(double t, const CellComposition& c, double radius, StateRates& s);
+
+  DropletSystem& droplet_;
+  ablate::SphereGrid grid_;
+  std::vector<double> volume_;  // each cell's volume over 4 pi, units of R^3
+  double total_volume_ = 0;
+  OxideArray c0_{};                     // the start's concentrations
+  std::vector<CellComposition> cells_;  // the cells of the state last evaluated
+  std::vector<double> drift_;           // w at each face, cm/s
+};
+
+}  // namespace dk::evolve
