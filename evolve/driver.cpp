@@ -23,6 +23,7 @@
 #include "evolve/droplet_ode.h"
 #include "evolve/droplet_system.h"
 #include "evolve/events.h"
+#include "evolve/method_choice.h"
 #include "evolve/output_schedule.h"
 #include "evolve/progress.h"
 #include "evolve/table_row.h"
@@ -56,12 +57,14 @@ State absolute_tolerances(const Options& options, const DropletSystem& system) {
   return atol;
 }
 
-// CVODES as the results were verified with: BDF, dense Newton with a difference-quotient
-// Jacobian, the oxides kept >= 0, fused vector operations, and no step limit of CVODES's
-// own (the steps are counted here, over all segments).
+// CVODES as the results were verified with: BDF (or Adams, evolve/method_choice.h), dense Newton
+// with a difference-quotient Jacobian, the oxides kept >= 0, fused vector operations, and no step
+// limit of CVODES's own (the steps are counted here, over all segments).
 integrator::Settings solver_settings(const Options& options, const DropletSystem& system,
-                                     const State& atol, const std::vector<Root>& roots) {
+                                     const State& atol, const std::vector<Root>& roots,
+                                     integrator::Method method) {
   integrator::Settings s;
+  s.method = method;
   const State y0 = system.start_state();
   s.start.assign(y0.begin(), y0.end());
   s.rtol = options.rtol;
@@ -108,6 +111,7 @@ class Driver {
   ReachedBelow run_out(const std::vector<const Root*>& exhausted, double* y);
   void stop_time_reached();
   void restart(double t);
+  void choose_method();
   void set_stop_time();
   void collect_statistics();
   void report_progress();
@@ -130,6 +134,7 @@ class Driver {
   Direction direction_{options_.backward};
   DropletOde ode_{system_, roots_, direction_};
   OutputSchedule schedule_{options_, until_t_};
+  MethodChoice choice_{options_.method, options_.backward};
   std::unique_ptr<CvodesIntegrator> solver_;
   double t_ = 0.0;             // the time of the state last reached
   double restarted_at_ = 0.0;  // the time of the last (re)start
@@ -141,8 +146,8 @@ Result Driver::run() {
   if (!start_row()) return result_;
   const State atol = absolute_tolerances(options_, system_);
   roots_ = make_roots(options_, system_, atol);
-  solver_ =
-      std::make_unique<CvodesIntegrator>(ode_, solver_settings(options_, system_, atol, roots_));
+  solver_ = std::make_unique<CvodesIntegrator>(
+      ode_, solver_settings(options_, system_, atol, roots_, choice_.first()));
   set_stop_time();
   while (!ended_) {
     step();
@@ -231,6 +236,7 @@ void Driver::step() {
   else if (reached == StepEnd::StopTime)
     stop_time_reached();
   release_delta_rows(roots_, solver_->state());
+  if (!ended_) choose_method();
 }
 
 // The solver's output time: the t= stop, or without one a second ahead (which bounds the
@@ -352,6 +358,15 @@ void Driver::restart(double t) {
   solver_->restart(t);
 }
 
+// After an accepted step: the method that the problem's state calls for; a change starts
+// the solver again at the step's state, as a restart does.
+void Driver::choose_method() {
+  if (const std::optional<integrator::Method> m = choice_.after_step(solver_->step_state())) {
+    restarted_at_ = t_;
+    solver_->change_method(*m, t_);
+  }
+}
+
 void Driver::set_stop_time() {
   double ts = std::min(until_t_, kLatestTime);
   if (options_.path) ts = std::min(ts, options_.path->time[corner_]);
@@ -411,6 +426,7 @@ void Driver::collect_statistics() {
   result_.jacobian_evaluations = st.jacobian_evaluations;
   result_.error_test_failures = st.error_test_failures;
   result_.nonlinear_failures = st.nonlinear_failures;
+  result_.method_changes = choice_.changes();
   result_.model_evaluations = system_.evaluations();
   if (options_.mass_quadrature) {
     double q = 0;

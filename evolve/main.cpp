@@ -49,7 +49,8 @@ constexpr const char* kUsage =
     "                           [--backward]\n"
     "                           --until STOP... [--every SECONDS] [--points N]\n"
     "                           [--at ELEMENT=F1,F2,... | DELTA=V1,V2,...]...\n"
-    "                           [--delta0 DELTA=PERMIL]... [--rtol R] [--output FILE]\n"
+    "                           [--delta0 DELTA=PERMIL]... [--rtol R] [--method M]\n"
+    "                           [--output FILE]\n"
     "                           [--format csv|netcdf]\n"
     "                           [--set NAME=VALUES]... [--jobs N] [--shard K/N] [--header]\n"
     "       dravenkoltar-evolve --columns | --help | --version\n"
@@ -85,6 +86,9 @@ constexpr const char* kUsage =
     "                       reference (DSM3, NBS-28, ...): every delta is then relative\n"
     "                       to it (default: to the start)\n"
     "  --rtol R             relative tolerance of the solver (default 1e-8)\n"
+    "  --method M           the integration method: adams, bdf, or auto (default): Adams\n"
+    "                       until the problem turns stiff, then BDF, and back; backward,\n"
+    "                       bdf (auto means bdf there)\n"
     "  --output FILE        the table to FILE, which appears when the run ends with status\n"
     "                       0 or 3 (default: standard output)\n"
     "  --format FORMAT      csv (default) or netcdf: a NetCDF-4 file (--output FILE.nc),\n"
@@ -247,6 +251,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
           {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
           {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
            kOnce},
+          {"--method", "", true, [&](const std::string& v) { o.method = parse_method(v); }, kOnce},
           // The runs: --set repeats.
           {"--set", "", true,
            [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},

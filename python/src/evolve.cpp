@@ -32,9 +32,10 @@ ev::Options options_of(const std::vector<std::string>& stops, const std::optiona
                        const std::vector<std::string>& at, const std::vector<std::string>& delta0,
                        const std::optional<double>& cooling, const std::optional<std::string>& path,
                        const std::string& path_name, const std::optional<double>& rtol,
-                       bool backward) {
+                       bool backward, const std::string& method) {
   ev::Options o;
   o.backward = backward;
+  o.method = ev::parse_method(method);
   for (const std::string& s : stops) o.stops.push_back(ev::parse_stop(s, backward));
   for (const std::string& a : at) ev::add_rows(o, a);
   for (const std::string& d : delta0) ev::add_delta_start(o, d);
@@ -90,6 +91,7 @@ py::dict solver_statistics(const ev::Result& result) {
   stats["jacobian_evaluations"] = result.jacobian_evaluations;
   stats["error_test_failures"] = result.error_test_failures;
   stats["nonlinear_failures"] = result.nonlinear_failures;
+  stats["method_changes"] = result.method_changes;
   return stats;
 }
 
@@ -100,13 +102,14 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
                  const std::optional<double>& every, const std::optional<std::int64_t>& points,
                  const std::vector<std::string>& at, const std::vector<std::string>& delta0,
                  const std::optional<double>& cooling, const std::optional<std::string>& path,
-                 const std::string& path_name, const std::optional<double>& rtol, bool backward) {
+                 const std::string& path_name, const std::optional<double>& rtol, bool backward,
+                 const std::string& method) {
   ev::Result result;
   auto columns = std::make_unique<Columns>();
   bool interrupted = false;
   try {
-    const ev::Options o =
-        options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward);
+    const ev::Options o = options_of(stops, every, points, at, delta0, cooling, path, path_name,
+                                     rtol, backward, method);
     interrupted = !integrate(start, o, result, *columns);
   } catch (const ev::BadOptions& e) {
     throw py::value_error(e.what());
@@ -142,7 +145,7 @@ py::list trajectory_columns() {
 void register_evolve(py::module_& m) {
   m.def("_evolve", &evolve, py::arg("inputs"), py::arg("stops"), py::arg("every"),
         py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"), py::arg("path"),
-        py::arg("path_name"), py::arg("rtol"), py::arg("backward"));
+        py::arg("path_name"), py::arg("rtol"), py::arg("backward"), py::arg("method"));
   m.def("_evolve_columns", &trajectory_columns);
 }
 

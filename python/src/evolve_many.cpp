@@ -62,7 +62,7 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                       const std::optional<std::int64_t>& points, const std::vector<std::string>& at,
                       const std::vector<std::string>& delta0, const std::optional<double>& cooling,
                       const std::optional<std::string>& path, const std::string& path_name,
-                      const std::optional<double>& rtol, bool backward,
+                      const std::optional<double>& rtol, bool backward, const std::string& method,
                       const py::object& progress) {
   const unsigned jobs = checked_jobs(jobs_arg);
   const SweepPlan plan = plan_sweep(names, arrays, grid);
@@ -77,8 +77,8 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                        block.first, block.count};
   ev::CollectedRuns runs(set);
   try {
-    const ev::Options o =
-        options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward);
+    const ev::Options o = options_of(stops, every, points, at, delta0, cooling, path, path_name,
+                                     rtol, backward, method);
     ev::check_fields_with_path(plan.fields, o);
     run_without_lock(
         [&](const KeepGoing& keep_going) { (void)ev::run_many(set, o, runs, jobs, keep_going); },
@@ -108,7 +108,7 @@ void register_evolve_many(py::module_& m) {
         py::arg("grid"), py::arg("jobs"), py::arg("shard_k"), py::arg("shard_n"), py::arg("stops"),
         py::arg("every"), py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"),
         py::arg("path"), py::arg("path_name"), py::arg("rtol"), py::arg("backward"),
-        py::arg("progress"));
+        py::arg("method"), py::arg("progress"));
 }
 
 }  // namespace dk::python
