@@ -57,6 +57,14 @@ State absolute_tolerances(const Options& options, const DropletSystem& system) {
   return atol;
 }
 
+// Adams's orders above 6 (CVODES goes up to 12) are stable only for steps much shorter than
+// the time a minor oxide takes to decay once it is nearly gone (Na2O, whose content falls as
+// exp(-k t)): there the higher orders let the error of its content grow, its run-out comes
+// early (by 5 % of its time at rtol 1e-12 with order 12, 2 % with 6 against BDF), and on
+// the scenarios of benchmarks/evolve_method_benchmark.py the same accuracy takes a
+// tighter rtol and 14 % more evaluations in all.
+constexpr int kAdamsMaxOrder = 6;
+
 // CVODES as the results were verified with: BDF (or Adams, evolve/method_choice.h), dense Newton
 // with a difference-quotient Jacobian, the oxides kept >= 0, fused vector operations, and no step
 // limit of CVODES's own (the steps are counted here, over all segments).
@@ -71,6 +79,7 @@ integrator::Settings solver_settings(const Options& options, const DropletSystem
   s.atol.assign(atol.begin(), atol.end());
   for (int i = 0; i < kStateSize; ++i) s.constraints.push_back(i < kOxides ? 1.0 : 0.0);
   s.max_steps_per_call = -1;
+  s.adams_max_order = kAdamsMaxOrder;
   for (const Root& r : roots) s.root_directions.push_back(r.direction);
   if (options.mass_quadrature)
     s.quadrature = integrator::Settings::Quadrature{
@@ -112,6 +121,7 @@ class Driver {
   void stop_time_reached();
   void restart(double t);
   void choose_method();
+  void change_method(integrator::Method method, double t);
   void set_stop_time();
   void collect_statistics();
   void report_progress();
@@ -138,6 +148,7 @@ class Driver {
   std::unique_ptr<CvodesIntegrator> solver_;
   double t_ = 0.0;             // the time of the state last reached
   double restarted_at_ = 0.0;  // the time of the last (re)start
+  State restart_state_{};      // and the state there
   double last_row_time_ = 0.0;
   std::size_t corner_ = 1;  // the next path row
 };
@@ -146,6 +157,7 @@ Result Driver::run() {
   if (!start_row()) return result_;
   const State atol = absolute_tolerances(options_, system_);
   roots_ = make_roots(options_, system_, atol);
+  restart_state_ = system_.start_state();
   solver_ = std::make_unique<CvodesIntegrator>(
       ode_, solver_settings(options_, system_, atol, roots_, choice_.first()));
   set_stop_time();
@@ -272,6 +284,18 @@ void Driver::step_failed() {
     // order is not extrapolated; once more without an accepted step between is a failure.
     return restart(t);
   }
+  if (failure.kind == integrator::Failure::Kind::ErrorTest ||
+      failure.kind == integrator::Failure::Kind::Convergence) {
+    // Adams that cannot go on where the problem is stiff: BDF from the last state reached.
+    if (const std::optional<integrator::Method> m =
+            choice_.after_failure(solver_->step_state().method)) {
+      // Failed in the first step of a segment, the state returned carries the rounding of
+      // the undone prediction: BDF starts from the segment's own state.
+      if (t == restarted_at_)
+        std::copy(restart_state_.begin(), restart_state_.end(), solver_->state());
+      return change_method(*m, t);
+    }
+  }
   if (!ode_.limit().empty()) {
     const std::string why =
         ode_.limit() + " (the solver could not continue: " + failure.flag_name + ")";
@@ -355,16 +379,21 @@ void Driver::stop_time_reached() {
 
 void Driver::restart(double t) {
   restarted_at_ = t;
+  std::copy(solver_->state(), solver_->state() + kStateSize, restart_state_.begin());
   solver_->restart(t);
+}
+
+void Driver::change_method(integrator::Method method, double t) {
+  restarted_at_ = t;
+  std::copy(solver_->state(), solver_->state() + kStateSize, restart_state_.begin());
+  solver_->change_method(method, t);
 }
 
 // After an accepted step: the method that the problem's state calls for; a change starts
 // the solver again at the step's state, as a restart does.
 void Driver::choose_method() {
-  if (const std::optional<integrator::Method> m = choice_.after_step(solver_->step_state())) {
-    restarted_at_ = t_;
-    solver_->change_method(*m, t_);
-  }
+  if (const std::optional<integrator::Method> m = choice_.after_step(solver_->step_state()))
+    change_method(*m, t_);
 }
 
 void Driver::set_stop_time() {

@@ -44,6 +44,11 @@ std::optional<integrator::Method> MethodChoice::after_step(const StepState& s) {
   return std::nullopt;
 }
 
+std::optional<integrator::Method> MethodChoice::after_failure(integrator::Method current) {
+  if (!automatic_ || current != integrator::Method::Adams) return std::nullopt;
+  return stiff();
+}
+
 std::optional<integrator::Method> MethodChoice::stiff() {
   // Stiff again soon after a return from BDF: stay with BDF twice as long next time.
   if (changes_ > 0 && steps_in_method_ <= 2 * kWindow) bdf_stretch_ *= 2;

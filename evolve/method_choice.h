@@ -15,11 +15,11 @@
 //   stayed within a factor 2 (accuracy that changes fast, as PH2 near the hydrogen
 //   threshold, makes the steps fall, and after a start they grow; stability holds them at
 //   one size).
-// Either one and the run goes on with BDF (a restart: CVODES fixes the method when it is
-// created). After kBdfSteps steps of BDF it tries Adams again, and each time Adams is found
-// stiff again within 2 kWindow steps of such a return, the BDF stretch before the next try
-// doubles. Everything it reads is CVODES's counts, orders and step sizes, so the same run
-// chooses the same way every time.
+// Either one, or a step that fails altogether, and the run goes on with BDF (a restart: CVODES
+// fixes the method when it is created). After kBdfSteps steps of BDF it tries Adams again, and each
+// time Adams is found stiff again within 2 kWindow steps of such a return, the BDF stretch before
+// the next try doubles. Everything it reads is CVODES's counts, orders and step sizes, so the same
+// run chooses the same way every time.
 #pragma once
 
 #include <array>
@@ -44,6 +44,10 @@ class MethodChoice {
   // After each accepted step, with the solver's state after it: the method the next steps
   // take where it changes, or nullopt.
   std::optional<integrator::Method> after_step(const integrator::StepState& s);
+  // After a step that failed (the error test or the Newton iteration, repeatedly or at the
+  // smallest step): BDF where auto was on Adams, the strongest sign of stiffness, and the
+  // step is tried again from the last state reached; nullopt otherwise.
+  std::optional<integrator::Method> after_failure(integrator::Method current);
   // The changes made so far.
   int changes() const { return changes_; }
 

@@ -302,6 +302,8 @@ void CvodesIntegrator::Impl::create_solver(Method lmm, double t) {
   if (constraints) check(CVodeSetConstraints(mem, constraints), "constraints");
   if (settings.max_steps_per_call)
     check(CVodeSetMaxNumSteps(mem, *settings.max_steps_per_call), "step limit");
+  if (lmm == Method::Adams && settings.adams_max_order)
+    check(CVodeSetMaxOrd(mem, *settings.adams_max_order), "largest order");
   set_roots(settings);
   if (quadrature) set_quadrature(*settings.quadrature);
 }

@@ -51,6 +51,8 @@ struct Settings {
 
   // CVODES's limit of steps within one call (negative: none); unset: CVODES's default.
   std::optional<long> max_steps_per_call;
+  // The highest order Adams may use (CVODES's default 12); BDF's stays 5.
+  std::optional<int> adams_max_order;
 
   // One per root function: 0 a root either way, -1 only where the function falls, +1 only
   // where it rises. Empty: no root functions. Roots never met raise no warning.
