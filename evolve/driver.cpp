@@ -25,6 +25,7 @@
 #include "evolve/droplet_system.h"
 #include "evolve/events.h"
 #include "evolve/melt_diffusion_ode.h"
+#include "evolve/method_choice.h"
 #include "evolve/output_schedule.h"
 #include "evolve/progress.h"
 #include "evolve/table_row.h"
@@ -58,18 +59,29 @@ State absolute_tolerances(const Options& options, const DropletSystem& system) {
   return atol;
 }
 
-// CVODES as the results were verified with: BDF, dense Newton with a difference-quotient
-// Jacobian, the oxides kept >= 0, fused vector operations, and no step limit of CVODES's
-// own (the steps are counted here, over all segments).
+// Adams's orders above 6 (CVODES goes up to 12) are stable only for steps much shorter than
+// the time a minor oxide takes to decay once it is nearly gone (Na2O, whose content falls as
+// exp(-k t)): there the higher orders let the error of its content grow, its run-out comes
+// early (by 5 % of its time at rtol 1e-12 with order 12, 2 % with 6 against BDF), and on
+// the scenarios of benchmarks/evolve_method_benchmark.py the same accuracy takes a
+// tighter rtol and 14 % more evaluations in all.
+constexpr int kAdamsMaxOrder = 6;
+
+// CVODES as the results were verified with: BDF (or Adams, evolve/method_choice.h), dense Newton
+// with a difference-quotient Jacobian, the oxides kept >= 0, fused vector operations, and no step
+// limit of CVODES's own (the steps are counted here, over all segments).
 integrator::Settings solver_settings(const Options& options, const DropletSystem& system,
-                                     const State& atol, const std::vector<Root>& roots) {
+                                     const State& atol, const std::vector<Root>& roots,
+                                     integrator::Method method) {
   integrator::Settings s;
+  s.method = method;
   const State y0 = system.start_state();
   s.start.assign(y0.begin(), y0.end());
   s.rtol = options.rtol;
   s.atol.assign(atol.begin(), atol.end());
   for (int i = 0; i < kStateSize; ++i) s.constraints.push_back(i < kOxides ? 1.0 : 0.0);
   s.max_steps_per_call = -1;
+  s.adams_max_order = kAdamsMaxOrder;
   for (const Root& r : roots) s.root_directions.push_back(r.direction);
   // The mass lost, g, then each oxide's moles lost: one absolute tolerance for all, the
   // mass's or the smallest oxide's, whichever is the smaller number.
@@ -116,6 +128,8 @@ class Driver {
   ReachedBelow run_out(const std::vector<const Root*>& exhausted, double* y);
   void stop_time_reached();
   void restart(double t);
+  void choose_method();
+  void change_method(integrator::Method method, double t);
   void set_stop_time();
   void collect_statistics();
   void report_progress();
@@ -141,9 +155,12 @@ class Driver {
   Direction direction_{options_.backward};
   std::unique_ptr<MeltOde> ode_ = melt_ode();
   OutputSchedule schedule_{options_, until_t_};
+  // A zoned melt and a backward run take BDF whatever --method asks.
+  MethodChoice choice_{options_.method, options_.backward || options_.melt == Melt::Diffusion};
   std::unique_ptr<CvodesIntegrator> solver_;
-  double t_ = 0.0;             // the time of the state last reached
-  double restarted_at_ = 0.0;  // the time of the last (re)start
+  double t_ = 0.0;                     // the time of the state last reached
+  double restarted_at_ = 0.0;          // the time of the last (re)start
+  std::vector<double> restart_state_;  // and the state there
   double last_row_time_ = 0.0;
   std::size_t corner_ = 1;  // the next path row
 };
@@ -152,8 +169,9 @@ Result Driver::run() {
   if (!start_row()) return result_;
   const State atol = absolute_tolerances(options_, system_);
   roots_ = make_roots(options_, system_, atol);
-  integrator::Settings settings = solver_settings(options_, system_, atol, roots_);
+  integrator::Settings settings = solver_settings(options_, system_, atol, roots_, choice_.first());
   ode_->adapt(settings);
+  restart_state_ = settings.start;
   solver_ = std::make_unique<CvodesIntegrator>(*ode_, settings);
   set_stop_time();
   while (!ended_) {
@@ -250,6 +268,7 @@ void Driver::step() {
   else if (reached == StepEnd::StopTime)
     stop_time_reached();
   release_delta_rows(roots_, ode_->bulk(t_, solver_->state()));
+  if (!ended_) choose_method();
 }
 
 // The solver's output time: the t= stop, or without one a second ahead (which bounds the
@@ -284,6 +303,18 @@ void Driver::step_failed() {
     // falls below 0 however much the step is reduced. The same state restarted at first
     // order is not extrapolated; once more without an accepted step between is a failure.
     return restart(t);
+  }
+  if (failure.kind == integrator::Failure::Kind::ErrorTest ||
+      failure.kind == integrator::Failure::Kind::Convergence) {
+    // Adams that cannot go on where the problem is stiff: BDF from the last state reached.
+    if (const std::optional<integrator::Method> m =
+            choice_.after_failure(solver_->step_state().method)) {
+      // Failed in the first step of a segment, the state returned carries the rounding of
+      // the undone prediction: BDF starts from the segment's own state.
+      if (t == restarted_at_)
+        std::copy(restart_state_.begin(), restart_state_.end(), solver_->state());
+      return change_method(*m, t);
+    }
   }
   if (!ode_->limit().empty()) {
     const std::string why =
@@ -368,7 +399,21 @@ void Driver::stop_time_reached() {
 
 void Driver::restart(double t) {
   restarted_at_ = t;
+  std::copy(solver_->state(), solver_->state() + ode_->size(), restart_state_.begin());
   solver_->restart(t);
+}
+
+void Driver::change_method(integrator::Method method, double t) {
+  restarted_at_ = t;
+  std::copy(solver_->state(), solver_->state() + ode_->size(), restart_state_.begin());
+  solver_->change_method(method, t);
+}
+
+// After an accepted step: the method that the problem's state calls for; a change starts
+// the solver again at the step's state, as a restart does.
+void Driver::choose_method() {
+  if (const std::optional<integrator::Method> m = choice_.after_step(solver_->step_state()))
+    change_method(*m, t_);
 }
 
 void Driver::set_stop_time() {
@@ -432,6 +477,7 @@ void Driver::collect_statistics() {
   result_.jacobian_evaluations = st.jacobian_evaluations;
   result_.error_test_failures = st.error_test_failures;
   result_.nonlinear_failures = st.nonlinear_failures;
+  result_.method_changes = choice_.changes();
   result_.model_evaluations = system_.evaluations();
   if (options_.mass_quadrature) {
     std::array<double, kQuadratures> q{};

@@ -1,14 +1,20 @@
 // The droplet system as the integrator sees it: its rates through the model, the mass
 // flux as a quadrature, and the events' root functions.
 //
-// The solver asks for the rates and the quadrature's integrand at the same state in turn;
-// the state evaluated last is remembered, so that the second costs no evaluation. A state
+// The solver asks for the rates and the quadrature's integrand at the same state in turn,
+// and its difference-quotient Jacobian perturbs one component of a state at a time. The
+// rates depend on the time and the oxides alone, never on the isotope logarithms: two
+// evaluations are remembered, a state whose time and oxides are bit for bit those of one
+// of them has its rates without an evaluation, and so the Jacobian's four isotope columns
+// cost none and are exactly 0, as evaluated ones are. One of the two, the anchor, is kept
+// while the Jacobian's oxide columns, each one oxide away from it, take the other. A state
 // outside the model's limits is a recoverable failure (a smaller step may stay within
 // them), and the reason is kept for the ending's message. The solver's time is the
 // direction's (evolve/direction.h): backward, the model is evaluated at t = -s and its
 // rates reach the solver with their sign turned.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -39,19 +45,27 @@ class DropletOde : public MeltOde {
     return evolve::make_row(t, y, s, system_);
   }
   void exhaust(int oxide, double* y) override { y[oxide] = 0.0; }
-  void forget_last_state() override { have_last_ = false; }
+  void forget_last_state() override { remembered_[0].valid = remembered_[1].valid = false; }
 
  private:
-  bool same_as_last(double t, const double* y) const;
+  // An evaluation: the solver's time, the state's oxides and the rates there.
+  struct Remembered {
+    bool valid = false;
+    double t = 0;
+    OxideArray N{};
+    StateRates rates;
+  };
+  // How many oxides of y differ in their bits from r's (kOxides + 1: another time).
+  static int oxides_apart(const Remembered& r, double t, const double* y);
   int evaluate_state(double t, const double* y);
+  const StateRates& rates_now() const { return remembered_[current_].rates; }
 
   DropletSystem& system_;
   const std::vector<Root>& roots_;
   Direction direction_;
-  StateRates rates_;
-  bool have_last_ = false;
-  double last_t_ = 0;
-  State last_y_{};
+  std::array<Remembered, 2> remembered_;
+  int anchor_ = 0;   // the slot kept while one oxide at a time is perturbed
+  int current_ = 0;  // the slot of the state being answered
 };
 
 }  // namespace dk::evolve

@@ -56,6 +56,8 @@ struct Result {
   // Solver statistics; model_evaluations counts calls of dk::evaluate.
   std::int64_t steps = 0, model_evaluations = 0, jacobian_evaluations = 0;
   std::int64_t error_test_failures = 0, nonlinear_failures = 0;
+  // How many times --method auto changed between Adams and BDF.
+  std::int64_t method_changes = 0;
   // With Options::mass_quadrature: the integral of the mass flux, g, and the mass
   // lost by the state, g, at the end; the same of each oxide's moles, mol.
   double mass_lost_integral = 0, mass_lost = 0;

@@ -52,7 +52,8 @@ constexpr const char* kUsage =
     "                           [--backward]\n"
     "                           --until STOP... [--every SECONDS] [--points N]\n"
     "                           [--at ELEMENT=F1,F2,... | DELTA=V1,V2,...]...\n"
-    "                           [--delta0 DELTA=PERMIL]... [--rtol R] [--output FILE]\n"
+    "                           [--delta0 DELTA=PERMIL]... [--rtol R] [--method M]\n"
+    "                           [--output FILE]\n"
     "                           [--melt well-mixed | diffusion [--cells N] [--profiles FILE]]\n"
     "                           [--format csv|netcdf]\n"
     "                           [--set NAME=VALUES]... [--jobs N] [--shard K/N] [--header]\n"
@@ -89,6 +90,9 @@ constexpr const char* kUsage =
     "                       reference (DSM3, NBS-28, ...): every delta is then relative\n"
     "                       to it (default: to the start)\n"
     "  --rtol R             relative tolerance of the solver (default 1e-8)\n"
+    "  --method M           the integration method: adams, bdf, or auto (default): Adams\n"
+    "                       until the problem turns stiff, then BDF, and back; backward or\n"
+    "                       with --melt diffusion, bdf (auto means bdf there)\n"
     "  --melt MELT          well-mixed (default), or diffusion: every oxide and heavy\n"
     "                       isotope diffusing in the sphere, the model's fluxes those of\n"
     "                       the surface; the table gains the surface's columns and beta Pe\n"
@@ -294,6 +298,7 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
           {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
           {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
            kOnce},
+          {"--method", "", true, [&](const std::string& v) { o.method = parse_method(v); }, kOnce},
           {"--melt", "", true, [&](const std::string& v) { o.melt = parse_melt(v); }, kOnce},
           {"--cells", "", true, [&](const std::string& v) { o.cells = parse_cells(v); }, kOnce},
           {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},

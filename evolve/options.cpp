@@ -362,6 +362,17 @@ void check_options(const Options& options, const ElementsHeld& held, double star
   check_fraction_rows(options, held);
   check_delta_rows(options, held);
   if (options.path) check_path(*options.path);
+  // Backward the decaying modes of the forward run grow, each at its own rate, and the
+  // trajectory is integrated by BDF; Adams is not offered there rather than replaced.
+  if (options.backward && options.method == Method::Adams)
+    throw BadOptions(
+        "--method adams cannot follow a backward run: --backward is integrated by "
+        "BDF (--method bdf, or auto, which means bdf there)");
+  // A zoned melt's diffusion is stiff from its first step: BDF, with SPGMR.
+  if (options.melt == Melt::Diffusion && options.method == Method::Adams)
+    throw BadOptions(
+        "--method adams cannot follow --melt diffusion: a zoned melt is integrated by BDF "
+        "(--method bdf, or auto, which means bdf there)");
 }
 
 // The most rows --points asks for.

@@ -14,6 +14,7 @@
 
 #include "evolve/bad_options.h"
 #include "evolve/isotope_mass_law.h"
+#include "evolve/method.h"
 #include "evolve/path.h"
 
 namespace dk::evolve {
@@ -121,6 +122,9 @@ struct Options {
   double isotope_atol = 1e-12;
   double oxide_atol = 1e-12;
   std::int64_t max_steps = 10'000'000;  // solver steps in all; more is a solver failure
+  // The integration method (evolve/method.h); backward, BDF whatever auto would choose, and
+  // Adams is refused.
+  Method method = Method::Auto;
 
   // Integrate the mass lost and each oxide's moles lost as quadratures beside the state
   // (costs model evaluations).

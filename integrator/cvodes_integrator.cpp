@@ -150,6 +150,9 @@ std::string Failure::text() const {
 // CVODES's objects, freed in any case.
 struct CvodesIntegrator::Impl {
   Callbacks callbacks;
+  Settings settings;  // kept for a change of method
+  Method method = Method::Bdf;
+  std::optional<double> stop_time;
   std::size_t size = 0, root_count = 0;
   bool quadrature = false;
   std::vector<std::string> component_names;
@@ -164,9 +167,7 @@ struct CvodesIntegrator::Impl {
   Failure failure;
 
   ~Impl() {
-    if (mem) CVodeFree(&mem);
-    if (linear_solver) SUNLinSolFree(linear_solver);
-    if (matrix) SUNMatDestroy(matrix);
+    free_solver();
     for (N_Vector v : {y, atol, constraints, q, interpolated})
       if (v) N_VDestroy(v);
     if (context) SUNContext_Free(&context);
@@ -184,6 +185,9 @@ struct CvodesIntegrator::Impl {
   }
 
   void create_context();
+  void create_solver(Method lmm, double t);
+  void free_solver();
+  void add_segment_statistics();
   void create_vectors(const Settings& settings);
   void set_linear_solver(const Settings& settings);
   void set_roots(const Settings& settings);
@@ -274,33 +278,82 @@ CvodesIntegrator::CvodesIntegrator(OdeSystem& system, const Settings& settings)
     : impl_(std::make_unique<Impl>()) {
   Impl& s = *impl_;
   s.callbacks.system = &system;
+  s.settings = settings;
   s.size = settings.start.size();
   s.quadrature = settings.quadrature.has_value();
   s.component_names = settings.component_names;
   s.time = settings.start_time;
   s.create_context();
   s.create_vectors(settings);
-  s.mem = CVodeCreate(CV_BDF, s.context);
-  if (!s.mem) throw std::bad_alloc();
-#if SUNDIALS_VERSION_MAJOR < 7
-  s.check(CVodeSetErrHandlerFn(s.mem, error_callback, &s.callbacks), "error handler");
-#endif
-  s.check(CVodeInit(s.mem, rates_callback, settings.start_time, s.y), "initialisation");
-  s.check(CVodeSetUserData(s.mem, &s.callbacks), "user data");
-  s.check(CVodeSVtolerances(s.mem, settings.rtol, s.atol), "tolerances");
-  s.set_linear_solver(settings);
-  if (s.constraints) s.check(CVodeSetConstraints(s.mem, s.constraints), "constraints");
-  if (settings.max_steps_per_call)
-    s.check(CVodeSetMaxNumSteps(s.mem, *settings.max_steps_per_call), "step limit");
-  s.set_roots(settings);
-  if (s.quadrature) s.set_quadrature(*settings.quadrature);
+  s.create_solver(settings.method, settings.start_time);
   // Not a clone of the state: the interpolated state has the plain vector operations.
   s.interpolated = new_vector(s.size, s.context);
+}
+
+// CVODES's memory for `method` at t from the state y (and the quadratures q), with the
+// linear solver, the constraints, the step limit, the roots and the quadratures.
+void CvodesIntegrator::Impl::create_solver(Method lmm, double t) {
+  method = lmm;
+  mem = CVodeCreate(lmm == Method::Adams ? CV_ADAMS : CV_BDF, context);
+  if (!mem) throw std::bad_alloc();
+#if SUNDIALS_VERSION_MAJOR < 7
+  check(CVodeSetErrHandlerFn(mem, error_callback, &callbacks), "error handler");
+#endif
+  check(CVodeInit(mem, rates_callback, t, y), "initialisation");
+  check(CVodeSetUserData(mem, &callbacks), "user data");
+  check(CVodeSVtolerances(mem, settings.rtol, atol), "tolerances");
+  set_linear_solver(settings);
+  if (constraints) check(CVodeSetConstraints(mem, constraints), "constraints");
+  if (settings.max_steps_per_call)
+    check(CVodeSetMaxNumSteps(mem, *settings.max_steps_per_call), "step limit");
+  if (lmm == Method::Adams && settings.adams_max_order)
+    check(CVodeSetMaxOrd(mem, *settings.adams_max_order), "largest order");
+  set_roots(settings);
+  if (quadrature) set_quadrature(*settings.quadrature);
+}
+
+void CvodesIntegrator::Impl::free_solver() {
+  if (mem) CVodeFree(&mem);
+  if (linear_solver) SUNLinSolFree(linear_solver);
+  if (matrix) SUNMatDestroy(matrix);
+  mem = nullptr;
+  linear_solver = nullptr;
+  matrix = nullptr;
+}
+
+void CvodesIntegrator::change_method(Method method, double t) {
+  Impl& s = *impl_;
+  if (s.quadrature) {
+    double quadrature_time = 0;
+    s.check(CVodeGetQuad(s.mem, &quadrature_time, s.q), "quadrature");
+  }
+  s.add_segment_statistics();
+  s.free_solver();
+  s.create_solver(method, t);
+  if (s.stop_time) set_stop_time(*s.stop_time);
+  s.time = t;
+}
+
+StepState CvodesIntegrator::step_state() const {
+  const Impl& s = *impl_;
+  StepState st;
+  st.method = s.method;
+  int order = 0;
+  CVodeGetLastOrder(s.mem, &order);
+  st.order = order;
+  CVodeGetLastStep(s.mem, &st.last_step);
+  CVodeGetCurrentStep(s.mem, &st.next_step);
+  const Statistics segment = s.segment_statistics();
+  st.steps = segment.steps;
+  st.error_test_failures = segment.error_test_failures;
+  st.nonlinear_failures = segment.nonlinear_failures;
+  return st;
 }
 
 CvodesIntegrator::~CvodesIntegrator() = default;
 
 void CvodesIntegrator::set_stop_time(double t) {
+  impl_->stop_time = t;
   impl_->check(CVodeSetStopTime(impl_->mem, t), "stop time");
 }
 
@@ -380,11 +433,7 @@ void CvodesIntegrator::restart(double t) {
   Impl& s = *impl_;
   double quadrature_time = 0;
   if (s.quadrature) s.check(CVodeGetQuad(s.mem, &quadrature_time, s.q), "quadrature");
-  const Statistics segment = s.segment_statistics();
-  s.before_restart.steps += segment.steps;
-  s.before_restart.jacobian_evaluations += segment.jacobian_evaluations;
-  s.before_restart.error_test_failures += segment.error_test_failures;
-  s.before_restart.nonlinear_failures += segment.nonlinear_failures;
+  s.add_segment_statistics();
   s.check(CVodeReInit(s.mem, t, s.y), "reinitialisation");
   if (s.quadrature) s.check(CVodeQuadReInit(s.mem, s.q), "quadrature reinitialisation");
   s.time = t;
@@ -397,6 +446,14 @@ bool CvodesIntegrator::quadratures(double* q) const {
   const double* values = N_VGetArrayPointer(s.q);
   std::copy(values, values + N_VGetLength(s.q), q);
   return true;
+}
+
+void CvodesIntegrator::Impl::add_segment_statistics() {
+  const Statistics segment = segment_statistics();
+  before_restart.steps += segment.steps;
+  before_restart.jacobian_evaluations += segment.jacobian_evaluations;
+  before_restart.error_test_failures += segment.error_test_failures;
+  before_restart.nonlinear_failures += segment.nonlinear_failures;
 }
 
 // CVODES counts from its last (re)start.

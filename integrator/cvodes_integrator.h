@@ -1,10 +1,11 @@
 // CVODES, the one place in the tree that talks to SUNDIALS; this header shows none of its
-// types. The method is BDF with Newton iteration on a difference-quotient Jacobian; the
-// linear solver is dense, band, or SPGMR preconditioned by CVODES's band preconditioner
-// (a band Jacobian by difference quotients, for systems of many coupled layers). With it:
-// an absolute tolerance per component, constraints on the sign of components, root
-// functions with their directions, a stop time, one step at a time, interpolation within
-// the last step, restarts, and quadratures with their own tolerances and error control.
+// types. The method is BDF or Adams-Moulton, either with Newton iteration on a
+// difference-quotient Jacobian, and may be changed during a run; the linear solver is dense, band,
+// or SPGMR preconditioned by CVODES's band preconditioner (a band Jacobian by difference quotients,
+// for systems of many coupled layers). With it: an absolute tolerance per component, constraints on
+// the sign of components, root functions with their directions, a stop time, one step at a time,
+// interpolation within the last step, restarts, and quadratures with their own tolerances and error
+// control.
 //
 // A failing CVODES call is reported by its flag's name and CVODES's own message; the text
 // of an exception thrown by the system's functions is kept; a failed step names the
@@ -27,8 +28,14 @@ enum class LinearSolver {
   SpgmrBandPreconditioner  // SPGMR, left-preconditioned by the band preconditioner
 };
 
+// CVODES's linear multistep methods: BDF (orders 1 to 5, stable far into the stiff range)
+// or Adams-Moulton (orders 1 to 12, fewer rate evaluations a step where the problem is not
+// stiff, its steps limited by stability where it is).
+enum class Method { Bdf, Adams };
+
 struct Settings {
   double start_time = 0;
+  Method method = Method::Bdf;
   std::vector<double> start;  // the state at start_time; its size is the system's
 
   double rtol = 1e-8;
@@ -44,6 +51,8 @@ struct Settings {
 
   // CVODES's limit of steps within one call (negative: none); unset: CVODES's default.
   std::optional<long> max_steps_per_call;
+  // The highest order Adams may use (CVODES's default 12); BDF's stays 5.
+  std::optional<int> adams_max_order;
 
   // One per root function: 0 a root either way, -1 only where the function falls, +1 only
   // where it rises. Empty: no root functions. Roots never met raise no warning.
@@ -69,6 +78,16 @@ struct Settings {
 // Counted over every restart.
 struct Statistics {
   std::int64_t steps = 0, jacobian_evaluations = 0, error_test_failures = 0, nonlinear_failures = 0;
+};
+
+// Where the method stands after the last step, for a rule that chooses the method.
+struct StepState {
+  Method method = Method::Bdf;
+  int order = 0;         // of the last step
+  double last_step = 0;  // the size of the last step taken
+  double next_step = 0;  // the size the solver will try next
+  // Counted since the last start, restart or change of method.
+  std::int64_t steps = 0, error_test_failures = 0, nonlinear_failures = 0;
 };
 
 enum class StepEnd { Step, Root, StopTime, Failed };
@@ -131,6 +150,12 @@ class CvodesIntegrator {
   // Starts again at t from state(), as from a new start (first order, the step history
   // forgotten); the quadratures go on from their values at t.
   void restart(double t);
+
+  // Starts again at t from state() with the other method (CVODES fixes the method when it
+  // is created: a new one is created with the same settings, the stop time kept). As a
+  // restart: first order, the step history forgotten, the quadratures going on.
+  void change_method(Method method, double t);
+  StepState step_state() const;
 
   // The quadratures at time(); false where CVODES cannot give them.
   bool quadratures(double* q) const;

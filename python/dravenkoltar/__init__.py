@@ -290,7 +290,8 @@ class Trajectory(dict):
     when ``limited`` is True, why the model left its limits (the message that
     ``dravenkoltar-evolve`` ends with status 3 on); the rows up to there are complete.
     ``stats`` holds the solver's counts: steps, model_evaluations (calls of the model),
-    jacobian_evaluations, error_test_failures, nonlinear_failures. ``not_reached`` lists
+    jacobian_evaluations, error_test_failures, nonlinear_failures, method_changes (how often
+    ``method="auto"`` changed between Adams and BDF). ``not_reached`` lists
     the rows, and the stops at a δ, asked for that the run did not reach, as the program
     names them on standard error (``"--at D25MG=50"``, ``"--until D29SI=4"``).
     ``profiles``: with ``evolve(..., melt="diffusion", profiles=True)``, the cells at
@@ -401,9 +402,11 @@ def _integrator(name, what):
     return impl
 
 
-def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward=False):
+def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward=False,
+                      method="auto"):
     """The options of evolve and evolve_many as the library takes them: (stops, every,
-    points, rows at, the start's delta, cooling, path table, its name, rtol, backward). The values are
+    points, rows at, the start's delta, cooling, path table, its name, rtol, backward,
+    method). The values are
     converted here;
     every rule they must keep is the library's, as for dravenkoltar-evolve's options (a
     ValueError with its message)."""
@@ -424,7 +427,10 @@ def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, bac
     table, table_name = _path_table(path)
     if not isinstance(backward, bool):
         raise TypeError("backward must be True or False")
-    return stops, every, points, rows_at, starts, cooling, table, table_name, rtol, backward
+    if not isinstance(method, str):
+        raise TypeError(f"method must be 'auto', 'adams' or 'bdf', not {type(method).__name__}")
+    return (stops, every, points, rows_at, starts, cooling, table, table_name, rtol, backward,
+            method)
 
 
 def _melt_arguments(melt, cells):
@@ -439,7 +445,7 @@ def _melt_arguments(melt, cells):
 
 
 def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, path=None,
-           rtol=None, delta0=None, backward=False, melt="well-mixed", cells=None,
+           rtol=None, delta0=None, backward=False, method="auto", melt="well-mixed", cells=None,
            profiles=False):
     """The droplet through time, as ``dravenkoltar-evolve`` integrates it: every value
     equals that program's table for the same options, bit for bit.
@@ -459,7 +465,10 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     ``PTOTAL``, ``PH2``. ``rtol``: the solver's relative tolerance (default 1e-8).
     ``backward``: towards the past from ``inputs`` as a residue, as ``--backward``
     (docs/inverse.md): TIME negative, fraction stops above 1, ``delta0`` the residue's δ
-    against the precursor's reference.
+    against the precursor's reference. ``method``: the integration method, as ``--method``:
+    ``"auto"`` (Adams until the problem turns stiff, then BDF, and back; BDF backward and
+    for a zoned melt),
+    ``"adams"`` or ``"bdf"``.
     ``melt``: ``"well-mixed"`` (default) or ``"diffusion"``, the melt of ``--melt``: every
     oxide and heavy isotope diffusing in the sphere on ``cells`` cells (default 100), the
     table's fractions, wt% and δ the bulk's and its 17 columns more the surface's and
@@ -479,7 +488,8 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     cells = _melt_arguments(melt, cells)
     (names, arrays, stopped_by, limited, stats, value_warnings, not_reached, mixing,
      profile) = impl(inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol,
-                                                 delta0, backward), melt, cells, bool(profiles))
+                                                 delta0, backward, method), melt, cells,
+                     bool(profiles))
     # The start's values outside the model's limits that did not end the run, one a
     # field, in the words of dravenkoltar --check.
     for text in value_warnings:
@@ -525,7 +535,7 @@ class Trajectories(dict):
 
 def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=None, every=None,
                 points=None, at=None, cooling=None, path=None, rtol=None, delta0=None,
-                backward=False, melt="well-mixed", cells=None, **fields):
+                backward=False, method="auto", melt="well-mixed", cells=None, **fields):
     """Many trajectories with the same options, each from ``inputs`` with a few fields set
     to that run's values: every run's rows equal those of ``evolve`` (and of
     ``dravenkoltar-evolve``) for its start, bit for bit.
@@ -538,7 +548,8 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     ``shard=(K, N)`` makes only the K-th of N contiguous blocks of the runs, RUN counted
     over the whole grid. ``progress`` shows a tqdm bar of the runs done on standard error
     when it is a terminal (none elsewhere). ``until``, ``every``, ``points``, ``at``,
-    ``cooling``, ``path``, ``rtol``, ``delta0``, ``backward``, ``melt`` and ``cells`` are
+    ``cooling``, ``path``, ``rtol``, ``delta0``, ``backward``, ``method``, ``melt`` and
+    ``cells`` are
     those of ``evolve`` (a zoned melt's table has the surface's 17 columns too); TEMP,
     PTOTAL or PH2 cannot be varied beside a path that has a column of that name. A run of a
     well-mixed melt whose β·Pe of Mg or Si exceeds 0.1 says so with ``warnings.warn``,
@@ -563,7 +574,8 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
         raise ValueError(f"shard needs 1 <= K <= N, not {shard!r}")
     names = list(fields)
     values = [_as_values(name, a) for name, a in fields.items()]
-    options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward)
+    options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward,
+                                method)
     cells = _melt_arguments(melt, cells)
     bar = _ProgressBar() if progress else None
     try:

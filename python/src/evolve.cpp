@@ -33,9 +33,10 @@ ev::Options options_of(const std::vector<std::string>& stops, const std::optiona
                        const std::vector<std::string>& at, const std::vector<std::string>& delta0,
                        const std::optional<double>& cooling, const std::optional<std::string>& path,
                        const std::string& path_name, const std::optional<double>& rtol,
-                       bool backward) {
+                       bool backward, const std::string& method) {
   ev::Options o;
   o.backward = backward;
+  o.method = ev::parse_method(method);
   for (const std::string& s : stops) o.stops.push_back(ev::parse_stop(s, backward));
   for (const std::string& a : at) ev::add_rows(o, a);
   for (const std::string& d : delta0) ev::add_delta_start(o, d);
@@ -115,6 +116,7 @@ py::dict solver_statistics(const ev::Result& result) {
   stats["jacobian_evaluations"] = result.jacobian_evaluations;
   stats["error_test_failures"] = result.error_test_failures;
   stats["nonlinear_failures"] = result.nonlinear_failures;
+  stats["method_changes"] = result.method_changes;
   return stats;
 }
 
@@ -127,15 +129,16 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
                  const std::vector<std::string>& at, const std::vector<std::string>& delta0,
                  const std::optional<double>& cooling, const std::optional<std::string>& path,
                  const std::string& path_name, const std::optional<double>& rtol, bool backward,
-                 const std::string& melt, const std::optional<std::int64_t>& cells, bool profiles) {
+                 const std::string& method, const std::string& melt,
+                 const std::optional<std::int64_t>& cells, bool profiles) {
   ev::Result result;
   auto columns = std::make_unique<Columns>();
   auto profile = profiles ? std::make_unique<Profiles>() : nullptr;
   bool interrupted = false;
   int count = ev::kColumnCount;
   try {
-    ev::Options o =
-        options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward);
+    ev::Options o = options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol,
+                               backward, method);
     set_melt(o, melt, cells);
     // Asked for with a well-mixed melt: refused as --profiles is.
     if (profiles && o.melt != ev::Melt::Diffusion)
@@ -188,8 +191,8 @@ py::list trajectory_columns() {
 void register_evolve(py::module_& m) {
   m.def("_evolve", &evolve, py::arg("inputs"), py::arg("stops"), py::arg("every"),
         py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"), py::arg("path"),
-        py::arg("path_name"), py::arg("rtol"), py::arg("backward"), py::arg("melt"),
-        py::arg("cells"), py::arg("profiles"));
+        py::arg("path_name"), py::arg("rtol"), py::arg("backward"), py::arg("method"),
+        py::arg("melt"), py::arg("cells"), py::arg("profiles"));
   m.def("_evolve_columns", &trajectory_columns);
 }
 

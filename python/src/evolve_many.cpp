@@ -62,8 +62,9 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                       const std::optional<std::int64_t>& points, const std::vector<std::string>& at,
                       const std::vector<std::string>& delta0, const std::optional<double>& cooling,
                       const std::optional<std::string>& path, const std::string& path_name,
-                      const std::optional<double>& rtol, bool backward, const std::string& melt,
-                      const std::optional<std::int64_t>& cells, const py::object& progress) {
+                      const std::optional<double>& rtol, bool backward, const std::string& method,
+                      const std::string& melt, const std::optional<std::int64_t>& cells,
+                      const py::object& progress) {
   const unsigned jobs = checked_jobs(jobs_arg);
   const SweepPlan plan = plan_sweep(names, arrays, grid);
   const dk::sweep::Block block = shard_of(plan, shard_k, shard_n);
@@ -77,7 +78,8 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                        block.first, block.count};
   ev::Options o;
   try {
-    o = options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward);
+    o = options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward,
+                   method);
     set_melt(o, melt, cells);
   } catch (const ev::BadOptions& e) {
     throw py::value_error(e.what());
@@ -116,7 +118,7 @@ void register_evolve_many(py::module_& m) {
         py::arg("grid"), py::arg("jobs"), py::arg("shard_k"), py::arg("shard_n"), py::arg("stops"),
         py::arg("every"), py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"),
         py::arg("path"), py::arg("path_name"), py::arg("rtol"), py::arg("backward"),
-        py::arg("melt"), py::arg("cells"), py::arg("progress"));
+        py::arg("method"), py::arg("melt"), py::arg("cells"), py::arg("progress"));
 }
 
 }  // namespace dk::python

@@ -74,6 +74,12 @@ RUNS = [
           every=500.0),
      ["--backward", "--cooling", "100", "--until", "D25MG=0", "--delta0", "D25MG=0.03",
       "--every", "500"]),
+    ("each method named: Adams", EXAMPLE,
+     dict(until={"Mg": 0.2}, every=4000.0, method="adams"),
+     ["--until", "Mg=0.2", "--every", "4000", "--method", "adams"]),
+    ("each method named: BDF, cooling", EXAMPLE,
+     dict(until={"t": 2e4}, cooling=50.0, every=3000.0, method="bdf"),
+     ["--until", "t=2e4", "--cooling", "50", "--every", "3000", "--method", "bdf"]),
     ("no FeO, no Na2O: nan in their columns", NOFE_NONA,
      dict(until={"Mg": 0.5}, at={"Si": [0.9]}),
      ["--until", "Mg=0.5", "--at", "Si=0.9"]),
@@ -91,6 +97,28 @@ def test_trajectory_equals_the_program_bit_for_bit(what, input_file, kwargs, arg
     if input_file == NOFE_NONA:
         assert np.isnan(traj["F_FE"]).all() and np.isnan(traj["D56FE"]).all()
         assert np.isnan(traj["F_NA"]).all()
+
+
+def test_the_methods_agree_within_their_tolerance_and_auto_is_the_default():
+    state = dk.Inputs.example()
+    runs = {m: dk.evolve(state, until={"Mg": 0.1}, at={"Mg": [0.5]}, rtol=1e-10, method=m)
+            for m in ("auto", "adams", "bdf")}
+    default = dk.evolve(state, until={"Mg": 0.1}, at={"Mg": [0.5]}, rtol=1e-10)
+    for name in default:
+        assert_same_array_bits(default[name], runs["auto"][name])
+    # The same rows at the same fractions; the times and deltas of Adams and BDF differ in
+    # their last digits, within some 1e-8 relative at rtol 1e-10 (the error of each run is
+    # a few rtol times the steps' count).
+    assert not np.array_equal(runs["adams"]["TIME"], runs["bdf"]["TIME"])
+    for m in ("adams", "auto"):
+        np.testing.assert_allclose(runs[m]["F_MG"][1:], [0.5, 0.1], rtol=1e-9)
+        for name in ("TIME", "D25MG", "D29SI", "RADIUS"):
+            np.testing.assert_allclose(runs[m][name], runs["bdf"][name], rtol=1e-7, atol=1e-12)
+    # On the example auto never meets stiffness: Adams throughout, with fewer evaluations.
+    assert runs["auto"].stats["method_changes"] == 0
+    assert runs["bdf"].stats["method_changes"] == 0
+    assert runs["auto"].stats["steps"] == runs["adams"].stats["steps"]
+    assert runs["auto"].stats["model_evaluations"] < runs["bdf"].stats["model_evaluations"]
 
 
 def test_the_stop_reached_is_named():
@@ -299,6 +327,12 @@ BAD_OPTIONS = [
      "give that one"),
     (dict(until={"t": 1.0}, at={"D25MG": [-1000]}), ["--until", "t=1", "--at", "D25MG=-1000"],
      "--at 'D25MG=-1000': '-1000' is not a delta above -1000 permil"),
+    (dict(until={"t": 1.0}, method="adam"), ["--until", "t=1", "--method", "adam"],
+     "--method takes auto, adams or bdf, not 'adam'; did you mean adams?"),
+    (dict(until={"t": 1.0}, method="adams", backward=True),
+     ["--until", "t=1", "--method", "adams", "--backward"],
+     "--method adams cannot follow a backward run: --backward is integrated by BDF "
+     "(--method bdf, or auto, which means bdf there)"),
 ]
 
 
@@ -340,6 +374,8 @@ def test_bad_options_of_the_python_call():
         (dict(until={"t": 1.0}, path={"TIME": [0.0, 60.0], "HEAT": [1.0, 2.0]}), ValueError,
          "path, line 1: column 'HEAT' is none of TEMP, PTOTAL, PH2"),
         (dict(until=3), TypeError, "until must be a mapping"),
+        (dict(until={"t": 1.0}, method=None), TypeError,
+         "method must be 'auto', 'adams' or 'bdf', not NoneType"),
     ]
     for kwargs, error, message in cases:
         with pytest.raises(error, match=message):

@@ -93,6 +93,48 @@ TEST(CvodesIntegrator, LinearDecayWithEachLinearSolver) {
   }
 }
 
+// Either method from the start, then the other one from t = 1 (a new CVODES memory at the
+// state reached): the same exact solution, the quadrature and the stop time going on.
+TEST(CvodesIntegrator, EachMethodAndAChangeOfMethod) {
+  for (Method first : {Method::Adams, Method::Bdf}) {
+    const Method second = first == Method::Adams ? Method::Bdf : Method::Adams;
+    SCOPED_TRACE(static_cast<int>(first));
+    Decay decay;
+    Settings s = decay_settings(LinearSolver::Dense);
+    s.method = first;
+    CvodesIntegrator solver(decay, s);
+    EXPECT_EQ(solver.step_state().method, first);
+    solver.set_stop_time(1.0);
+    while (solver.time() < 1.0) ASSERT_NE(solver.step(1.0), StepEnd::Failed);
+    const StepState before = solver.step_state();
+    EXPECT_GT(before.steps, 10);
+    EXPECT_GE(before.order, 2);
+    EXPECT_GT(before.last_step, 0.0);
+    const std::int64_t steps = solver.statistics().steps;
+    EXPECT_EQ(steps, before.steps);
+    // The stop time set before the change holds after it: 2 is reached as a stop.
+    solver.set_stop_time(2.0);
+    solver.change_method(second, 1.0);
+    const StepState after = solver.step_state();
+    EXPECT_EQ(after.method, second);
+    EXPECT_EQ(after.steps, 0);
+    StepEnd e = StepEnd::Step;
+    for (int k = 0; k < 100000 && e != StepEnd::StopTime; ++k) {
+      e = solver.step(10.0);
+      ASSERT_NE(e, StepEnd::Failed) << solver.failure().text();
+    }
+    EXPECT_EQ(solver.time(), 2.0);
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NEAR(solver.state()[i], std::exp(-Decay::k[i] * 2.0),
+                  1e-7 * std::exp(-Decay::k[i] * 2.0) + 1e-12);
+    double q = 0;
+    ASSERT_TRUE(solver.quadratures(&q));
+    EXPECT_NEAR(q, 1.0 - std::exp(-2.0), 1e-8);
+    EXPECT_GT(solver.statistics().steps, steps);
+    EXPECT_EQ(solver.statistics().steps, steps + solver.step_state().steps);
+  }
+}
+
 TEST(CvodesIntegrator, AFailingCallNamesItsFlag) {
   Decay decay;
   CvodesIntegrator solver(decay, decay_settings(LinearSolver::Dense));
