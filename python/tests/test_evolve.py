@@ -257,6 +257,9 @@ def test_a_zoned_melt_and_its_profiles_are_the_programs_bit_for_bit(tmp_path):
      "--cells needs a whole number from 2 to 100000, not 1"),
     ({"melt": "diffusion", "cells": 2.5}, TypeError, "cells must be a whole number, not float"),
     ({"melt": 1}, TypeError, "melt must be 'well-mixed' or 'diffusion', not int"),
+    ({"melt": "diffusion", "method": "adams"}, ValueError,
+     "--method adams cannot follow --melt diffusion: a zoned melt is integrated by BDF "
+     "(--method bdf, or auto, which means bdf there)"),
 ])
 def test_bad_melt_options_are_refused_with_the_programs_words(options, error, message):
     with pytest.raises(error) as caught:

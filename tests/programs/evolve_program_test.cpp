@@ -232,6 +232,12 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        2,
        "dravenkoltar-evolve: --until 'Mg=1.01': a fraction remaining must lie between 0 and 1\n",
        false},
+      {"Adams with diffusion",
+       {"--until", "t=1", "--melt", "diffusion", "--method", "adams"},
+       2,
+       "dravenkoltar-evolve: --method adams cannot follow --melt diffusion: a zoned melt is "
+       "integrated by BDF (--method bdf, or auto, which means bdf there)\n",
+       false},
       {"backward with diffusion",
        {"--backward", "--until", "t=1", "--melt", "diffusion"},
        2,
