@@ -119,5 +119,7 @@ consteval int column_index(std::string_view name) {
 // `columns`: kColumnCount for a well-mixed melt, kAllColumnCount for a zoned one.
 std::string header_line(int columns = kColumnCount);
 void append_row(std::string& out, const Row& row, int columns = kColumnCount);
+// n values as a line of the table: each the shortest text that reads back to it.
+void append_line(std::string& out, const double* values, std::size_t n);
 
 }  // namespace dk::evolve

@@ -142,34 +142,47 @@ std::string column_list() {
   return s;
 }
 
-// Rows to the table, through a buffer of bounded size.
-class TableWriter {
+// Lines to a sink through a buffer of bounded size, the header first.
+class BufferedLines {
  public:
-  TableWriter(dk::table::TableSink& sink, int columns) : sink_(sink), columns_(columns) {
-    buffer_ = header_line(columns_);
-  }
-  void row(const Row& r) {
-    append_row(buffer_, r, columns_);
-    if (buffer_.size() >= 1 << 16) flush();
-  }
+  BufferedLines(dk::table::TableSink& sink, std::string header)
+      : sink_(sink), buffer_(std::move(header)) {}
   void flush() {
     sink_.write(buffer_);
     buffer_.clear();
   }
 
+ protected:
+  std::string& buffer() { return buffer_; }
+  void flush_when_full() {
+    if (buffer_.size() >= 1 << 16) flush();
+  }
+
  private:
   dk::table::TableSink& sink_;
-  int columns_;
   std::string buffer_;
 };
 
-// The profiles of --profiles in long format: a line per cell and row, through a buffer of
-// bounded size.
-class ProfileWriter {
+// Rows to the table.
+class TableWriter : public BufferedLines {
  public:
-  explicit ProfileWriter(dk::table::TableSink& sink) : sink_(sink) {
-    buffer_ = "TIME,R,WTMGO,WTSIO2,WTFEO,WTNA2O,WTCAO,WTAL2O3,D25MG,D29SI,D56FE,D18O\n";
+  TableWriter(dk::table::TableSink& sink, int columns)
+      : BufferedLines(sink, header_line(columns)), columns_(columns) {}
+  void row(const Row& r) {
+    append_row(buffer(), r, columns_);
+    flush_when_full();
   }
+
+ private:
+  int columns_;
+};
+
+// The profiles of --profiles in long format: a line per cell and row.
+class ProfileWriter : public BufferedLines {
+ public:
+  explicit ProfileWriter(dk::table::TableSink& sink)
+      : BufferedLines(sink,
+                      "TIME,R,WTMGO,WTSIO2,WTFEO,WTNA2O,WTCAO,WTAL2O3,D25MG,D29SI,D56FE,D18O\n") {}
   void profile(double t, const std::vector<dk::evolve::ProfileCell>& cells) {
     std::array<double, 12> line;
     for (const dk::evolve::ProfileCell& c : cells) {
@@ -177,23 +190,10 @@ class ProfileWriter {
       line[1] = c.radius;
       std::copy(c.wt.begin(), c.wt.end(), line.begin() + 2);
       std::copy(c.delta.begin(), c.delta.end(), line.begin() + 8);
-      for (std::size_t i = 0; i < line.size(); ++i) {
-        if (i != 0) buffer_ += ',';
-        char text[32];
-        buffer_.append(text, std::to_chars(text, text + sizeof text, line[i]).ptr);
-      }
-      buffer_ += '\n';
+      append_line(buffer(), line.data(), line.size());
     }
-    if (buffer_.size() >= 1 << 16) flush();
+    flush_when_full();
   }
-  void flush() {
-    sink_.write(buffer_);
-    buffer_.clear();
-  }
-
- private:
-  dk::table::TableSink& sink_;
-  std::string buffer_;
 };
 
 // "12 s", "3.5 min", "2.1 h": a wall-clock time left.
