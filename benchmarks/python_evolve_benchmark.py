@@ -1,0 +1,70 @@
+#!/usr/bin/env python3
+"""The Python module's evolve() against the C++ library's trajectory, the same run.
+
+    PYTHONPATH=build/python /usr/bin/python3 benchmarks/python_evolve_benchmark.py build
+
+The example to f_Mg = 0.1 at rtol 1e-6, 1e-8 and 1e-10: dravenkoltar.evolve() (the
+position-independent layers in dravenkoltar._core, the options read from Python, the rows
+into NumPy arrays) against BM_Trajectory of build/benchmarks/evolve_benchmark (the
+ordinary layers; its sink takes each row and keeps nothing), which needs a build with
+-DDRAVENKOLTAR_BENCHMARKS=ON. The two are timed in turns, several rounds, so that both see
+the same machine; each figure is the least time of its repetitions (other work on the
+machine only ever adds time), and the median beside it. Both make the same number of
+model evaluations, which is checked. Not run by CTest.
+"""
+
+import json
+import os
+import statistics
+import subprocess
+import sys
+import time
+
+import dravenkoltar as dk
+
+ROUNDS = 5
+
+
+def python_times(state, rtol, n):
+    times = []
+    for _ in range(n):
+        t = time.perf_counter()
+        dk.evolve(state, until={"Mg": 0.1}, rtol=rtol)
+        times.append(time.perf_counter() - t)
+    return times
+
+
+def library_times(program, digits):
+    out = subprocess.run(
+        [program, f"--benchmark_filter=BM_Trajectory/{digits}$", "--benchmark_repetitions=10",
+         "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
+    runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
+    scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}
+    return ([b["real_time"] * scale[b["time_unit"]] for b in runs],
+            int(runs[0]["evaluations"]))
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build"
+    program = os.path.join(build, "benchmarks", "evolve_benchmark")
+    state = dk.Inputs.example()
+    print("the example to f_Mg = 0.1: evolve() against the library's trajectory")
+    for digits in (6, 8, 10):
+        rtol = 10.0 ** -digits
+        evaluations = dk.evolve(state, until={"Mg": 0.1}, rtol=rtol).stats["model_evaluations"]
+        py, lib = [], []
+        for _ in range(ROUNDS):
+            times, library_evaluations = library_times(program, digits)
+            lib += times
+            py += python_times(state, rtol, 50)
+        if library_evaluations != evaluations:
+            sys.exit(f"rtol 1e-{digits}: {evaluations} evaluations in Python, "
+                     f"{library_evaluations} in the library: not the same trajectory")
+        print(f"rtol 1e-{digits}: {evaluations} evaluations; library {min(lib) * 1e3:.3f} ms "
+              f"(median {statistics.median(lib) * 1e3:.3f}), evolve() {min(py) * 1e3:.3f} ms "
+              f"(median {statistics.median(py) * 1e3:.3f}); ratio {min(py) / min(lib):.2f} "
+              f"(medians {statistics.median(py) / statistics.median(lib):.2f})")
+
+
+if __name__ == "__main__":
+    main()
