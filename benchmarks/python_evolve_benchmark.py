@@ -19,8 +19,13 @@ import statistics
 import subprocess
 import sys
 import time
+import warnings
 
 import dravenkoltar as dk
+
+# The example's melt is not well mixed (beta Pe of Si 0.57): evolve() says so, which is not
+# what is timed here.
+warnings.simplefilter("ignore", UserWarning)
 
 ROUNDS = 5
 
