@@ -5,9 +5,9 @@
 //   BM_Zoned/N         the zoned melt on N cells (50, 100, 200, 500); target under 0.5 s
 //                      at 100 cells on one core. Counters: cells, steps, model evaluations
 //                      (two per right-hand side: the last cell's and the surface's, and the
-//                      rows'), error-test and nonlinear failures. The band preconditioner's
-//                      difference quotients are right-hand sides among those evaluations
-//                      (CVODES does not count them apart through the integrator layer)
+//                      rows'), the band preconditioner's setups (jacobians: each 36
+//                      right-hand sides among those evaluations), error-test and nonlinear
+//                      failures
 //   BM_ZonedRows/E     100 cells, a row every E seconds with its profile taken by the
 //                      sink: the peak resident memory stays the same whatever the rows
 #include <benchmark/benchmark.h>
@@ -47,6 +47,9 @@ Options half_mg() {
 void counters(benchmark::State& state, const Result& r) {
   state.counters["steps"] = static_cast<double>(r.steps);
   state.counters["evaluations"] = static_cast<double>(r.model_evaluations);
+  // Well mixed, the dense Jacobian's; zoned, the band preconditioner's setups (each 36
+  // right-hand sides of two model evaluations).
+  state.counters["jacobians"] = static_cast<double>(r.jacobian_evaluations);
   state.counters["error_test_failures"] = static_cast<double>(r.error_test_failures);
   state.counters["nonlinear_failures"] = static_cast<double>(r.nonlinear_failures);
 }

@@ -461,6 +461,11 @@ Statistics CvodesIntegrator::Impl::segment_statistics() const {
   long steps = 0, jacobian_evaluations = 0, error_test_failures = 0, nonlinear_failures = 0;
   CVodeGetNumSteps(mem, &steps);
   CVodeGetNumJacEvals(mem, &jacobian_evaluations);
+  // With SPGMR the Jacobian's work is the band preconditioner's: its setups, each a
+  // difference-quotient band Jacobian (0 with a direct solver).
+  long preconditioner_setups = 0;
+  CVodeGetNumPrecEvals(mem, &preconditioner_setups);
+  jacobian_evaluations += preconditioner_setups;
   CVodeGetNumErrTestFails(mem, &error_test_failures);
   CVodeGetNumNonlinSolvConvFails(mem, &nonlinear_failures);
   return {steps, jacobian_evaluations, error_test_failures, nonlinear_failures};
