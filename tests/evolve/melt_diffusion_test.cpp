@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ablate/ablate.h"
@@ -152,11 +153,15 @@ double na_concentration(const ProfileCell& c, double temp) {
   return c.wt[Na2O] / dk::model::MOLWT[Na2O] / volume;
 }
 
+// GCC 12 with the sanitizers (-O1 and above) takes the grid's vector inside the options'
+// std::optional for uninitialised once it is assigned (-Wmaybe-uninitialized); it is not.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 // The ablation layer's tracer with the diffusivity of Na and the surface speed and beta of
 // a row (its DRDT and BPE_NA / PECLETNA) on `grid`, to the radius `stop`: its values at the
 // cells and the surface, relative to the start.
 std::vector<double> na_tracer(const dk::RunRecord& start, const Row& row,
-                              const dk::ablate::SphereGrid& grid, double stop) {
+                              dk::ablate::SphereGrid grid, double stop) {
   dk::ablate::AblateFile na;
   na.finish_minutes = 1e6;
   na.diffusivity = start.DMELTNA;
@@ -168,7 +173,7 @@ std::vector<double> na_tracer(const dk::RunRecord& start, const Row& row,
   na.report_interval = 1000;
   dk::ablate::Options o;
   o.stop = {dk::ablate::Stop::Kind::Radius, stop};
-  o.grid = grid;
+  o.grid = std::move(grid);
   std::vector<double> tracer;
   const dk::ablate::Result r = dk::ablate::ablate(
       na, std::nullopt, o, [](const dk::ablate::Row&) {},
@@ -176,6 +181,7 @@ std::vector<double> na_tracer(const dk::RunRecord& start, const Row& row,
   EXPECT_EQ(r.ending, dk::ablate::Ending::Stopped) << r.reason;
   return tracer;
 }
+#pragma GCC diagnostic pop
 
 // A trace of Na (1e-4 wt%) changes neither the fluxes nor the volume: over the first 0.1 %
 // of the radius its profile is that of the ablation layer's tracer with Na's diffusivity,
