@@ -103,10 +103,12 @@ class Driver {
     start_limits();
     // A start outside the model's limits ends the run (status 3) whatever the options ask
     // of it; the rules that do not depend on the start still come first.
-    if (start_outside_.empty())
+    if (start_outside_.empty()) {
       check_options(options_, system_.elements_held(), system_.start_record().TEMP);
-    else
+      if (options_.melt == Melt::Diffusion) check_dependent_oxide(system_.start_record());
+    } else {
       check_options(options_);
+    }
     // The last row ends the run here at the latest: the t= stop, the end of the path or
     // the latest time.
     end_time_ = std::min(options_.path ? std::min(until_t_, options_.path->time.back()) : until_t_,

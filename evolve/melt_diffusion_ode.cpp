@@ -84,6 +84,7 @@ int MeltDiffusionOde::evaluate_state(double t, const double* y) {
     std::copy(y, y + melt_.size(), last_y_.begin());
   }
   std::string why = out_of_limits(rates_.surface, system_);
+  if (why.empty()) why = melt_.closure_limit();
   if (why.empty()) {
     for (double d : dydt_)
       if (!std::isfinite(d)) {

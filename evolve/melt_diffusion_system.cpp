@@ -8,6 +8,7 @@
 
 #include "ablate/tracer_sphere.h"
 #include "core/constants.h"
+#include "core/decimal_digits.h"
 #include "model/constants.h"
 #include "model/fluxes.h"
 
@@ -72,6 +73,27 @@ double volume_flux(const OxideArray& J, const OxideArray& v) {
 }
 
 }  // namespace
+
+void check_dependent_oxide(const RunRecord& start) {
+  if (start.XMELT[SiO2] >= kLeastDependentFraction) return;
+  throw BadOptions(
+      "--melt diffusion needs SiO2 as a major oxide of the melt, a mole fraction of at least "
+      "0.01 (the start's is " +
+      shortest_text(start.XMELT[SiO2]) +
+      "): it is the dependent component of the diffusion closure");
+}
+
+std::string MeltDiffusionSystem::closure_limit() const {
+  for (std::size_t k = 0; k < cells_.size(); ++k) {
+    const OxideArray& c = cells_[k].c;
+    double total = 0.0;
+    for (int i = 0; i < kOxides; ++i) total += c[i];
+    if (!(c[SiO2] >= kLeastDependentFraction * total))
+      return "SiO2, the dependent component of the diffusion closure, fell below 1 mol% in cell " +
+             std::to_string(k);
+  }
+  return {};
+}
 
 MeltDiffusionSystem::MeltDiffusionSystem(DropletSystem& droplet, int cells) : droplet_(droplet) {
   const RunRecord& r = droplet_.start_record();

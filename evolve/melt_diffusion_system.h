@@ -32,6 +32,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "ablate/sphere_grid.h"
@@ -46,6 +47,13 @@ namespace dk::evolve {
 inline constexpr int kCellSpecies = 9;
 inline constexpr std::array<int, 5> kIndependentOxides = {MgO, FeO, Na2O, CaO, Al2O3};
 inline constexpr int kHeavy = 5;  // the first h in a cell
+
+// The least mole fraction of SiO2 in a cell: SiO2 fills the volume the other oxides leave,
+// so that as a trace its concentration would be the small difference of large ones.
+inline constexpr double kLeastDependentFraction = 0.01;
+
+// Throws BadOptions where the start's SiO2 is below kLeastDependentFraction.
+void check_dependent_oxide(const RunRecord& start);
 
 // One cell's oxides (SiO2 included) and heavy isotopes.
 struct CellComposition {
@@ -91,6 +99,9 @@ class MeltDiffusionSystem {
   void rates(double t, const double* y, double* dydt, MeltRates& m);
   // Every oxide i of the cells to 0 (it ran out).
   void exhaust(int oxide, double* y) const;
+  // Why the cells of the state last evaluated leave the closure's limits (a cell whose SiO2
+  // fell below kLeastDependentFraction), or an empty text.
+  std::string closure_limit() const;
 
  private:
   void surface(double t, const double* y, MeltRates& m);

@@ -232,6 +232,13 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        2,
        "dravenkoltar-evolve: --until 'Mg=1.01': a fraction remaining must lie between 0 and 1\n",
        false},
+      {"diffusion without SiO2, the closure's dependent component",
+       {"--until", "t=1", "--melt", "diffusion", "--set", "WTSIO2=0"},
+       2,
+       "dravenkoltar-evolve: --melt diffusion needs SiO2 as a major oxide of the melt, a mole "
+       "fraction of at least 0.01 (the start's is 0): it is the dependent component of the "
+       "diffusion closure\n",
+       false},
       {"Adams with diffusion",
        {"--until", "t=1", "--melt", "diffusion", "--method", "adams"},
        2,
