@@ -11,20 +11,15 @@
 
 #include "core/input_fields.h"
 #include "evolve/evolve.h"
+#include "tests/evolve/evolve_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using namespace dk::evolve;
 
-int col(std::string_view name) {
-  for (int i = 0; i < kColumnCount; ++i)
-    if (kColumns[i].name == name) return i;
-  ADD_FAILURE() << "no column " << name;
-  return 0;
-}
-
-dk::Inputs example() { return dk::Inputs::from_bytes(dk::test::example_input()); }
+using dk::test::col;
+using dk::test::example;
 
 struct Traj {
   std::vector<Row> rows;

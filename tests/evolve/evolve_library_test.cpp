@@ -14,20 +14,15 @@
 #include <vector>
 
 #include "core/input_fields.h"
+#include "tests/evolve/evolve_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using namespace dk::evolve;
 
-int col(std::string_view name) {
-  for (int i = 0; i < kColumnCount; ++i)
-    if (kColumns[i].name == name) return i;
-  ADD_FAILURE() << "no column " << name;
-  return 0;
-}
-
-dk::Inputs example() { return dk::Inputs::from_bytes(dk::test::example_input()); }
+using dk::test::col;
+using dk::test::example;
 
 dk::Inputs nofe_nona() {
   return dk::Inputs::from_bytes(dk::test::reference("nofe-nona-1912K", "evap_input.dat"));

@@ -17,13 +17,14 @@
 #include "evolve/ending_text.h"
 #include "evolve/field_settings.h"
 #include "evolve/runs_table.h"
+#include "tests/evolve/evolve_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
 
 using namespace dk::evolve;
 
-dk::Inputs example() { return dk::Inputs::from_bytes(dk::test::example_input()); }
+using dk::test::example;
 
 const dk::InputField& field(std::string_view name) { return *dk::find_input_field(name); }
 
