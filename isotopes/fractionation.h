@@ -63,7 +63,9 @@ extern const ElementBinding kIron;
 void prepare_isotopes(RunRecord& rec);
 
 // The fractionation procedure for one element: both evaluations and their console lines.
-void fractionate(RunRecord& rec, const ElementBinding& element, Console* console);
+// The calls of one evaluation may share a memo (model/model_memo.h), without a console.
+void fractionate(RunRecord& rec, const ElementBinding& element, Console* console,
+                 ModelMemo* memo = nullptr);
 
 // JFE56 = ALPHAACTFE * JFE54, once the iron pair has run.
 void scale_iron_flux(RunRecord& rec);

@@ -4,7 +4,7 @@
 
 namespace dk {
 
-void evaluate_model(RunRecord& rec, Console* console, TotalInto total) {
+void evaluate_model(RunRecord& rec, Console* console, ModelMemo* memo, TotalInto total) {
   // Every argument is the run-record quantity of the same name, except MULTMG and MULTSI:
   // the record has no such quantities and passes ALPHAMG and ALPHASI in their place, which
   // is how the heavy evaluation of the Mg and Si pairs sets its rate multiplier.
@@ -39,7 +39,10 @@ void evaluate_model(RunRecord& rec, Console* console, TotalInto total) {
                         .MASSALO = rec.MASSALO,
                         .MASSAL3 = rec.MASSAL3};
   ShrinkOutputs out;
-  SHRINKO2(in, out, console);
+  if (memo)
+    SHRINKO2(in, out, *memo);
+  else
+    SHRINKO2(in, out, console);
 
   rec.ACTFEO = out.ACTFEO;
   rec.ACTNA2O = out.ACTNA2O;

@@ -3,6 +3,7 @@
 
 #include "core/console.h"
 #include "core/run_record.h"
+#include "model/shrinko2.h"
 
 namespace dk {
 
@@ -11,7 +12,9 @@ enum class TotalInto { JTOTAL, TOTFLUX };
 
 // Calls SHRINKO2 with every argument bound to the run-record quantity of the same name,
 // except MULTMG and MULTSI, which are bound to ALPHAMG and ALPHASI, and stores its outputs
-// back into the record.
-void evaluate_model(RunRecord& rec, Console* console, TotalInto total = TotalInto::JTOTAL);
+// back into the record. With a memo (model/model_memo.h; then console is nullptr) the calls
+// of one evaluation share what they compute alike.
+void evaluate_model(RunRecord& rec, Console* console, ModelMemo* memo = nullptr,
+                    TotalInto total = TotalInto::JTOTAL);
 
 }  // namespace dk

@@ -4,28 +4,33 @@
 #include "model/composition.h"
 #include "model/fluxes.h"
 #include "model/gas_diffusion.h"
+#include "model/model_memo.h"
 #include "model/thermochemistry.h"
 
 namespace dk {
+namespace {
 
-void SHRINKO2(const ShrinkInputs& in, ShrinkOutputs& out, Console* console) {
+// The model's steps in order. With a memo (and then no console), the steps it keeps are
+// taken from it: they are the same functions on operands of the same bits.
+void shrink(const ShrinkInputs& in, ShrinkOutputs& out, Console* console, ModelMemo* memo) {
   using namespace model;
   if (console) console->line({"Enter SHRINKO2:"});
 
-  const OxideArray XMELT =
-      mole_fractions({in.WTMGO, in.WTSIO2, in.WTFEO, in.WTNA2O, in.WTCAO, in.WTAL2O3});
+  const OxideArray WT = {in.WTMGO, in.WTSIO2, in.WTFEO, in.WTNA2O, in.WTCAO, in.WTAL2O3};
+  const OxideArray XMELT = memo ? memo->mole_fractions(WT) : mole_fractions(WT);
   const double PO2 = oxygen_pressure(in.PH2, in.PTOTAL, in.TEMP, console);
 
-  const Thermochemistry th = thermochemistry(in.TEMP);
+  const Thermochemistry th = memo ? memo->thermochemistry(in.TEMP) : thermochemistry(in.TEMP);
   if (console) {
     console->line({"DeltaG MgO->Mg+1/2O2 = ", th.DGMGO, " kJ/mole"});
     console->line({"DeltaG FeO->Fe+1/2O2 = ", th.DGFEO, " kJ/mole"});
     console->line({"DeltaG Na2O ->2Na+1/2O2 = ", th.DGNA2O, " kJ/mole"});
   }
 
-  const Activities act = activities(XMELT, in.TEMP, in.ACTMGO);
+  const Activities act =
+      memo ? memo->activities(XMELT, in.TEMP, in.ACTMGO) : activities(XMELT, in.TEMP, in.ACTMGO);
 
-  const GasDiffusion gas = gas_diffusion({
+  const GasDiffusionInputs gas_in = {
       .TEMP = in.TEMP,
       .PTOTAL = in.PTOTAL,
       .RADIUS = in.RADIUS,
@@ -42,7 +47,8 @@ void SHRINKO2(const ShrinkInputs& in, ShrinkOutputs& out, Console* console) {
       .GAMMASIO = in.GAMMASIO,
       .GAMMACA = in.GAMMACA,
       .GAMMAAL = in.GAMMAAL,
-  });
+  };
+  const GasDiffusion gas = memo ? memo->gas_diffusion(gas_in) : gas_diffusion(gas_in);
 
   const Fluxes j = fluxes(
       {
@@ -99,6 +105,21 @@ void SHRINKO2(const ShrinkInputs& in, ShrinkOutputs& out, Console* console) {
   out.PO2 = PO2;
 
   if (console) console->line({"Exit SHRINKO2."});
+}
+
+}  // namespace
+
+void SHRINKO2(const ShrinkInputs& in, ShrinkOutputs& out, Console* console) {
+  shrink(in, out, console, nullptr);
+}
+
+void SHRINKO2(const ShrinkInputs& in, ShrinkOutputs& out, ModelMemo& memo) {
+  if (const ShrinkOutputs* kept = memo.find_call(in)) {
+    out = *kept;
+    return;
+  }
+  shrink(in, out, nullptr, &memo);
+  memo.keep_call(in, out);
 }
 
 }  // namespace dk

@@ -83,6 +83,11 @@ struct ShrinkOutputs {
   double PO2;         // 56 bar
 };
 
+class ModelMemo;  // model_memo.h
+
 void SHRINKO2(const ShrinkInputs& in, ShrinkOutputs& out, Console* console);
+// The same without a console, the calls of one evaluation sharing `memo` (model_memo.h):
+// the same outputs, bit for bit.
+void SHRINKO2(const ShrinkInputs& in, ShrinkOutputs& out, ModelMemo& memo);
 
 }  // namespace dk
