@@ -3,6 +3,8 @@
 //
 //   BM_Trajectory/R    the example to f_Mg = 0.1 at rtol 1e-R (6, 8, 10): counters steps
 //                      and model evaluations (calls of dk::evaluate), per trajectory
+//   BM_Start           the example to t = 1e-9 s at rtol 1e-6: what every trajectory costs
+//                      besides its steps (the start's checks and rows, the solver's setup)
 //   BM_Evaluation      one evaluation through the API at the example's state
 //   BM_Overhead/R      the trajectory's time over (its evaluations x one evaluation's time),
 //                      both measured in this benchmark; target at most 1.25. The sink takes
@@ -74,6 +76,18 @@ void BM_Trajectory(benchmark::State& state) {
   state.counters["jacobians"] = static_cast<double>(r.jacobian_evaluations);
 }
 BENCHMARK(BM_Trajectory)->Arg(6)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond);
+
+void BM_Start(benchmark::State& state) {
+  Options o;
+  o.stops.push_back({Stop::Kind::Time, Element::Mg, 1e-9});
+  o.rtol = 1e-6;
+  Result r;
+  for (auto _ : state) {
+    r = dk::evolve::evolve(example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); });
+  }
+  state.counters["evaluations"] = static_cast<double>(r.model_evaluations);
+}
+BENCHMARK(BM_Start)->Unit(benchmark::kMicrosecond);
 
 void BM_Evaluation(benchmark::State& state) {
   RunRecord rec;

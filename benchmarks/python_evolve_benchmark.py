@@ -10,7 +10,9 @@ ordinary layers; its sink takes each row and keeps nothing), which needs a build
 -DDRAVENKOLTAR_BENCHMARKS=ON. The two are timed in turns, several rounds, so that both see
 the same machine; each figure is the least time of its repetitions (other work on the
 machine only ever adds time), and the median beside it. Both make the same number of
-model evaluations, which is checked. Not run by CTest.
+model evaluations, which is checked. First the start alone (to t = 1e-9 s, BM_Start): its
+difference is what evolve() adds to every trajectory, whatever its length (the options
+read in Python, the arrays made, the Trajectory built). Not run by CTest.
 """
 
 import json
@@ -30,18 +32,18 @@ warnings.simplefilter("ignore", UserWarning)
 ROUNDS = 5
 
 
-def python_times(state, rtol, n):
+def python_times(state, until, rtol, n):
     times = []
     for _ in range(n):
         t = time.perf_counter()
-        dk.evolve(state, until={"Mg": 0.1}, rtol=rtol)
+        dk.evolve(state, until=until, rtol=rtol)
         times.append(time.perf_counter() - t)
     return times
 
 
-def library_times(program, digits):
+def library_times(program, name):
     out = subprocess.run(
-        [program, f"--benchmark_filter=BM_Trajectory/{digits}$", "--benchmark_repetitions=10",
+        [program, f"--benchmark_filter={name}$", "--benchmark_repetitions=10",
          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
     scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}
@@ -53,23 +55,25 @@ def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"
     program = os.path.join(build, "benchmarks", "evolve_benchmark")
     state = dk.Inputs.example()
-    print("the example to f_Mg = 0.1: evolve() against the library's trajectory")
-    for digits in (6, 8, 10):
-        rtol = 10.0 ** -digits
-        evaluations = dk.evolve(state, until={"Mg": 0.1}, rtol=rtol).stats["model_evaluations"]
+    print("the example: evolve() against the library's trajectory")
+    runs = [("to t = 1e-9 s, rtol 1e-6", "BM_Start", {"t": 1e-9}, 1e-6)]
+    runs += [(f"to f_Mg = 0.1, rtol 1e-{d}", f"BM_Trajectory/{d}", {"Mg": 0.1}, 10.0 ** -d)
+             for d in (6, 8, 10)]
+    for label, name, until, rtol in runs:
+        evaluations = dk.evolve(state, until=until, rtol=rtol).stats["model_evaluations"]
         py, lib = [], []
         for _ in range(ROUNDS):
-            times, library_evaluations = library_times(program, digits)
+            times, library_evaluations = library_times(program, name)
             lib += times
-            py += python_times(state, rtol, 50)
+            py += python_times(state, until, rtol, 50)
         if library_evaluations != evaluations:
-            sys.exit(f"rtol 1e-{digits}: {evaluations} evaluations in Python, "
+            sys.exit(f"{label}: {evaluations} evaluations in Python, "
                      f"{library_evaluations} in the library: not the same trajectory")
-        print(f"rtol 1e-{digits}: {evaluations} evaluations; library {min(lib) * 1e3:.3f} ms "
+        print(f"{label}: {evaluations} evaluations; library {min(lib) * 1e3:.3f} ms "
               f"(median {statistics.median(lib) * 1e3:.3f}), evolve() {min(py) * 1e3:.3f} ms "
               f"(median {statistics.median(py) * 1e3:.3f}); ratio {min(py) / min(lib):.2f} "
-              f"(medians {statistics.median(py) / statistics.median(lib):.2f})")
-
+              f"(medians {statistics.median(py) / statistics.median(lib):.2f}); "
+              f"evolve() adds {(min(py) - min(lib)) * 1e6:.1f} us")
 
 if __name__ == "__main__":
     main()
