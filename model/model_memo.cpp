@@ -33,7 +33,9 @@ const ShrinkOutputs* ModelMemo::find_call(const ShrinkInputs& in) const {
 }
 
 void ModelMemo::keep_call(const ShrinkInputs& in, const ShrinkOutputs& out) {
-  calls_[kept_ % kCalls] = {in, out};
+  Call& c = calls_[kept_ % kCalls];
+  c.in = in;
+  c.out = out;
   ++kept_;
 }
 
