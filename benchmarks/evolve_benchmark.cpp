@@ -2,7 +2,8 @@
 // would cost instead.
 //
 //   BM_Trajectory/R    the example to f_Mg = 0.1 at rtol 1e-R (6, 8, 10): counters steps
-//                      and model evaluations (calls of dk::evaluate), per trajectory
+//                      and model evaluations (calls of dk::evaluate), per trajectory; also
+//                      one trajectory a repetition (/iterations:1)
 //   BM_Start           the example to t = 1e-9 s at rtol 1e-6: what every trajectory costs
 //                      besides its steps (the start's checks and rows, the solver's setup)
 //   BM_Evaluation      one evaluation through the API at the example's state
@@ -76,6 +77,9 @@ void BM_Trajectory(benchmark::State& state) {
   state.counters["jacobians"] = static_cast<double>(r.jacobian_evaluations);
 }
 BENCHMARK(BM_Trajectory)->Arg(6)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond);
+// One trajectory a repetition, timed alone as a caller's single run is (with
+// --benchmark_repetitions=N: N single runs; python_evolve_benchmark.py times evolve() so).
+BENCHMARK(BM_Trajectory)->Arg(6)->Arg(8)->Arg(10)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_Start(benchmark::State& state) {
   Options o;
@@ -88,6 +92,7 @@ void BM_Start(benchmark::State& state) {
   state.counters["evaluations"] = static_cast<double>(r.model_evaluations);
 }
 BENCHMARK(BM_Start)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Start)->Iterations(1)->Unit(benchmark::kMicrosecond);
 
 void BM_Evaluation(benchmark::State& state) {
   RunRecord rec;

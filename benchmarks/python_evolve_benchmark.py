@@ -7,9 +7,10 @@ The example to f_Mg = 0.1 at rtol 1e-6, 1e-8 and 1e-10: dravenkoltar.evolve() (t
 position-independent layers in dravenkoltar._core, the options read from Python, the rows
 into NumPy arrays) against BM_Trajectory of build/benchmarks/evolve_benchmark (the
 ordinary layers; its sink takes each row and keeps nothing), which needs a build with
--DDRAVENKOLTAR_BENCHMARKS=ON. The two are timed in turns, several rounds, so that both see
-the same machine; each figure is the least time of its repetitions (other work on the
-machine only ever adds time), and the median beside it. Both make the same number of
+-DDRAVENKOLTAR_BENCHMARKS=ON. Both sides time single runs, one at a time (the benchmark's
+/iterations:1 form), 50 a round, in turns for several rounds, so that both see the same
+machine; each figure is the least time of the runs (other work on the machine only ever adds
+time), and the median beside it. Both make the same number of
 model evaluations, which is checked. First the start alone (to t = 1e-9 s, BM_Start): its
 difference is what evolve() adds to every trajectory, whatever its length (the options
 read in Python, the arrays made, the Trajectory built). Not run by CTest.
@@ -41,9 +42,9 @@ def python_times(state, until, rtol, n):
     return times
 
 
-def library_times(program, name):
+def library_times(program, name, n):
     out = subprocess.run(
-        [program, f"--benchmark_filter={name}$", "--benchmark_repetitions=10",
+        [program, f"--benchmark_filter={name}/iterations:1$", f"--benchmark_repetitions={n}",
          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     runs = [b for b in json.loads(out)["benchmarks"] if b.get("run_type") == "iteration"]
     scale = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9}
@@ -63,7 +64,7 @@ def main():
         evaluations = dk.evolve(state, until=until, rtol=rtol).stats["model_evaluations"]
         py, lib = [], []
         for _ in range(ROUNDS):
-            times, library_evaluations = library_times(program, name)
+            times, library_evaluations = library_times(program, name, 50)
             lib += times
             py += python_times(state, until, rtol, 50)
         if library_evaluations != evaluations:
