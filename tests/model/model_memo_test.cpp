@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "model/shrinko2.h"
+#include "tests/model/reference_inputs.h"
 
 namespace dk {
 namespace {
@@ -17,38 +18,7 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // The example's 24Mg call.
-ShrinkInputs example() {
-  return ShrinkInputs{.RADIUS = 0.25,
-                      .WTMGO = 10.0,
-                      .WTSIO2 = 45.0,
-                      .WTFEO = 10.0,
-                      .WTNA2O = 5.0,
-                      .WTCAO = 20.0,
-                      .WTAL2O3 = 10.0,
-                      .TEMP = 2000.0,
-                      .PTOTAL = 1.0,
-                      .PH2 = 1e-4,
-                      .MASSGAS = 2.016,
-                      .GAMMAMG = 1.0,
-                      .GAMMASIO = 1.0,
-                      .GAMMACA = 1.0,
-                      .GAMMAAL = 1.0,
-                      .ACTMGO = 1.0,
-                      .MULTMG = 1.0,
-                      .MULTSI = 1.0,
-                      .MULTCA = 1.0,
-                      .MULTAL = 1.0,
-                      .MULTALO = 1.0,
-                      .MULTAL3 = 1.0,
-                      .MASSMG = 23.98504,
-                      .MASSSIO = 43.97593,
-                      .MASSFE = 53.939609,
-                      .MASSNA = 22.98977,
-                      .MASSCA = 40.078,
-                      .MASSAL = 26.98154,
-                      .MASSALO = 42.98,
-                      .MASSAL3 = 69.96};
-}
+ShrinkInputs example() { return test::reference_inputs(); }
 
 ShrinkOutputs fresh(const ShrinkInputs& in) {
   ShrinkOutputs out;
