@@ -187,7 +187,7 @@ struct CvodesIntegrator::Impl {
   void create_context();
   void create_solver(Method lmm, double t);
   void free_solver();
-  void add_segment_statistics();
+  void end_segment();
   void create_vectors(const Settings& settings);
   void set_linear_solver(const Settings& settings);
   void set_roots(const Settings& settings);
@@ -323,11 +323,7 @@ void CvodesIntegrator::Impl::free_solver() {
 
 void CvodesIntegrator::change_method(Method method, double t) {
   Impl& s = *impl_;
-  if (s.quadrature) {
-    double quadrature_time = 0;
-    s.check(CVodeGetQuad(s.mem, &quadrature_time, s.q), "quadrature");
-  }
-  s.add_segment_statistics();
+  s.end_segment();
   s.free_solver();
   s.create_solver(method, t);
   if (s.stop_time) set_stop_time(*s.stop_time);
@@ -342,7 +338,6 @@ StepState CvodesIntegrator::step_state() const {
   CVodeGetLastOrder(s.mem, &order);
   st.order = order;
   CVodeGetLastStep(s.mem, &st.last_step);
-  CVodeGetCurrentStep(s.mem, &st.next_step);
   const Statistics segment = s.segment_statistics();
   st.steps = segment.steps;
   st.error_test_failures = segment.error_test_failures;
@@ -431,9 +426,7 @@ std::vector<int> CvodesIntegrator::roots_found() const {
 
 void CvodesIntegrator::restart(double t) {
   Impl& s = *impl_;
-  double quadrature_time = 0;
-  if (s.quadrature) s.check(CVodeGetQuad(s.mem, &quadrature_time, s.q), "quadrature");
-  s.add_segment_statistics();
+  s.end_segment();
   s.check(CVodeReInit(s.mem, t, s.y), "reinitialisation");
   if (s.quadrature) s.check(CVodeQuadReInit(s.mem, s.q), "quadrature reinitialisation");
   s.time = t;
@@ -448,7 +441,13 @@ bool CvodesIntegrator::quadratures(double* q) const {
   return true;
 }
 
-void CvodesIntegrator::Impl::add_segment_statistics() {
+// Before a restart or a change of method: the quadratures as they stand, to go on from, and
+// the segment's counts added to those before it.
+void CvodesIntegrator::Impl::end_segment() {
+  if (quadrature) {
+    double quadrature_time = 0;
+    check(CVodeGetQuad(mem, &quadrature_time, q), "quadrature");
+  }
   const Statistics segment = segment_statistics();
   before_restart.steps += segment.steps;
   before_restart.jacobian_evaluations += segment.jacobian_evaluations;

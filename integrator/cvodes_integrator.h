@@ -25,7 +25,7 @@ namespace dk::integrator {
 enum class LinearSolver {
   Dense,
   Band,                    // bandwidths in Settings
-  SpgmrBandPreconditioner  // SPGMR, left-preconditioned by the band preconditioner
+  SpgmrBandPreconditioner  // SPGMR, right-preconditioned by the band preconditioner
 };
 
 // CVODES's linear multistep methods: BDF (orders 1 to 5, stable far into the stiff range)
@@ -86,7 +86,6 @@ struct StepState {
   Method method = Method::Bdf;
   int order = 0;         // of the last step
   double last_step = 0;  // the size of the last step taken
-  double next_step = 0;  // the size the solver will try next
   // Counted since the last start, restart or change of method.
   std::int64_t steps = 0, error_test_failures = 0, nonlinear_failures = 0;
 };
