@@ -130,6 +130,7 @@ class Driver {
   ReachedBelow run_out(const std::vector<const Root*>& exhausted, double* y);
   void stop_time_reached();
   void restart(double t);
+  void segment_starts(double t);
   void choose_method();
   void change_method(integrator::Method method, double t);
   void set_stop_time();
@@ -400,15 +401,19 @@ void Driver::stop_time_reached() {
 }
 
 void Driver::restart(double t) {
-  restarted_at_ = t;
-  std::copy(solver_->state(), solver_->state() + ode_->size(), restart_state_.begin());
+  segment_starts(t);
   solver_->restart(t);
 }
 
 void Driver::change_method(integrator::Method method, double t) {
+  segment_starts(t);
+  solver_->change_method(method, t);
+}
+
+// The solver starts again at t from its state: the time and the state remembered.
+void Driver::segment_starts(double t) {
   restarted_at_ = t;
   std::copy(solver_->state(), solver_->state() + ode_->size(), restart_state_.begin());
-  solver_->change_method(method, t);
 }
 
 // After an accepted step: the method that the problem's state calls for; a change starts

@@ -63,6 +63,12 @@ std::vector<double> row_values(std::string_view text, bool (*fits)(double), cons
   return out;
 }
 
+// --cells out of its range; `given` as the refusal shows it.
+BadOptions cells_refused(const std::string& given) {
+  return BadOptions("--cells needs a whole number from " + std::to_string(kMinMeltCells) + " to " +
+                    std::to_string(kMaxMeltCells) + ", not " + given);
+}
+
 // The solver's settings and the timed rows.
 void check_numbers(const Options& o) {
   if (o.cooling && o.path) throw BadOptions("--cooling and --path cannot be combined");
@@ -84,8 +90,7 @@ void check_numbers(const Options& o) {
   if (!(o.decades > 0 && std::isfinite(o.decades)))
     throw BadOptions("the decades of --points must be above 0");
   if (o.cells && (*o.cells < kMinMeltCells || *o.cells > kMaxMeltCells))
-    throw BadOptions("--cells needs a whole number from 2 to 100000, not " +
-                     std::to_string(*o.cells));
+    throw cells_refused(std::to_string(*o.cells));
   // Diffusion smooths a zoned melt forward in time; run backward it would sharpen it, an
   // ill-posed problem whose small errors grow without bound.
   if (o.backward && o.melt == Melt::Diffusion)
@@ -388,8 +393,7 @@ Melt parse_melt(std::string_view text) {
 
 int parse_cells(std::string_view text) {
   const std::optional<std::uint64_t> n = dk::whole_number(text);
-  if (!n || *n < kMinMeltCells || *n > kMaxMeltCells)
-    throw BadOptions("--cells needs a whole number from 2 to 100000, not " + dk::quoted_text(text));
+  if (!n || *n < kMinMeltCells || *n > kMaxMeltCells) throw cells_refused(dk::quoted_text(text));
   return static_cast<int>(*n);
 }
 
