@@ -37,7 +37,7 @@ DropletSystem::DropletSystem(const Inputs& start, const Options& options)
   state_ = start_;
   // N_i(0) = x_i V / VMELT with V the sphere's volume.
   const double r = rec0_.RADIUS;
-  const double V = (4.0 / 3.0) * PI * model::pow3(r);
+  const double V = sphere_volume(r);
   for (int i = 0; i < kOxides; ++i) {
     N0_[i] = rec0_.XMELT[i] * V / rec0_.VMELT;
     present_[i] = N0_[i] > 0;

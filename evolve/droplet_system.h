@@ -15,9 +15,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/constants.h"
 #include "evolve/isotope_mass_law.h"
 #include "evolve/options.h"
 #include "evolve/path.h"
+#include "model/constants.h"
 #include "run/evaluation.h"
 
 namespace dk::evolve {
@@ -43,6 +45,9 @@ inline constexpr std::array<int, kElementCount - 1> kElementOxide = {MgO,  SiO2,
 inline constexpr OxideArray kOxygenPerOxide = {1, 2, 1, 1, 1, 3};
 
 inline constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// The volume of a sphere of radius r (cm), cm^3: (4/3) PI r^3, in that order.
+inline double sphere_volume(double r) { return (4.0 / 3.0) * PI * model::pow3(r); }
 
 // What the model gives at one state, and the state's rates of change.
 struct StateRates {

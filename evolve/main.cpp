@@ -180,19 +180,23 @@ class TableWriter : public BufferedLines {
 // The profiles of --profiles in long format: a line per cell and row.
 class ProfileWriter : public BufferedLines {
  public:
-  explicit ProfileWriter(dk::table::TableSink& sink)
-      : BufferedLines(sink,
-                      "TIME,R,WTMGO,WTSIO2,WTFEO,WTNA2O,WTCAO,WTAL2O3,D25MG,D29SI,D56FE,D18O\n") {}
+  explicit ProfileWriter(dk::table::TableSink& sink) : BufferedLines(sink, header()) {}
   void profile(double t, const std::vector<dk::evolve::ProfileCell>& cells) {
-    std::array<double, 12> line;
+    std::array<double, 1 + dk::evolve::kProfileQuantities.size()> line;
     for (const dk::evolve::ProfileCell& c : cells) {
       line[0] = t;
-      line[1] = c.radius;
-      std::copy(c.wt.begin(), c.wt.end(), line.begin() + 2);
-      std::copy(c.delta.begin(), c.delta.end(), line.begin() + 8);
+      const auto values = dk::evolve::profile_values(c);
+      std::copy(values.begin(), values.end(), line.begin() + 1);
       append_line(buffer(), line.data(), line.size());
     }
     flush_when_full();
+  }
+
+ private:
+  static std::string header() {
+    std::string h = "TIME";
+    for (std::string_view name : dk::evolve::kProfileQuantities) (h += ',') += name;
+    return h + '\n';
   }
 };
 

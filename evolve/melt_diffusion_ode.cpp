@@ -29,7 +29,7 @@ OxideArray weight_percent(const OxideArray& amounts) {
 // the start's; NaN for an element the start holds none of, or that is gone there.
 double MeltDiffusionOde::delta_of(const CellComposition& c, int e) const {
   if (!system_.element_present(kIsotopeElements[e])) return kNaN;
-  const double n = e == 3 ? DropletSystem::oxygen(c.c) : c.c[kElementOxide[e]];
+  const double n = element_content(c.c, e);
   if (!(n > 0 && c.h[e] > 0)) return kNaN;
   return system_.delta_scale().delta(static_cast<Delta>(e), std::log1p(c.q[e] / n));
 }
@@ -144,10 +144,7 @@ Row MeltDiffusionOde::make_row(double t, const double* y, const StateRates& s) {
   // The melt's weight percentages are the bulk's; the model's fluxes, factors and Peclet
   // numbers, the surface's.
   const OxideArray wt = weight_percent(s.N);
-  constexpr std::array<int, kOxides> kWeight = {column_index("WTMGO"), column_index("WTSIO2"),
-                                                column_index("WTFEO"), column_index("WTNA2O"),
-                                                column_index("WTCAO"), column_index("WTAL2O3")};
-  for (int i = 0; i < kOxides; ++i) row[kWeight[i]] = wt[i];
+  for (int i = 0; i < kOxides; ++i) row[kWeightColumns[i]] = wt[i];
   const RunRecord& r = s.rec;
   const OxideArray surface_wt = {r.WTMGO, r.WTSIO2, r.WTFEO, r.WTNA2O, r.WTCAO, r.WTAL2O3};
   const int first = column_index("WTMGO_SURFACE");

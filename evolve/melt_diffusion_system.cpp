@@ -18,20 +18,6 @@ namespace {
 // The absolute tolerance of a heavy isotope's excess in a cell, per its element's content.
 constexpr double kExcessTolerance = 1e-10;
 
-// The concentration of element E's atoms (Mg, Si, Fe, O) in the oxides c.
-double element_content(const OxideArray& c, int k) {
-  switch (k) {
-    case 0:
-      return c[MgO];
-    case 1:
-      return c[SiO2];
-    case 2:
-      return c[FeO];
-    default:
-      return DropletSystem::oxygen(c);
-  }
-}
-
 // h/c of E, 0 where the element is absent.
 double ratio(double h, double c) { return c > 0 ? h / c : 0.0; }
 
@@ -73,6 +59,19 @@ double volume_flux(const OxideArray& J, const OxideArray& v) {
 }
 
 }  // namespace
+
+double element_content(const OxideArray& c, int e) {
+  switch (e) {
+    case 0:
+      return c[MgO];
+    case 1:
+      return c[SiO2];
+    case 2:
+      return c[FeO];
+    default:
+      return DropletSystem::oxygen(c);
+  }
+}
 
 void check_dependent_oxide(const RunRecord& start) {
   if (start.XMELT[SiO2] >= kLeastDependentFraction) return;
@@ -169,12 +168,17 @@ CellComposition MeltDiffusionSystem::cell(const double* y, int k, double T) cons
 }
 
 State MeltDiffusionSystem::bulk(const double* y, double T) const {
-  const double R = y[size() - 1];
-  const double V = (4.0 / 3.0) * PI * model::pow3(R);
+  return bulk_of(y[size() - 1], [&](int k) { return cell(y, k, T); });
+}
+
+// The bulk of the sphere of radius R whose cell k is cell_of(k).
+template <class CellOf>
+State MeltDiffusionSystem::bulk_of(double R, const CellOf& cell_of) const {
+  const double V = sphere_volume(R);
   OxideArray sum{};
   std::array<double, kIsotopeRatios> heavy{};
   for (int k = 0; k < cells(); ++k) {
-    const CellComposition c = cell(y, k, T);
+    const CellComposition& c = cell_of(k);
     for (int i = 0; i < kOxides; ++i) sum[i] += c.c[i] * volume_[k];
     for (int e = 0; e < kIsotopeRatios; ++e) heavy[e] += c.q[e] * volume_[k];
   }
@@ -198,7 +202,7 @@ void MeltDiffusionSystem::exhaust(int oxide, double* y) const {
 // The model for composition c filling the sphere of radius R.
 void MeltDiffusionSystem::evaluate_surface(double t, const CellComposition& c, double radius,
                                            StateRates& s) {
-  const double V = (4.0 / 3.0) * PI * model::pow3(radius);
+  const double V = sphere_volume(radius);
   State y{};
   for (int i = 0; i < kOxides; ++i) y[i] = c.c[i] * V;
   droplet_.rates(t, y.data(), s);
@@ -335,7 +339,8 @@ void MeltDiffusionSystem::rates(double t, const double* y, double* dydt, MeltRat
     inner = outer;
   }
   dydt[size() - 1] = m.dRdt;
-  const State b = bulk(y, cond.TEMP);
+  // The cells of y at this temperature are those just found.
+  const State b = bulk_of(R, [&](int k) -> const CellComposition& { return cells_[k]; });
   std::copy(b.begin(), b.begin() + kOxides, m.N.begin());
 }
 

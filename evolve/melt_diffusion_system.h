@@ -52,6 +52,10 @@ inline constexpr int kHeavy = 5;  // the first h in a cell
 // so that as a trace its concentration would be the small difference of large ones.
 inline constexpr double kLeastDependentFraction = 0.01;
 
+// The content of the followed ratio e's element (0 .. 3: Mg, Si, Fe, O) in the oxides c, in
+// c's units: O counts the atoms of all six oxides.
+double element_content(const OxideArray& c, int e);
+
 // Throws BadOptions where the start's SiO2 is below kLeastDependentFraction.
 void check_dependent_oxide(const RunRecord& start);
 
@@ -104,6 +108,8 @@ class MeltDiffusionSystem {
   std::string closure_limit() const;
 
  private:
+  template <class CellOf>
+  State bulk_of(double R, const CellOf& cell_of) const;
   void surface(double t, const double* y, MeltRates& m);
   void evaluate_surface(double t, const CellComposition& c, double radius, StateRates& s);
 

@@ -3,6 +3,7 @@
 // describe a run, in one place for the program, the library and the Python module.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -87,6 +88,18 @@ struct ProfileCell {
   std::array<double, 6> wt;     // wt%, the oxide order
   std::array<double, 4> delta;  // permil, D25MG, D29SI, D56FE, D18O
 };
+// A cell's quantities by name, as --profiles' columns and the module's profiles have them,
+// and its values in that order.
+inline constexpr std::array<std::string_view, 11> kProfileQuantities = {
+    "R",       "WTMGO", "WTSIO2", "WTFEO", "WTNA2O", "WTCAO",
+    "WTAL2O3", "D25MG", "D29SI",  "D56FE", "D18O"};
+inline std::array<double, kProfileQuantities.size()> profile_values(const ProfileCell& c) {
+  std::array<double, kProfileQuantities.size()> v;
+  v[0] = c.radius;
+  std::copy(c.wt.begin(), c.wt.end(), v.begin() + 1);
+  std::copy(c.delta.begin(), c.delta.end(), v.begin() + 1 + c.wt.size());
+  return v;
+}
 
 struct Options {
   Melt melt = Melt::WellMixed;

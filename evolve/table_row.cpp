@@ -12,9 +12,6 @@ namespace {
 constexpr std::array<int, kOxides> kMolesColumns = {column_index("N_MGO"), column_index("N_SIO2"),
                                                     column_index("N_FEO"), column_index("N_NA2O"),
                                                     column_index("N_CAO"), column_index("N_AL2O3")};
-constexpr std::array<int, kOxides> kWeightColumns = {
-    column_index("WTMGO"),  column_index("WTSIO2"), column_index("WTFEO"),
-    column_index("WTNA2O"), column_index("WTCAO"),  column_index("WTAL2O3")};
 constexpr std::array<int, kElementCount> kFractionColumns = {
     column_index("F_MG"), column_index("F_SI"), column_index("F_FE"), column_index("F_NA"),
     column_index("F_CA"), column_index("F_AL"), column_index("F_O")};

@@ -61,11 +61,8 @@ namespace {
 using Columns = std::array<std::vector<double>, ev::kAllColumnCount>;
 
 // A zoned melt's profiles: each quantity's values at every row, the cells of a row
-// together.
-constexpr std::array<const char*, 11> kProfileNames = {"R",      "WTMGO", "WTSIO2",  "WTFEO",
-                                                       "WTNA2O", "WTCAO", "WTAL2O3", "D25MG",
-                                                       "D29SI",  "D56FE", "D18O"};
-using Profiles = std::array<std::vector<double>, kProfileNames.size()>;
+// together (ev::kProfileQuantities).
+using Profiles = std::array<std::vector<double>, ev::kProfileQuantities.size()>;
 
 // Integrates with the interpreter lock released, every column growing in its own buffer.
 // The signal handlers run in this thread, with the lock held, ten times a second at most:
@@ -82,9 +79,8 @@ bool integrate(const dk::Inputs& start, ev::Options o, ev::Result& result, Colum
   if (profiles)
     o.profile = [profiles](double, const std::vector<ev::ProfileCell>& cells) {
       for (const ev::ProfileCell& c : cells) {
-        (*profiles)[0].push_back(c.radius);
-        for (std::size_t i = 0; i < c.wt.size(); ++i) (*profiles)[1 + i].push_back(c.wt[i]);
-        for (std::size_t i = 0; i < c.delta.size(); ++i) (*profiles)[7 + i].push_back(c.delta[i]);
+        const auto values = ev::profile_values(c);
+        for (std::size_t i = 0; i < values.size(); ++i) (*profiles)[i].push_back(values[i]);
       }
     };
   const int count = ev::table_columns(o);
@@ -163,8 +159,8 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
   py::object profile_arrays = py::none();
   if (profile) {
     py::dict p;
-    for (std::size_t i = 0; i < kProfileNames.size(); ++i)
-      p[kProfileNames[i]] = owned_array(std::move((*profile)[i]));
+    for (std::size_t i = 0; i < ev::kProfileQuantities.size(); ++i)
+      p[py::str(std::string(ev::kProfileQuantities[i]))] = owned_array(std::move((*profile)[i]));
     profile_arrays = p;
   }
   return py::make_tuple(names, arrays, result.reason, result.ending == ev::Ending::OutOfLimits,
