@@ -187,9 +187,7 @@ TEST(EvolveIsotopes, NearSaturationTheLossCarriesTheEquilibriumFactor) {
 // δ rows, stops and the reference
 
 // The CAI-like melt of the validation page: δ25Mg passes 5 permil after about 4 minutes.
-dk::Inputs cai() {
-  return dk::Inputs::from_bytes(dk::test::source_file("examples/validation/cai-1873K.dat"));
-}
+dk::Inputs cai() { return dk::test::cai_like(); }
 
 // β of the exponential mass law from the atomic masses (u) of the validation page.
 const double kBetaMg = std::log(23.98504170 / 24.98583696) / std::log(23.98504170 / 25.98259297);
@@ -420,8 +418,7 @@ TEST(EvolveOxides, FeAndNaFreeMeltRunsWithNanInTheirColumns) {
 // reference input holds it): its Na is gone within ten minutes at 1873.15 K in 2e-4 bar H2,
 // long before its Mg.
 dk::Inputs cai_with_na() {
-  dk::Inputs in =
-      dk::Inputs::from_bytes(dk::test::source_file("examples/validation/cai-1873K.dat"));
+  dk::Inputs in = dk::test::cai_like();
   in.set("WTNA2O", 0.25);
   return in;
 }

@@ -14,6 +14,11 @@ namespace dk::test {
 
 inline Inputs example() { return Inputs::from_bytes(example_input()); }
 
+// The CAI-like melt of the validation page (examples/validation/cai-1873K.dat).
+inline Inputs cai_like() {
+  return Inputs::from_bytes(source_file("examples/validation/cai-1873K.dat"));
+}
+
 // The column of the well-mixed table named `name`; a failure of the test where there is none.
 inline int col(std::string_view name) {
   for (int i = 0; i < evolve::kColumnCount; ++i)

@@ -13,9 +13,11 @@
 #include "ablate/ablate.h"
 #include "core/decimal_digits.h"
 #include "evolve/evolve.h"
+#include "evolve/table_row.h"
 #include "model/constants.h"
 #include "model/fluxes.h"
 #include "run/evaluation.h"
+#include "tests/evolve/evolve_test_support.h"
 #include "tests/support/test_support.h"
 
 namespace {
@@ -24,8 +26,7 @@ using namespace dk::evolve;
 
 // The CAI-like input at 1900 K, whose Peclet numbers of Mg and Si at the start are above 1.
 dk::Inputs cai_1900() {
-  dk::Inputs in =
-      dk::Inputs::from_bytes(dk::test::source_file("examples/validation/cai-1873K.dat"));
+  dk::Inputs in = dk::test::cai_like();
   in.set("TEMP", 1900.0);
   return in;
 }
@@ -115,13 +116,11 @@ TEST(MeltDiffusion, MassLeavesThroughTheSurfaceAndEveryCellIsWhole) {
   // Each oxide's moles at the start, from the first row's mass and wt%: what the sphere
   // holds at the end (the start less what it lost) and what left agree to 100 rtol of them.
   // The input holds no FeO or Na2O: nothing of them leaves.
-  constexpr int kWeight[] = {column_index("WTMGO"), column_index("WTSIO2"),
-                             column_index("WTFEO"), column_index("WTNA2O"),
-                             column_index("WTCAO"), column_index("WTAL2O3")};
   const Row& first = r.rows.front();
   for (int i = 0; i < kOxides; ++i) {
     SCOPED_TRACE("oxide " + std::to_string(i));
-    const double n0 = first[column_index("MASS")] * first[kWeight[i]] / 100 / dk::model::MOLWT[i];
+    const double n0 =
+        first[column_index("MASS")] * first[kWeightColumns[i]] / 100 / dk::model::MOLWT[i];
     const double lost = r.result.oxides_lost[i], left = r.result.oxides_lost_integral[i];
     if (i == FeO || i == Na2O) {
       EXPECT_EQ(n0, 0.0);
