@@ -187,11 +187,7 @@ Result Run::end(Ending ending, std::string reason, double t) {
   result_.ending = ending;
   result_.reason = std::move(reason);
   result_.time = t;
-  const integrator::Statistics s = solver_->statistics();
-  result_.steps = s.steps;
-  result_.jacobian_evaluations = s.jacobian_evaluations;
-  result_.error_test_failures = s.error_test_failures;
-  result_.nonlinear_failures = s.nonlinear_failures;
+  result_.solver = solver_->statistics();
   result_.rate_evaluations = ode_.rate_evaluations();
   if (options_.loss_quadrature) {
     result_.lost.assign(static_cast<std::size_t>(sphere_.tracers()), 0.0);

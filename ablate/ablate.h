@@ -18,6 +18,7 @@
 #include "ablate/ablate_file.h"
 #include "ablate/columns.h"
 #include "ablate/sphere_grid.h"
+#include "integrator/statistics.h"
 
 namespace dk::ablate {
 
@@ -70,8 +71,8 @@ struct Result {
   double time = 0;
   std::int64_t rows = 0;
   int cells = 0;
-  std::int64_t steps = 0, rate_evaluations = 0, jacobian_evaluations = 0;
-  std::int64_t error_test_failures = 0, nonlinear_failures = 0;
+  integrator::Statistics solver;  // what the solver did
+  std::int64_t rate_evaluations = 0;
   std::vector<std::string> warnings;  // before the first row: a beta below kPileUpBeta
   std::vector<double> lost;           // with loss_quadrature: each tracer's, at the end
 };

@@ -54,7 +54,7 @@ void BM_Pair(benchmark::State& state) {
   Row last{};
   for (auto _ : state) r = run(o, last);
   state.counters["cells"] = r.cells;
-  state.counters["steps"] = static_cast<double>(r.steps);
+  state.counters["steps"] = static_cast<double>(r.solver.steps);
   state.counters["rate_evaluations"] = static_cast<double>(r.rate_evaluations);
   state.counters["rows"] = static_cast<double>(r.rows);
 }

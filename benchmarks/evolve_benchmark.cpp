@@ -72,9 +72,9 @@ void BM_Trajectory(benchmark::State& state) {
   for (auto _ : state) {
     r = dk::evolve::evolve(example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); });
   }
-  state.counters["steps"] = static_cast<double>(r.steps);
+  state.counters["steps"] = static_cast<double>(r.solver.steps);
   state.counters["evaluations"] = static_cast<double>(r.model_evaluations);
-  state.counters["jacobians"] = static_cast<double>(r.jacobian_evaluations);
+  state.counters["jacobians"] = static_cast<double>(r.solver.jacobian_evaluations);
 }
 BENCHMARK(BM_Trajectory)->Arg(6)->Arg(8)->Arg(10)->Unit(benchmark::kMillisecond);
 // One trajectory a repetition, timed alone as a caller's single run is (with
@@ -119,7 +119,7 @@ void BM_Overhead(benchmark::State& state) {
         const Result r = dk::evolve::evolve(
             example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); });
         evaluations = r.model_evaluations;
-        steps = r.steps;
+        steps = r.solver.steps;
       }
       per_trajectory = std::min(per_trajectory, seconds_since(t0) / n);
     }

@@ -45,13 +45,13 @@ Options half_mg() {
 }
 
 void counters(benchmark::State& state, const Result& r) {
-  state.counters["steps"] = static_cast<double>(r.steps);
+  state.counters["steps"] = static_cast<double>(r.solver.steps);
   state.counters["evaluations"] = static_cast<double>(r.model_evaluations);
   // Well mixed, the dense Jacobian's; zoned, the band preconditioner's setups (each 36
   // right-hand sides of two model evaluations).
-  state.counters["jacobians"] = static_cast<double>(r.jacobian_evaluations);
-  state.counters["error_test_failures"] = static_cast<double>(r.error_test_failures);
-  state.counters["nonlinear_failures"] = static_cast<double>(r.nonlinear_failures);
+  state.counters["jacobians"] = static_cast<double>(r.solver.jacobian_evaluations);
+  state.counters["error_test_failures"] = static_cast<double>(r.solver.error_test_failures);
+  state.counters["nonlinear_failures"] = static_cast<double>(r.solver.nonlinear_failures);
 }
 
 void BM_WellMixed(benchmark::State& state) {

@@ -479,11 +479,7 @@ void Driver::collect_not_reached() {
 }
 
 void Driver::collect_statistics() {
-  const integrator::Statistics st = solver_->statistics();
-  result_.steps = st.steps;
-  result_.jacobian_evaluations = st.jacobian_evaluations;
-  result_.error_test_failures = st.error_test_failures;
-  result_.nonlinear_failures = st.nonlinear_failures;
+  result_.solver = solver_->statistics();
   result_.method_changes = choice_.changes();
   result_.model_evaluations = system_.evaluations();
   if (options_.mass_quadrature) {

@@ -25,6 +25,7 @@
 #include "evolve/path.h"
 #include "evolve/progress.h"
 #include "evolve/right_hand_side.h"
+#include "integrator/statistics.h"
 #include "run/evaluation.h"
 
 namespace dk::evolve {
@@ -53,9 +54,9 @@ struct Result {
   // that ended it, as the options give them: "--at Mg=0.05", "--at D25MG=50",
   // "--until D29SI=4".
   std::vector<std::string> not_reached;
-  // Solver statistics; model_evaluations counts calls of dk::evaluate.
-  std::int64_t steps = 0, model_evaluations = 0, jacobian_evaluations = 0;
-  std::int64_t error_test_failures = 0, nonlinear_failures = 0;
+  // What the solver did; model_evaluations counts calls of dk::evaluate.
+  integrator::Statistics solver;
+  std::int64_t model_evaluations = 0;
   // How many times --method auto changed between Adams and BDF.
   std::int64_t method_changes = 0;
   // With Options::mass_quadrature: the integral of the mass flux, g, and the mass

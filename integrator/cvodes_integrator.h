@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "integrator/ode_system.h"
+#include "integrator/statistics.h"
 
 namespace dk::integrator {
 
@@ -73,12 +74,6 @@ struct Settings {
 
   // The components' names in failure reports; empty: "component K".
   std::vector<std::string> component_names;
-};
-
-// Counted over every restart; jacobian_evaluations counts the band preconditioner's setups
-// with SPGMR.
-struct Statistics {
-  std::int64_t steps = 0, jacobian_evaluations = 0, error_test_failures = 0, nonlinear_failures = 0;
 };
 
 // Where the method stands after the last step, for a rule that chooses the method.

@@ -106,7 +106,7 @@ TEST(AblateRun, AStepLimitEndsTheRunAsASolverFailureWithItsRowsKept) {
   const std::vector<Row> rows = rows_of(f, std::nullopt, o, &result);
   EXPECT_EQ(result.ending, Ending::SolverFailed);
   EXPECT_EQ(result.reason, "the step limit of 20 steps was reached");
-  EXPECT_EQ(result.steps, 20);
+  EXPECT_EQ(result.solver.steps, 20);
   // The rows up to the failure: the start's, and none past the time reached.
   ASSERT_GE(rows.size(), 1u);
   EXPECT_GT(result.time, 0);

@@ -513,7 +513,7 @@ TEST(EvolvePath, TwoRowsOfTheStartsConditionsAreTheIsothermalRun) {
   for (std::size_t k = 0; k < a.rows.size(); ++k)
     for (int c = 0; c < kColumnCount; ++c)
       EXPECT_TRUE(same_bits(a.rows[k][c], b.rows[k][c])) << "row " << k << " " << kColumns[c].name;
-  EXPECT_EQ(a.result.steps, b.result.steps);
+  EXPECT_EQ(a.result.solver.steps, b.result.solver.steps);
 }
 
 TEST(EvolvePath, CornersAreStopsAndTheLastRowEndsTheRun) {
@@ -563,7 +563,7 @@ TEST(EvolveSolver, TolerancesAreHonoured) {
   const Traj a = run(example(), loose), b = run(example(), tight);
   ASSERT_EQ(a.result.ending, Ending::Stopped);
   ASSERT_EQ(b.result.ending, Ending::Stopped);
-  EXPECT_LT(a.result.steps, b.result.steps);
+  EXPECT_LT(a.result.solver.steps, b.result.solver.steps);
   const Row& x = a.rows.back();
   const Row& y = b.rows.back();
   const double n0 = a.rows.front()[col("N_NA2O")];
@@ -623,7 +623,7 @@ TEST(EvolveSolver, EndingsAndTheirReasons) {
     const Traj r = run(example(), o);
     EXPECT_EQ(r.result.ending, Ending::SolverFailed);
     EXPECT_EQ(r.result.reason, "the step limit of 5 steps was reached");
-    EXPECT_EQ(r.result.steps, 5);
+    EXPECT_EQ(r.result.solver.steps, 5);
     EXPECT_EQ(r.rows.size(), 1u);
   }
   {  // a radius stop
@@ -701,7 +701,7 @@ TEST(EvolveSolver, TrajectoriesEndAtTheirStopsOrLimitsNeverInTheSolver) {
     EXPECT_EQ(r.result.ending, Ending::OutOfLimits);
     EXPECT_NE(r.result.reason.find("is not finite just after this time"), std::string::npos)
         << r.result.reason;
-    EXPECT_LT(r.result.steps, 10000);
+    EXPECT_LT(r.result.solver.steps, 10000);
     const double T = r.rows.back()[col("TEMP")];
     EXPECT_GT(T, 50);
     EXPECT_LT(T, 100);
