@@ -16,17 +16,15 @@ int main(int argc, char** argv) {
   // The run and the options report their own failures (the failure report, status 255;
   // a usage error, status 2); what is left to run_main is a failure outside them, such as
   // memory that cannot be had, reported as an input/output failure.
-  return dk::run_main("dravenkoltar", {dk::kExitUsage, dk::kExitIoFailure, dk::kExitIoFailure},
-                      [&] {
-                        // A reader that goes away (a pipe closed early) is a failed console write,
-                        // reported as such with status 255, rather than a silent death by SIGPIPE.
-                        // (A file-size limit likewise: run_main ignores SIGXFSZ, so the write fails
-                        // and is reported as a WRITE on its unit.)
-                        std::signal(SIGPIPE, SIG_IGN);
-                        if (argc > 1)
-                          return dk::run_options(std::vector<std::string>(argv + 1, argv + argc));
-                        dk::StdoutConsole console;
-                        dk::FileInputSource input;
-                        return dk::run_program(input, console);
-                      });
+  return dk::run_main("dravenkoltar", dk::kProgramExits, [&] {
+    // A reader that goes away (a pipe closed early) is a failed console write,
+    // reported as such with status 255, rather than a silent death by SIGPIPE.
+    // (A file-size limit likewise: run_main ignores SIGXFSZ, so the write fails
+    // and is reported as a WRITE on its unit.)
+    std::signal(SIGPIPE, SIG_IGN);
+    if (argc > 1) return dk::run_options(std::vector<std::string>(argv + 1, argv + argc));
+    dk::StdoutConsole console;
+    dk::FileInputSource input;
+    return dk::run_program(input, console);
+  });
 }

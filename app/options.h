@@ -16,13 +16,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/exit_status.h"
 #include "input/input_check.h"
 
 namespace dk {
-
-inline constexpr int kExitCheckClean = 0;
-inline constexpr int kExitCheckWarnings = 1;
-inline constexpr int kExitUsage = 2;  // also: --check on a file that is no input file
 
 // The report of --check on a file's bytes (named `path` in it), and its status.
 struct CheckReport {

@@ -9,14 +9,11 @@
 // lines on standard error, status 255).
 #pragma once
 
+#include "app/exit_status.h"
 #include "core/console.h"
 #include "input/input_reader.h"
 
 namespace dk {
-
-inline constexpr int kExitComplete = 0;
-inline constexpr int kExitInputMissing = 1;
-inline constexpr int kExitIoFailure = 255;
 
 // Every step of the program on the given input and console, result files in the working
 // directory. Returns the exit status; an input/output failure is reported on standard

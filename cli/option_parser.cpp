@@ -30,38 +30,48 @@ const Option* find(std::string_view name, const std::vector<Option>& options) {
 constexpr const char* kOperand = "--operand";
 
 // The canonical words for CLI11 (see the header); with operands, each word that is no
-// option and starts with no dash as the value of kOperand.
-std::vector<std::string> canonical_words(int argc, const char* const* argv,
-                                         const std::vector<Option>& options, bool operands) {
+// option and starts with no dash as the value of kOperand. `names` marks the words that
+// are an option's name (not a value, an operand or a place).
+struct CanonicalWords {
   std::vector<std::string> words;
+  std::vector<bool> names;
+  void add(std::string word, bool name) {
+    words.push_back(std::move(word));
+    names.push_back(name);
+  }
+};
+
+CanonicalWords canonical_words(int argc, const char* const* argv,
+                               const std::vector<Option>& options, bool operands) {
+  CanonicalWords c;
   for (int i = 1; i < argc; ++i) {
     const OptionText text = split_option(argv[i]);
     const Option* o = find(text.name, options);
     if (o == nullptr && operands && !std::string_view(argv[i]).starts_with("-")) {
-      words.emplace_back(kOperand);
-      words.emplace_back(argv[i]);
+      c.add(kOperand, true);
+      c.add(argv[i], false);
       continue;
     }
     if (o == nullptr) {
-      words.push_back(kPlace + std::to_string(i));
+      c.add(kPlace + std::to_string(i), false);
       continue;
     }
-    words.push_back(o->name);
+    c.add(o->name, true);
     if (!o->takes_value) continue;
     if (text.value)
-      words.emplace_back(*text.value);
+      c.add(std::string(*text.value), false);
     else if (i + 1 < argc)
-      words.emplace_back(argv[++i]);
+      c.add(argv[++i], false);
     else
       continue;
     // The further values of an option that takes several, each as the option again.
     // A word that starts with a dash is an option's (or an unknown option, refused as one).
     while (o->several && i + 1 < argc && !std::string_view(argv[i + 1]).starts_with("-")) {
-      words.push_back(o->name);
-      words.emplace_back(argv[++i]);
+      c.add(o->name, true);
+      c.add(argv[++i], false);
     }
   }
-  return words;
+  return c;
 }
 
 BadInput unknown_argument(const std::string& word, const char* const* argv,
@@ -79,11 +89,10 @@ BadInput unknown_argument(const std::string& word, const char* const* argv,
   return BadInput(message);
 }
 
-// The text on standard output, all of it or a WriteFailure; then the end of the options.
-[[noreturn]] void answer(const std::string& text) {
+// The text on standard output, all of it or a WriteFailure.
+void answer(const std::string& text) {
   if (const int err = write_all(1, text.data(), text.size()); err != 0)
     throw WriteFailure(std::string("cannot write standard output: ") + std::strerror(err));
-  throw EndOfOptions();
 }
 
 }  // namespace
@@ -91,11 +100,19 @@ BadInput unknown_argument(const std::string& word, const char* const* argv,
 std::vector<Option> answering_options(std::string usage, std::string version,
                                       std::function<std::string()> columns) {
   return {
-      {"--help", "-h", false, [usage = std::move(usage)](const std::string&) { answer(usage); }},
-      {"--version", "", false,
-       [version = std::move(version)](const std::string&) { answer(version); }},
-      {"--columns", "", false,
-       [columns = std::move(columns)](const std::string&) { answer(columns()); }},
+      {.name = "--help",
+       .alias = "-h",
+       .takes_value = false,
+       .apply = [usage = std::move(usage)](const std::string&) { answer(usage); },
+       .answers = true},
+      {.name = "--version",
+       .takes_value = false,
+       .apply = [version = std::move(version)](const std::string&) { answer(version); },
+       .answers = true},
+      {.name = "--columns",
+       .takes_value = false,
+       .apply = [columns = std::move(columns)](const std::string&) { answer(columns()); },
+       .answers = true},
   };
 }
 
@@ -103,11 +120,21 @@ bool parse_command_line(int argc, const char* const* argv, const std::vector<Opt
   return parse_command_line(argc, argv, options, {});
 }
 
+bool flag_given(int argc, const char* const* argv, const std::vector<Option>& options,
+                std::string_view name) {
+  const CanonicalWords c = canonical_words(argc, argv, options, false);
+  for (std::size_t i = 0; i < c.words.size(); ++i)
+    if (c.names[i] && c.words[i] == name) return true;
+  return false;
+}
+
 bool parse_command_line(int argc, const char* const* argv, const std::vector<Option>& options,
                         const std::function<void(const std::string&)>& operand) {
   CLI::App app;
   app.set_help_flag();
   app.allow_extras();
+  // Once an answering option has run, the words after it are neither applied nor refused.
+  bool answered = false;
   // Before each action: an earlier word that was no option is refused where it stood.
   auto refuse_earlier = [&] {
     if (!app.remaining().empty()) throw unknown_argument(app.remaining().front(), argv, options);
@@ -118,41 +145,46 @@ bool parse_command_line(int argc, const char* const* argv, const std::vector<Opt
     CLI::Option* added = nullptr;
     if (o.takes_value) {
       added = app.add_option_function<std::string>(o.name, [&, k](const std::string& value) {
+        if (answered) return;
         refuse_earlier();
         if (o.once && given[k]++ > 0) throw BadInput("option " + o.name + " given twice");
         o.apply(value);
+        answered = o.answers;
       });
       added->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     } else {
       added = app.add_flag_callback(o.name, [&] {
+        if (answered) return;
         refuse_earlier();
         o.apply("");
+        answered = o.answers;
       });
     }
     added->trigger_on_parse();
   }
   if (operand) {
     CLI::Option* added = app.add_option_function<std::string>(kOperand, [&](const std::string& v) {
+      if (answered) return;
       refuse_earlier();
       operand(v);
     });
     added->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     added->trigger_on_parse();
   }
-  std::vector<std::string> words = canonical_words(argc, argv, options, bool(operand));
+  std::vector<std::string> words = canonical_words(argc, argv, options, bool(operand)).words;
   std::reverse(words.begin(), words.end());  // CLI11 takes its words from the back
   try {
     app.parse(words);
-  } catch (const EndOfOptions&) {
-    return false;
   } catch (const CLI::ParseError&) {
     // The only one the canonical words can give: an option at the end without its value.
+    if (answered) return false;
     refuse_earlier();
     for (int i = argc - 1; i > 0; --i)
       if (const Option* o = find(argv[i], options); o != nullptr && o->takes_value)
         throw BadInput("option " + o->name + " needs a value");
     throw BadInput("the command line cannot be read");
   }
+  if (answered) return false;
   refuse_earlier();
   return true;
 }

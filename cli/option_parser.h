@@ -16,25 +16,26 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dk::cli {
 
 struct Option {
-  std::string name;   // "--input"
-  std::string alias;  // "-h", or empty
-  bool takes_value;
-  // The value ("" for a flag); may throw BadInput (core/program_exit.h) or EndOfOptions.
-  std::function<void(const std::string& value)> apply;
+  std::string name{};   // "--input"
+  std::string alias{};  // "-h", or empty
+  bool takes_value = false;
+  // The value ("" for a flag); may throw BadInput (core/error.h).
+  std::function<void(const std::string& value)> apply{};
   // Given a second time, refused with "option --NAME given twice".
   bool once = false;
   // Takes its value and then every following word that does not start with a dash
   // ("--until Mg=0.5 Mg=0.4"), each applied as a value of its own.
   bool several = false;
+  // Answers the command line (--help, --version): the reading ends after its action, and
+  // what follows it is neither applied nor refused.
+  bool answers = false;
 };
-
-// Thrown by an action to end the reading of the command line there (--help, --version).
-struct EndOfOptions {};
 
 // --help (with -h), --version and --columns of a tool: each writes its text on standard
 // output (a WriteFailure of core/program_exit.h where it cannot) and ends the command line.
@@ -42,10 +43,16 @@ struct EndOfOptions {};
 std::vector<Option> answering_options(std::string usage, std::string version,
                                       std::function<std::string()> columns);
 
-// Runs the actions of argv[1 ..] in order. Returns false when an action threw
-// EndOfOptions, true when every argument was read. Throws BadInput naming the first
+// Runs the actions of argv[1 ..] in order. Returns false when an option that answers the
+// command line ended it, true when every argument was read. Throws BadInput naming the first
 // argument that is no option or has no value.
 bool parse_command_line(int argc, const char* const* argv, const std::vector<Option>& options);
+
+// Whether the flag `name` ("--backward") stands among the options of argv[1 ..] as an
+// option, not as another option's value, wherever it stands: for an option whose value
+// reads differently with the flag, before the actions run.
+bool flag_given(int argc, const char* const* argv, const std::vector<Option>& options,
+                std::string_view name);
 
 // The same, for a program that also takes operands (dravenkoltar-ablate FILE [HEAVY]):
 // each word that is no option and does not start with a dash goes to `operand`, in

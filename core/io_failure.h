@@ -5,8 +5,9 @@
 #pragma once
 
 #include <cstddef>
-#include <stdexcept>
 #include <string>
+
+#include "core/error.h"
 
 namespace dk {
 
@@ -25,12 +26,12 @@ inline constexpr const char* kFileTooLarge = "File too large (more than 64 MiB)"
 // file): far above any real one, it stops an endless source such as /dev/zero.
 inline constexpr std::size_t kInputFileLimit = std::size_t{64} << 20;
 
-class IoFailure : public std::runtime_error {
+class IoFailure : public Error {
  public:
   // statement is "READ", "WRITE", "OPEN" or "CLOSE". system is true when message is the
   // operating system's text for its error code.
   IoFailure(const char* statement, int unit, std::string message, bool system)
-      : std::runtime_error(message), statement(statement), unit(unit), system(system) {}
+      : Error(message), statement(statement), unit(unit), system(system) {}
 
   // Failure of the operating system: message is strerror(err).
   static IoFailure from_errno(const char* statement, int unit, int err);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/fpu_precision.h"
+#include "core/io_failure.h"
 #include "core/output_file.h"
 
 namespace dk {
@@ -21,7 +22,7 @@ void print_error(std::string_view program, std::string_view message) noexcept {
   }
 }
 
-int run_main(std::string_view program, const ExitStatuses& statuses,
+int run_main(std::string_view program, const ExitTable& statuses,
              const std::function<int()>& body) noexcept {
   set_double_precision();
   std::signal(SIGXFSZ, SIG_IGN);
@@ -33,6 +34,15 @@ int run_main(std::string_view program, const ExitStatuses& statuses,
   } catch (const WriteFailure& e) {
     print_error(program, e.what());
     return statuses.write_failure;
+  } catch (const IoFailure& e) {
+    print_error(program, e.what());
+    return statuses.write_failure;
+  } catch (const SolverFailure& e) {
+    print_error(program, e.what());
+    return statuses.solver_failure;
+  } catch (const OutsideLimits& e) {
+    print_error(program, e.what());
+    return statuses.outside_limits;
   } catch (const std::exception& e) {
     print_error(program, e.what());
     return statuses.other;

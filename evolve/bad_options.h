@@ -1,15 +1,11 @@
-// The exception for options that cannot describe a run.
+// The failure of options that cannot describe a run (core/error.h's BadOptions): the text
+// says which and why, naming the option as dravenkoltar-evolve spells it.
 #pragma once
 
-#include "core/program_exit.h"
+#include "core/error.h"
 
 namespace dk::evolve {
 
-// Options that cannot describe a run; the text says which and why, naming the option as
-// dravenkoltar-evolve spells it.
-class BadOptions : public BadInput {
- public:
-  using BadInput::BadInput;
-};
+using dk::BadOptions;
 
 }  // namespace dk::evolve

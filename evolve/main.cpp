@@ -18,7 +18,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cli/column_list.h"
+#include "cli/exit_statuses.h"
+#include "cli/input_file.h"
 #include "cli/option_parser.h"
+#include "cli/table_size.h"
 #include "core/command_line.h"
 #include "core/io_failure.h"
 #include "core/number_text.h"
@@ -42,10 +46,7 @@ namespace {
 
 using namespace dk::evolve;
 
-constexpr int kExitStopped = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitBadInput = 2;
-constexpr int kExitOutOfLimits = 3;
+constexpr const dk::ExitTable& kExit = dk::cli::kTrajectoryExits;
 
 constexpr const char* kUsage =
     "Usage: dravenkoltar-evolve [--input FILE] [--cooling K_PER_HOUR | --path FILE.csv]\n"
@@ -130,16 +131,12 @@ double finite_number(std::string_view option, const std::string& s) {
 }
 
 std::string column_list() {
-  std::string s;
+  std::vector<dk::cli::ColumnLine> lines;
   for (int k = 0; k < kAllColumnCount; ++k) {
     const ColumnInfo& c = column_info(k);
-    std::string line = std::string(c.name);
-    line.resize(std::max<std::size_t>(line.size() + 2, 12), ' ');
-    line += std::string(c.unit);
-    line.resize(std::max<std::size_t>(line.size() + 1, 26), ' ');
-    s += line + std::string(c.meaning) + "\n";
+    lines.push_back({c.name, c.unit, c.meaning});
   }
-  return s;
+  return dk::cli::column_list(lines, {12, 2, 26, 1});
 }
 
 // Lines to a sink through a buffer of bounded size, the header first.
@@ -257,20 +254,10 @@ struct CommandLine {
   RunsOptions runs;
 };
 
-constexpr bool kOnce = true, kSeveral = true;
-
-// Whether the command line holds --backward, which changes how an --until reads (a
-// fraction above 1) wherever it stands among the options.
-bool asks_backward(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
-    if (std::string_view(argv[i]) == "--backward") return true;
-  return false;
-}
-
 // Reads the command line in order; false when --help, --version or --columns answered it.
 bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   Options& o = cl.options;
-  const bool backward = asks_backward(argc, argv);
+  bool backward = false;  // read before the actions run: --until reads by it
   std::vector<dk::cli::Option> options = dk::cli::answering_options(
       kUsage, "dravenkoltar-evolve " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n",
       column_list);
@@ -279,42 +266,92 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
       {
           // Each single-valued option once; --until, --at and --delta0 repeat and take several
           // values.
-          {"--input", "", true, [&](const std::string& v) { cl.input = v; }, kOnce},
-          {"--path", "", true, [&](const std::string& v) { cl.path_file = v; }, kOnce},
-          {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
-          {"--format", "", true,
-           [&](const std::string& v) {
-             cl.runs.netcdf = dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
-           },
-           kOnce},
-          {"--cooling", "", true,
-           [&](const std::string& v) { o.cooling = finite_number("--cooling", v); }, kOnce},
-          {"--backward", "", false, [&](const std::string&) { o.backward = true; }, kOnce},
-          {"--until", "", true,
-           [&](const std::string& v) { o.stops.push_back(parse_stop(v, backward)); }, false,
-           kSeveral},
-          {"--at", "", true, [&](const std::string& v) { add_rows(o, v); }, false, kSeveral},
-          {"--delta0", "", true, [&](const std::string& v) { add_delta_start(o, v); }, false,
-           kSeveral},
-          {"--every", "", true,
-           [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); },
-           kOnce},
-          {"--points", "", true, [&](const std::string& v) { o.points = parse_points(v); }, kOnce},
-          {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
-           kOnce},
-          {"--method", "", true, [&](const std::string& v) { o.method = parse_method(v); }, kOnce},
-          {"--melt", "", true, [&](const std::string& v) { o.melt = parse_melt(v); }, kOnce},
-          {"--cells", "", true, [&](const std::string& v) { o.cells = parse_cells(v); }, kOnce},
-          {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},
+          {.name = "--input",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { cl.input = v; },
+           .once = true},
+          {.name = "--path",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { cl.path_file = v; },
+           .once = true},
+          {.name = "--output",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { cl.output = v; },
+           .once = true},
+          {.name = "--format",
+           .takes_value = true,
+           .apply =
+               [&](const std::string& v) {
+                 cl.runs.netcdf =
+                     dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
+               },
+           .once = true},
+          {.name = "--cooling",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { o.cooling = finite_number("--cooling", v); },
+           .once = true},
+          {.name = "--backward",
+           .takes_value = false,
+           .apply = [&](const std::string&) { o.backward = true; },
+           .once = true},
+          {.name = "--until",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { o.stops.push_back(parse_stop(v, backward)); },
+           .several = true},
+          {.name = "--at",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { add_rows(o, v); },
+           .several = true},
+          {.name = "--delta0",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { add_delta_start(o, v); },
+           .several = true},
+          {.name = "--every",
+           .takes_value = true,
+           .apply =
+               [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); },
+           .once = true},
+          {.name = "--points",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { o.points = parse_points(v); },
+           .once = true},
+          {.name = "--rtol",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
+           .once = true},
+          {.name = "--method",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { o.method = parse_method(v); },
+           .once = true},
+          {.name = "--melt",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { o.melt = parse_melt(v); },
+           .once = true},
+          {.name = "--cells",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { o.cells = parse_cells(v); },
+           .once = true},
+          {.name = "--profiles",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { cl.profiles = v; },
+           .once = true},
           // The runs: --set repeats.
-          {"--set", "", true,
-           [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
-          {"--jobs", "", true, [&](const std::string& v) { cl.runs.jobs = dk::parse_jobs(v); },
-           kOnce},
-          {"--shard", "", true, [&](const std::string& v) { cl.runs.shard = dk::parse_shard(v); },
-           kOnce},
-          {"--header", "", false, [&](const std::string&) { cl.runs.header = true; }},
+          {.name = "--set",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
+          {.name = "--jobs",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { cl.runs.jobs = dk::parse_jobs(v); },
+           .once = true},
+          {.name = "--shard",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { cl.runs.shard = dk::parse_shard(v); },
+           .once = true},
+          {.name = "--header",
+           .takes_value = false,
+           .apply = [&](const std::string&) { cl.runs.header = true; }},
       });
+  backward = dk::cli::flag_given(argc, argv, options, "--backward");
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
   check_has_stop(o);
   if (cl.profiles && o.melt != Melt::Diffusion) throw BadInput("--profiles needs --melt diffusion");
@@ -327,32 +364,12 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   return true;
 }
 
-// The start, read as dravenkoltar reads its input file; a file it cannot read is named
-// with the line, field and text where the reader stopped, as --check names them.
-dk::Inputs load_start(const std::string& path) {
-  const std::string bytes = dk::load_named_file(path, "input file");
-  try {
-    (void)dk::list_input(bytes);
-  } catch (const dk::InputError& e) {
-    throw BadInput("input file " + dk::quoted_text(path) +
-                   " is not a valid input file: " + e.what());
-  }
-  try {
-    return dk::Inputs::from_bytes(bytes);
-  } catch (const dk::IoFailure& f) {
-    throw BadInput("input file " + dk::quoted_text(path) +
-                   " is not a valid input file: " + f.what());
-  }
-}
-
-// Above this estimated size a run says how large its table may grow before it starts.
-constexpr double kLargeOutput = 1e9;
 // The mean length of a value and its comma in the table, measured on the example's
 // trajectories.
 constexpr double kBytesPerValue = 19;
 
-// One line on standard error when --every asks for a table above kLargeOutput before the
-// run's latest time (its t= stop or the end of its path); nothing is refused.
+// One line on standard error when --every asks for a large table (cli/table_size.h) before
+// the run's latest time (its t= stop or the end of its path); nothing is refused.
 void warn_if_large(const Options& o) {
   if (!(o.every > 0)) return;
   double end = std::numeric_limits<double>::infinity();
@@ -361,8 +378,8 @@ void warn_if_large(const Options& o) {
   if (o.path) end = std::min(end, o.path->time.back());
   if (!std::isfinite(end)) return;  // no time bound: the size cannot be told beforehand
   const double rows = end / o.every;
-  const double bytes = rows * kColumnCount * kBytesPerValue;
-  if (!(bytes > kLargeOutput)) return;
+  const double bytes = dk::cli::table_bytes(rows, table_columns(o), kBytesPerValue);
+  if (!dk::cli::is_large_table(bytes)) return;
   char text[200];
   std::snprintf(text, sizeof text,
                 "warning: --every %.6g s gives up to %.3g rows before t = %.6g s, an estimated "
@@ -424,13 +441,13 @@ Result write_table(const dk::Inputs& start, const Options& o,
 int exit_status(Ending ending) {
   switch (ending) {
     case Ending::Stopped:
-      return kExitStopped;
+      return kExit.done;
     case Ending::OutOfLimits:
-      return kExitOutOfLimits;
+      return kExit.outside_limits;
     case Ending::SolverFailed:
-      return kExitFailure;
+      return kExit.solver_failure;
   }
-  return kExitFailure;
+  return kExit.solver_failure;
 }
 
 // The warnings, the rows and stops not reached, and the ending, last, on standard error;
@@ -448,15 +465,16 @@ int report_ending(const Result& result) {
 
 int run(int argc, char** argv) {
   CommandLine cl;
-  if (!parse_command_line(argc, argv, cl)) return kExitStopped;
+  if (!parse_command_line(argc, argv, cl)) return kExit.done;
   Options& o = cl.options;
   const RunsPlan runs = plan_runs(cl.runs);
-  const dk::Inputs start = load_start(cl.input);
+  const dk::cli::InputFile input = dk::cli::load_input_file(cl.input, "input file");
+  const dk::Inputs& start = input.inputs;
   if (cl.runs.netcdf)
     cl.runs.attributes = {{"program", "dravenkoltar-evolve " DK_VERSION},
                           {"command_line", dk::table::command_line_text(argc, argv)},
                           {"input_file", cl.input},
-                          {"input", dk::load_named_file(cl.input, "input file")}};
+                          {"input", input.bytes}};
   if (cl.path_file)
     o.path = parse_path(dk::load_named_file(*cl.path_file, "path file"), *cl.path_file);
   check_fields_with_path(runs.grid.fields(), o);
@@ -472,6 +490,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return dk::run_main("dravenkoltar-evolve", {kExitBadInput, kExitFailure, kExitFailure},
-                      [&] { return run(argc, argv); });
+  return dk::run_main("dravenkoltar-evolve", kExit, [&] { return run(argc, argv); });
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/error.h"
 #include "core/quantity_info.h"
 #include "evolve/columns.h"
 #include "evolve/runs_table.h"
@@ -34,7 +35,7 @@ table::TableDescription runs_table(const std::vector<const InputField*>& fields,
   for (std::size_t i : own_run_columns(fields)) {
     const QuantityInfo* q = find_quantity_info(fields[i]->name);
     if (q == nullptr)
-      throw std::logic_error("no unit for the field " + std::string(fields[i]->name));
+      throw dk::InternalFault("no unit for the field " + std::string(fields[i]->name));
     d.columns.push_back(
         {std::string(q->name), std::string(q->unit),
          std::string(q->meaning) + " (input line " + std::to_string(fields[i]->line) + ")", false});

@@ -183,9 +183,9 @@ const InputField* named_in_comment(std::string_view after) {
 
 InputError::InputError(int line, std::string field, std::string text, std::string reader_message,
                        std::string detail)
-    : std::runtime_error("line " + std::to_string(line) + ", field " + field + ": " +
-                         (text.empty() ? std::string() : quoted(text) + ": ") + detail + " (" +
-                         reader_message + ")"),
+    : BadInput("line " + std::to_string(line) + ", field " + field + ": " +
+               (text.empty() ? std::string() : quoted(text) + ": ") + detail + " (" +
+               reader_message + ")"),
       line(line),
       field(std::move(field)),
       text(std::move(text)),

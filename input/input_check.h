@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/error.h"
 #include "core/input_fields.h"
 #include "core/run_record.h"
 
@@ -46,7 +47,7 @@ struct InputWarning {
 };
 
 // A file that is not an input file: the reader's failure, with where it happened.
-class InputError : public std::runtime_error {
+class InputError : public BadInput {
  public:
   InputError(int line, std::string field, std::string text, std::string reader_message,
              std::string detail);

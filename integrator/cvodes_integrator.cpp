@@ -8,6 +8,7 @@
 // Each difference is written for both versions below, so that accepting SUNDIALS 7 is a
 // change of the version check in the top CMakeLists.txt and of nothing else.
 #include "integrator/cvodes_integrator.h"
+#include "core/error.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,7 +182,7 @@ struct CvodesIntegrator::Impl {
                       : codes == Codes::LinearSolver ? flag_name(flag, CVodeGetLinReturnFlagName)
                                                      : "flag " + std::to_string(flag);
     if (!callbacks.solver_message.empty()) why += ", " + callbacks.solver_message;
-    throw std::runtime_error(std::string("cannot set up the solver: ") + what + " (" + why + ")");
+    throw SolverFailure(std::string("cannot set up the solver: ") + what + " (" + why + ")");
   }
 
   void create_context();
@@ -260,7 +261,7 @@ void CvodesIntegrator::Impl::create_vectors(const Settings& settings) {
       settings.atol.size() == size &&
       (settings.constraints.empty() || settings.constraints.size() == size) &&
       (settings.component_names.empty() || settings.component_names.size() == size);
-  if (!sizes_agree) throw std::invalid_argument("integrator settings: a vector of the wrong size");
+  if (!sizes_agree) throw InternalFault("integrator settings: a vector of the wrong size");
   y = new_vector(size, context);
   atol = new_vector(size, context);
   if (!settings.constraints.empty()) constraints = new_vector(size, context);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/decimal_digits.h"
+#include "core/error.h"
 #include "core/quantity_info.h"
 #include "model/gas_diffusion.h"
 
@@ -18,7 +19,7 @@ class ValueChecks {
 
   const InputField& field(std::string_view name) const {
     if (const InputField* f = find_input_field(name)) return *f;
-    throw std::logic_error("no input field " + std::string(name));
+    throw InternalFault("no input field " + std::string(name));
   }
   double value(std::string_view name) const { return rec_.*field(name).member; }
 

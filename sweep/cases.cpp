@@ -216,7 +216,7 @@ class TableCursor final : public CaseCursor {
  private:
   // The file was checked whole before the sweep began; it has changed since.
   [[noreturn]] void fail() const {
-    throw SweepIoError("cases file " + quoted_text(path_) +
+    throw WriteFailure("cases file " + quoted_text(path_) +
                        " changed or became unreadable during " + "the sweep");
   }
 

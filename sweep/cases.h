@@ -44,7 +44,7 @@ namespace dk::sweep {
 using dk::BadInput;
 
 // An input or output failure while the sweep runs (the program exits with status 1).
-using SweepIoError = dk::WriteFailure;
+using dk::WriteFailure;
 
 using dk::Axis;
 using dk::field_by_name;
@@ -59,7 +59,7 @@ struct CaseBatch {
   std::string text;                    // a table's lines, between take() and decode()
 };
 
-// Hands out the cases in order from the case it was opened at. Throws SweepIoError.
+// Hands out the cases in order from the case it was opened at. Throws WriteFailure.
 class CaseCursor {
  public:
   virtual ~CaseCursor() = default;

@@ -14,7 +14,11 @@
 #include <thread>
 #include <vector>
 
+#include "cli/column_list.h"
+#include "cli/exit_statuses.h"
+#include "cli/input_file.h"
 #include "cli/option_parser.h"
+#include "cli/table_size.h"
 #include "core/block_scheduler.h"
 #include "core/command_line.h"
 #include "core/io_failure.h"
@@ -37,11 +41,7 @@ namespace {
 
 using namespace dk::sweep;
 
-constexpr int kExitDone = 0;
-constexpr int kExitIoFailure = 1;
-constexpr int kExitBadInput = 2;
-// Above this estimated size a sweep says how large it will be before it starts.
-constexpr double kLargeOutput = 1e9;
+constexpr const dk::ExitTable& kExit = dk::cli::kSweepExits;
 // The mean length of a value and its comma in the table, measured over sweeps of the
 // example's temperature and hydrogen pressure (a row of 96 columns takes about 1730 bytes).
 constexpr double kBytesPerValue = 18;
@@ -93,32 +93,57 @@ struct CommandLine {
   dk::table::TableFormat format = dk::table::TableFormat::Csv;
 };
 
-constexpr bool kOnce = true;
-
 // Every option is read; --help, --version and --columns then answer whatever else was given.
 CommandLine parse_command_line(int argc, char** argv) {
   CommandLine cl;
   const std::vector<dk::cli::Option> options = {
       // Each single-valued option once (a second --jobs is a mistake, not a correction);
       // --set repeats.
-      {"--help", "-h", false, [&](const std::string&) { cl.help = true; }},
-      {"--version", "", false, [&](const std::string&) { cl.version = true; }},
-      {"--header", "", false, [&](const std::string&) { cl.header = true; }},
-      {"--columns", "", false, [&](const std::string&) { cl.columns = true; }},
-      {"--base", "", true, [&](const std::string& v) { cl.base = v; }, kOnce},
-      {"--set", "", true, [&](const std::string& v) { cl.sets.push_back(v); }},
-      {"--cases", "", true, [&](const std::string& v) { cl.cases = v; }, kOnce},
-      {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
-      {"--format", "", true,
-       [&](const std::string& v) { cl.format = dk::table::parse_table_format(v); }, kOnce},
-      {"--jobs", "", true, [&](const std::string& v) { cl.jobs = dk::parse_jobs(v); }, kOnce},
-      {"--shard", "", true,
-       [&](const std::string& v) {
-         const dk::Shard shard = dk::parse_shard(v);
-         cl.shard_k = shard.k;
-         cl.shard_n = shard.n;
-       },
-       kOnce},
+      {.name = "--help",
+       .alias = "-h",
+       .takes_value = false,
+       .apply = [&](const std::string&) { cl.help = true; }},
+      {.name = "--version",
+       .takes_value = false,
+       .apply = [&](const std::string&) { cl.version = true; }},
+      {.name = "--header",
+       .takes_value = false,
+       .apply = [&](const std::string&) { cl.header = true; }},
+      {.name = "--columns",
+       .takes_value = false,
+       .apply = [&](const std::string&) { cl.columns = true; }},
+      {.name = "--base",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.base = v; },
+       .once = true},
+      {.name = "--set",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.sets.push_back(v); }},
+      {.name = "--cases",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.cases = v; },
+       .once = true},
+      {.name = "--output",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.output = v; },
+       .once = true},
+      {.name = "--format",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.format = dk::table::parse_table_format(v); },
+       .once = true},
+      {.name = "--jobs",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.jobs = dk::parse_jobs(v); },
+       .once = true},
+      {.name = "--shard",
+       .takes_value = true,
+       .apply =
+           [&](const std::string& v) {
+             const dk::Shard shard = dk::parse_shard(v);
+             cl.shard_k = shard.k;
+             cl.shard_n = shard.n;
+           },
+       .once = true},
   };
   dk::cli::parse_command_line(argc, argv, options);
   if (cl.cases && !cl.sets.empty())
@@ -132,37 +157,15 @@ CommandLine parse_command_line(int argc, char** argv) {
   return cl;
 }
 
-std::string load_base(const std::string& path) {
-  const std::string bytes = dk::load_named_file(path, "base file");
-  // The program's reader, to name the line, field and text of a failure.
-  try {
-    (void)dk::list_input(bytes);
-  } catch (const dk::InputError& e) {
-    throw BadInput("base file '" + dk::message_text(path) +
-                   "' is not a valid input file: " + e.what());
-  }
-  return bytes;
-}
-
-std::string padded(std::string_view s, std::size_t width) {
-  std::string out(s);
-  if (out.size() < width) out.append(width - out.size(), ' ');
-  return out;
-}
-
 // --columns: every column that a table can have, in table order, from the tables that
 // name and describe them.
 std::string column_list() {
-  auto line = [](std::string_view name, std::string_view unit, std::string_view meaning) {
-    std::string l = padded(name, 14) + padded(unit, 14);
-    l += meaning;
-    l += '\n';
-    return l;
-  };
-  std::string out = line("COLUMN", "UNIT", "MEANING");
+  constexpr dk::cli::ColumnLayout layout{14, 0, 28, 0};
+  std::string out;
+  dk::cli::append_column_line(out, {"COLUMN", "UNIT", "MEANING"}, layout);
   auto add = [&](std::string_view name) {
     const dk::table::ColumnText c = column_text(name);
-    out += line(c.name, c.unit, c.meaning);
+    dk::cli::append_column_line(out, {c.name, c.unit, c.meaning}, layout);
   };
   add("CASE");
   out += "# the varied input fields, each only when varied, in the order given:\n";
@@ -173,10 +176,10 @@ std::string column_list() {
   return out;
 }
 
-// One line on standard error before a sweep whose table will exceed kLargeOutput.
+// One line on standard error before a sweep whose table will be large (cli/table_size.h).
 void warn_if_large(std::uint64_t cases, std::size_t columns) {
-  const double bytes = static_cast<double>(cases) * static_cast<double>(columns) * kBytesPerValue;
-  if (bytes <= kLargeOutput) return;
+  const double bytes = dk::cli::table_bytes(static_cast<double>(cases), columns, kBytesPerValue);
+  if (!dk::cli::is_large_table(bytes)) return;
   char text[160];
   std::snprintf(text, sizeof text,
                 "dravenkoltar-sweep: %llu cases, an estimated %.1f GB of output\n",
@@ -187,8 +190,8 @@ void warn_if_large(std::uint64_t cases, std::size_t columns) {
 // --help, --version, --columns: the text on standard output, all of it or a failure.
 int answer(const std::string& text) {
   if (const int err = dk::write_all(1, text.data(), text.size()); err != 0)
-    throw SweepIoError(std::string("cannot write standard output: ") + std::strerror(err));
-  return kExitDone;
+    throw WriteFailure(std::string("cannot write standard output: ") + std::strerror(err));
+  return kExit.done;
 }
 
 int sweep(int argc, char** argv) {
@@ -206,14 +209,9 @@ int sweep(int argc, char** argv) {
     cases = std::make_unique<GridCases>(std::move(axes));
   }
 
-  const std::string base = load_base(cl.base);
+  const dk::cli::InputFile base = dk::cli::load_input_file(cl.base, "base file");
   std::optional<CaseEvaluator> evaluator;
-  try {
-    evaluator.emplace(base, cases->fields());
-  } catch (const dk::IoFailure& f) {
-    throw BadInput("base file '" + dk::message_text(cl.base) +
-                   "' is not a valid input file: " + f.what());
-  }
+  evaluator.emplace(base.inputs, cases->fields());
 
   FieldWarnings warnings;
   evaluator->warn_to(&warnings);
@@ -232,7 +230,7 @@ int sweep(int argc, char** argv) {
         {"program", "dravenkoltar-sweep " DK_VERSION},
         {"command_line", dk::table::command_line_text(argc, argv)},
         {"base_file", cl.base},
-        {"base_input", base}};
+        {"base_input", base.bytes}};
     if (cl.shard_n > 1)
       attributes.emplace_back("shard",
                               std::to_string(cl.shard_k) + "/" + std::to_string(cl.shard_n));
@@ -243,7 +241,7 @@ int sweep(int argc, char** argv) {
     dk::table::NetcdfSink sink(*cl.output, std::move(table));
     run_sweep(*cases, *evaluator, settings, sink);
     sink.commit();
-    return kExitDone;
+    return kExit.done;
   }
 #endif
   if (cl.output) {
@@ -256,12 +254,11 @@ int sweep(int argc, char** argv) {
     FdSink sink(1, "standard output");
     run_sweep(*cases, *evaluator, settings, sink);
   }
-  return kExitDone;
+  return kExit.done;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  return dk::run_main("dravenkoltar-sweep", {kExitBadInput, kExitIoFailure, kExitIoFailure},
-                      [&] { return sweep(argc, argv); });
+  return dk::run_main("dravenkoltar-sweep", kExit, [&] { return sweep(argc, argv); });
 }

@@ -22,7 +22,7 @@ struct SweepSettings {
   bool progress = false;  // progress line on standard error
 };
 
-// Evaluates the block's cases and writes the table to `sink`. Throws SweepIoError.
+// Evaluates the block's cases and writes the table to `sink`. Throws WriteFailure.
 void run_sweep(const CaseSet& cases, const CaseEvaluator& evaluator, const SweepSettings& settings,
                TableSink& sink);
 

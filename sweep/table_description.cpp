@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/error.h"
 #include "core/input_fields.h"
 #include "core/quantity_info.h"
 #include "sweep/rows.h"
@@ -11,7 +12,7 @@ namespace dk::sweep {
 table::ColumnText column_text(std::string_view name) {
   if (name == "CASE") return {"CASE", "-", "case number, from 1", true};
   const QuantityInfo* q = find_quantity_info(name);
-  if (q == nullptr) throw std::logic_error("no unit for the column " + std::string(name));
+  if (q == nullptr) throw dk::InternalFault("no unit for the column " + std::string(name));
   std::string meaning(q->meaning);
   if (const InputField* f = find_input_field(name))
     meaning += " (input line " + std::to_string(f->line) + ")";

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/error.h"
 #include "core/program_exit.h"
 #include "table/csv_rows.h"
 #include "table/grid_boxes.h"
@@ -84,8 +85,8 @@ class NetcdfSink::File {
 
   void write_values(const double* values, std::size_t rows, std::size_t columns) {
     if (columns != d_.columns.size())
-      throw std::logic_error("rows of " + std::to_string(columns) + " values for a table of " +
-                             std::to_string(d_.columns.size()) + " columns");
+      throw InternalFault("rows of " + std::to_string(columns) + " values for a table of " +
+                          std::to_string(d_.columns.size()) + " columns");
     for (std::size_t r = 0; r < rows; ++r) row(values + r * columns);
   }
 
@@ -338,7 +339,7 @@ class NetcdfSink::File {
     } else {
       offset.push_back(first);
     }
-    if (count > chunk_values_) throw std::logic_error("a flush of more than a chunk");
+    if (count > chunk_values_) throw InternalFault("a flush of more than a chunk");
     std::vector<const void*> values;
     for (std::size_t c = 0; c < spare_.size(); ++c) {
       if (spare_[c].empty()) continue;

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/error.h"
 #include "core/output_file.h"
 #include "core/program_exit.h"
 
 namespace dk::table {
 
 void TableSink::write_values(const double*, std::size_t, std::size_t) {
-  throw std::logic_error("this table sink takes text, not values");
+  throw InternalFault("this table sink takes text, not values");
 }
 
 void FdSink::write(std::string_view bytes) {

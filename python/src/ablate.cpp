@@ -15,6 +15,7 @@
 
 #include "ablate/ablate.h"
 #include "bindings.h"
+#include "core/error.h"
 #include "core/fpu_precision.h"
 #include "core/program_exit.h"
 #include "errors.h"
@@ -129,8 +130,8 @@ py::tuple ablate(const py::object& light_source, const std::string& light_name,
     if (result.ending == ab::Ending::SolverFailed) {
       char when[64];
       std::snprintf(when, sizeof when, "%.17g", result.time);
-      throw std::runtime_error(std::string("the solver failed at t = ") + when +
-                               " s: " + result.reason);
+      throw dk::SolverFailure(std::string("the solver failed at t = ") + when +
+                              " s: " + result.reason);
     }
     const int columns = heavy ? ab::kColumnCount : ab::kLightColumns;
     py::list names, arrays;
@@ -141,11 +142,11 @@ py::tuple ablate(const py::object& light_source, const std::string& light_name,
     }
     py::dict stats;
     stats["cells"] = result.cells;
-    stats["steps"] = result.steps;
+    stats["steps"] = result.solver.steps;
     stats["rate_evaluations"] = result.rate_evaluations;
-    stats["jacobian_evaluations"] = result.jacobian_evaluations;
-    stats["error_test_failures"] = result.error_test_failures;
-    stats["nonlinear_failures"] = result.nonlinear_failures;
+    stats["jacobian_evaluations"] = result.solver.jacobian_evaluations;
+    stats["error_test_failures"] = result.solver.error_test_failures;
+    stats["nonlinear_failures"] = result.solver.nonlinear_failures;
     py::object profile = py::none();
     if (profiles) {
       py::dict p;

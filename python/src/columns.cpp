@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bindings.h"
+#include "core/error.h"
 #include "core/quantity_info.h"
 #include "core/record_quantities.h"
 #include "sweep/rows.h"
@@ -17,7 +18,7 @@ namespace {
 
 const dk::QuantityInfo& info(std::string_view name) {
   const dk::QuantityInfo* q = dk::find_quantity_info(name);
-  if (q == nullptr) throw std::logic_error("no unit for the column " + std::string(name));
+  if (q == nullptr) throw dk::InternalFault("no unit for the column " + std::string(name));
   return *q;
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bindings.h"
+#include "core/error.h"
 #include "core/fpu_precision.h"
 #include "evolve/evolve.h"
 #include "evolve_options.h"
@@ -107,11 +108,11 @@ std::pair<py::list, py::list> column_arrays(Columns& columns, int count) {
 
 py::dict solver_statistics(const ev::Result& result) {
   py::dict stats;
-  stats["steps"] = result.steps;
+  stats["steps"] = result.solver.steps;
   stats["model_evaluations"] = result.model_evaluations;
-  stats["jacobian_evaluations"] = result.jacobian_evaluations;
-  stats["error_test_failures"] = result.error_test_failures;
-  stats["nonlinear_failures"] = result.nonlinear_failures;
+  stats["jacobian_evaluations"] = result.solver.jacobian_evaluations;
+  stats["error_test_failures"] = result.solver.error_test_failures;
+  stats["nonlinear_failures"] = result.solver.nonlinear_failures;
   stats["method_changes"] = result.method_changes;
   return stats;
 }
@@ -148,8 +149,8 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
   if (result.ending == ev::Ending::SolverFailed) {
     char when[64];
     std::snprintf(when, sizeof when, "%.17g", result.time);
-    throw std::runtime_error(std::string("the solver failed at t = ") + when +
-                             " s: " + result.reason);
+    throw dk::SolverFailure(std::string("the solver failed at t = ") + when +
+                            " s: " + result.reason);
   }
   auto [names, arrays] = column_arrays(*columns, count);
   py::list warnings;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bindings.h"
+#include "core/error.h"
 #include "evolve/collected_runs.h"
 #include "evolve/ending_text.h"
 #include "evolve/field_settings.h"
@@ -95,7 +96,7 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
   }
   for (const auto& r : runs.ended)
     if (r.result.ending == ev::Ending::SolverFailed)
-      throw std::runtime_error(r.name + ": " + ev::ending_text(r.result));
+      throw dk::SolverFailure(r.name + ": " + ev::ending_text(r.result));
 
   py::list endings;
   for (const auto& r : runs.ended)

@@ -130,9 +130,9 @@ TEST(SweepTable, ACaseFileThatChangesUnderTheSweepIsAnInputOutputFailure) {
   settings.jobs = 2;
   settings.block = {0, 3};
   StringSink sink;
-  EXPECT_THROW(run_sweep(cases, evaluator, settings, sink), SweepIoError);
+  EXPECT_THROW(run_sweep(cases, evaluator, settings, sink), WriteFailure);
   write_bytes(csv, "TEMP\n1800\n");
-  EXPECT_THROW(run_sweep(cases, evaluator, settings, sink), SweepIoError);
+  EXPECT_THROW(run_sweep(cases, evaluator, settings, sink), WriteFailure);
 }
 
 }  // namespace
