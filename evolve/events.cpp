@@ -198,16 +198,16 @@ std::string limit_reason(const Root& limit) {
 }
 
 std::string stop_reason(const Root& stop) {
-  switch (stop.kind) {
-    case Root::Kind::StopFraction:
-      return std::string(element_name(stop.element)) + "=" + shortest_text(stop.value);
-    case Root::Kind::StopRadius:
-      return "r=" + shortest_text(stop.value);
-    case Root::Kind::StopDelta:
-      return std::string(delta_name(stop.delta)) + "=" + shortest_text(stop.given);
-    default:
-      return "T=" + shortest_text(stop.value);
+  // The stop as the options gave it (a δ's root is at its logarithm: the δ given is kept),
+  // in the words of the one printer of stops.
+  Stop s{Stop::Kind::Temperature, stop.element, stop.value, stop.delta};
+  if (stop.kind == Root::Kind::StopFraction) s.kind = Stop::Kind::Fraction;
+  if (stop.kind == Root::Kind::StopRadius) s.kind = Stop::Kind::Radius;
+  if (stop.kind == Root::Kind::StopDelta) {
+    s.kind = Stop::Kind::Delta;
+    s.value = stop.given;
   }
+  return stop_text(s);
 }
 
 }  // namespace dk::evolve

@@ -22,6 +22,10 @@ constexpr std::uint64_t kStartsPerBlock = 16;
 // running, without holding the rows of many runs.
 constexpr std::size_t kRunsPerJob = 8;
 
+// Two ends of a trajectory that come from its sink or its step hook, deep in evolve()'s
+// loop: unwinding is the point (the loop has no other way out from there, and the unwinding
+// frees the solver's memory on the way), so they are exceptions of their own, never
+// failures, and never leave this file.
 struct FirstRow {};   // thrown by the check's sink: the start has been taken as a run's
 struct Abandoned {};  // thrown into a run once keep_going has stopped the runs
 
