@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/command_line.h"
 #include "core/field_names.h"
@@ -16,6 +17,49 @@ namespace dk {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A positive finite double's shortest decimal: its digits d1 d2 ... (no point) and the
+// exponent e of d1.d2... x 10^e.
+struct Decimal {
+  std::string digits;
+  int exponent = 0;
+};
+
+Decimal shortest_decimal(double x) {
+  char text[64];
+  const auto [end, ec] = std::to_chars(text, text + sizeof text, x, std::chars_format::scientific);
+  const std::string_view t(text, ec == std::errc() ? static_cast<std::size_t>(end - text) : 0);
+  const std::size_t e = t.find('e');
+  Decimal d;
+  for (char c : t.substr(0, e))
+    if (is_digit(c)) d.digits += c;
+  (void)std::from_chars(t.data() + e + 1 + (t[e + 1] == '+' ? 1 : 0), t.data() + t.size(),
+                        d.exponent);
+  return d;
+}
+
+// The nearest double of digits x 10^exponent (d1.d2... as above): the decimal read as text.
+double decimal_value(const Decimal& d) {
+  char text[64];
+  const std::size_t n = std::min<std::size_t>(d.digits.size(), 40);
+  std::size_t k = 0;
+  text[k++] = d.digits[0];
+  if (n > 1) text[k++] = '.';
+  for (std::size_t j = 1; j < n; ++j) text[k++] = d.digits[j];
+  text[k++] = 'e';
+  k = static_cast<std::size_t>(std::to_chars(text + k, text + sizeof text, d.exponent).ptr - text);
+  // from_chars, not strtod: a locale's decimal comma (the Python module's host may set one)
+  // does not change it. Out of range it leaves the value alone: 0 or infinity then, as
+  // the power gives.
+  double x = d.exponent < 0 ? 0.0 : std::numeric_limits<double>::infinity();
+  (void)std::from_chars(text, text + k, x);
+  return x;
+}
+
+std::uint64_t gcd(std::uint64_t a, std::uint64_t b) {
+  while (b != 0) a = std::exchange(b, a % b);
+  return a;
+}
 
 // A count N of lin:A:B:N: digits, or a negative integer (rejected as fewer than one).
 // Throws BadInput, naming `values` and `context`, for digits beyond the largest count; a
@@ -116,8 +160,30 @@ Axis Axis::parse_values(std::string_view values, const std::string& context) {
   if (log) {
     axis.log_a_ = std::log10(*a);
     axis.log_b_ = std::log10(*b);
+    axis.find_decades();
   }
   return axis;
+}
+
+// Where b = a 10^m (the same digits), the points whose exponent a's plus m i / (n - 1) is a
+// whole number k are a 10^k written out: those i that are multiples of (n - 1) / g, g the
+// greatest common divisor of |m| and n - 1; there are g + 1 of them, g <= |m| (at most some
+// six hundred decades between the smallest and the largest double). Any other point is
+// 10^(irrational) times a decimal, no decimal itself.
+void Axis::find_decades() {
+  if (n_ < 3) return;  // the ends alone
+  const Decimal da = shortest_decimal(a_), db = shortest_decimal(b_);
+  if (da.digits != db.digits) return;
+  const std::int64_t m = std::int64_t{db.exponent} - da.exponent;
+  if (m == 0) return;  // a = b: every point is a, as the power gives
+  const std::uint64_t steps = n_ - 1;
+  const std::uint64_t g = gcd(static_cast<std::uint64_t>(m < 0 ? -m : m), steps);
+  decade_step_ = steps / g;
+  for (std::uint64_t j = 0; j <= g; ++j) {
+    Decimal d = da;
+    d.exponent += static_cast<int>(m / static_cast<std::int64_t>(g) * static_cast<std::int64_t>(j));
+    decades_.push_back(decimal_value(d));
+  }
 }
 
 Axis Axis::of_values(const InputField& field, std::vector<double> values) {
@@ -139,6 +205,7 @@ double Axis::value(std::uint64_t i) const {
   const double t = static_cast<double>(i);
   const double steps = static_cast<double>(n_ - 1);
   if (kind_ == Kind::Lin) return a_ + ((b_ - a_) * t) / steps;
+  if (decade_step_ != 0 && i % decade_step_ == 0) return decades_[i / decade_step_];
   return std::pow(10.0, log_a_ + ((log_b_ - log_a_) * t) / steps);
 }
 

@@ -3,7 +3,9 @@
 //   NAME=lin:A:B:N   N values evenly spaced from A to B
 //   NAME=log:A:B:N   N values evenly spaced in log10 from A to B, both positive (the
 //                    values themselves, not their exponents)
-// Both ends of a range are produced exactly; N = 1 gives A alone. The values are field
+// Both ends of a range are produced exactly; N = 1 gives A alone. A point of a log range
+// that is an end times a whole power of ten (log:2e-5:2e-3:3's 2e-4) is that decimal's
+// nearest double, as if written out. The values are field
 // values (core/number_text.h: a list may hold INF or NaN, as a line of the input file
 // may); the ends of a range are finite.
 #pragma once
@@ -41,11 +43,17 @@ class Axis {
   double value(std::uint64_t i) const;
 
  private:
+  void find_decades();
+
   const InputField* field_ = nullptr;
   Kind kind_ = Kind::List;
   std::vector<double> list_;
   double a_ = 0, b_ = 0;          // range ends
   double log_a_ = 0, log_b_ = 0;  // log10 of a, b
+  // A log range whose ends have the same decimal digits (b = a 10^m): its points i that are
+  // multiples of decade_step_ are a 10^(m i / (n - 1)), decades_[i / decade_step_].
+  std::uint64_t decade_step_ = 0;  // 0: no such points
+  std::vector<double> decades_;
   std::uint64_t n_ = 0;
 };
 

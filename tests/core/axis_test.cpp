@@ -39,6 +39,19 @@ TEST(SweepAxis, ListsAndRangesGiveTheirValues) {
       // Evenly spaced in log10: the decades themselves.
       {"PH2=log:1e-6:1e-2:5", {1e-6, 1e-5, 1e-4, 1e-3, 1e-2}},
       {"PTOTAL=log:100:1:3", {100, 10, 1}},
+      // A point that is an end times a whole power of ten is that decimal's nearest double
+      // (the power alone gives 0.00020000000000000004, 2.9999999999998046, ...).
+      {"PH2=log:2e-5:2e-3:3", {2e-5, 2e-4, 2e-3}},
+      {"PH2=log:7e-9:7e-1:9", {7e-9, 7e-8, 7e-7, 7e-6, 7e-5, 7e-4, 7e-3, 7e-2, 7e-1}},
+      {"PH2=log:3e-300:3e300:7", {3e-300, 3e-200, 3e-100, 3, 3e100, 3e200, 3e300}},
+      {"RADIUS=log:2.5e2:2.5e-2:5", {250, 25, 2.5, 0.25, 0.025}},
+      // Every other point a decade; those between are 10 to the power of their exponent.
+      {"PH2=log:1.5e-3:1.5e3:5",
+       {1.5e-3, std::pow(10.0, std::log10(1.5e-3) + (std::log10(1.5e3) - std::log10(1.5e-3)) / 4),
+        1.5, std::pow(10.0, std::log10(1.5e-3) + (std::log10(1.5e3) - std::log10(1.5e-3)) * 3 / 4),
+        1.5e3}},
+      // Ends of other digits: no point is a decimal, all are powers.
+      {"PH2=log:1:2:3", {1, std::pow(10.0, (std::log10(2.0) * 1) / 2), 2}},
   };
   for (const AxisCase& c : cases) {
     const std::string opt = c.option;
