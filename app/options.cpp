@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "app/program.h"
+#include "core/command_line.h"
 #include "core/decimal_digits.h"
 #include "core/io_failure.h"
 #include "core/output_file.h"
@@ -138,7 +139,14 @@ int run_options(const std::vector<std::string>& args) {
     const CheckReport report = check_report(path, *bytes);
     return answer(report.text, report.status);
   }
-  return usage_error("unknown argument '" + printable(a) + "'");
+  std::string hint;
+  if (a.starts_with("--")) {
+    // The options' names without their dashes, as the tools suggest theirs.
+    const std::string_view names[] = {"check", "help", "version"};
+    hint = did_you_mean(std::string_view(a).substr(2), names);
+    if (!hint.empty()) hint.insert(hint.find("mean ") + 5, "--");
+  }
+  return usage_error("unknown argument '" + printable(a) + "'" + hint);
 }
 
 }  // namespace dk

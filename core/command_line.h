@@ -19,7 +19,10 @@ struct OptionText {
 };
 OptionText split_option(std::string_view arg);
 
-// The Levenshtein distance of two words, letters compared in upper case.
+// The edit distance of two words, letters compared in upper case: the fewest insertions,
+// deletions, changes of a letter and swaps of two neighbouring letters that make one the
+// other (the restricted Damerau-Levenshtein distance, or optimal string alignment: no
+// letter is edited again once swapped).
 std::size_t edit_distance(std::string_view a, std::string_view b);
 
 // The name of `names` nearest to `name` by edit_distance (the first of equals); empty for

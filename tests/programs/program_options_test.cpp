@@ -107,7 +107,9 @@ TEST_F(ProgramDir, HelpVersionAndUsageErrorsRunNothing) {
     std::string first_line;
   } usage_errors[] = {
       {{"myinput.dat"}, "dravenkoltar: unknown argument 'myinput.dat'"},
-      {{"--chek"}, "dravenkoltar: unknown argument '--chek'"},
+      {{"--chek"}, "dravenkoltar: unknown argument '--chek'; did you mean --check?"},
+      {{"--hepl"}, "dravenkoltar: unknown argument '--hepl'; did you mean --help?"},
+      {{"--x"}, "dravenkoltar: unknown argument '--x'"},
       {{"--check", "a.dat", "b.dat"}, "dravenkoltar: --check takes at most one file"},
       {{"--help", "x"}, "dravenkoltar: --help takes no argument"},
       {{"--version", "x"}, "dravenkoltar: --version takes no argument"},
