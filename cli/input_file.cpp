@@ -11,7 +11,11 @@ InputFile load_input_file(const std::string& path, std::string_view what) {
   const std::string named = std::string(what) + " " + quoted_text(path);
   try {
     Inputs inputs = Inputs::from_bytes(bytes);
-    return {std::move(bytes), inputs};
+    std::vector<std::string> warnings;
+    for (const InputWarning& w : decimal_comma_warnings(bytes))
+      warnings.push_back(named + ": line " + std::to_string(w.line) + ", " + w.field + ": " +
+                         w.message);
+    return {std::move(bytes), inputs, std::move(warnings)};
   } catch (const IoFailure& f) {
     // The reader failed: the check's reading of the same bytes fails at the same field
     // and says where.

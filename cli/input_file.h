@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/evaluation.h"
 
@@ -14,6 +15,9 @@ namespace dk::cli {
 struct InputFile {
   std::string bytes;  // as read, for a table's attributes
   Inputs inputs;
+  // "WHAT 'PATH': line 8, TEMP: the comma after '1873' ends the value, ..." for each
+  // decimal comma (input/input_check.h), in line order: the tools print each as a warning.
+  std::vector<std::string> warnings;
 };
 
 // Throws BadInput: "cannot open WHAT 'PATH': ..." (core/command_line.h), or

@@ -469,6 +469,8 @@ int run(int argc, char** argv) {
   Options& o = cl.options;
   const RunsPlan runs = plan_runs(cl.runs);
   const dk::cli::InputFile input = dk::cli::load_input_file(cl.input, "input file");
+  for (const std::string& w : input.warnings)
+    dk::print_error("dravenkoltar-evolve", "warning: " + w);
   const dk::Inputs& start = input.inputs;
   if (cl.runs.netcdf)
     cl.runs.attributes = {{"program", "dravenkoltar-evolve " DK_VERSION},

@@ -132,6 +132,7 @@ void lexical_warnings(const FieldReading& r, const FieldPosition& p,
   if (after.size() >= 2 && after[0] == ',' && is_digit(after[1])) {
     warn("the comma after " + quoted(v) + " ends the value, which reads as " + value +
          "; the digits after it are not read (a decimal comma? write a point)");
+    out.back().decimal_comma = true;
     lost = true;
   }
   if (const std::size_t m = bare_sign_exponent(v); m != 0) {
@@ -191,6 +192,16 @@ InputError::InputError(int line, std::string field, std::string text, std::strin
       text(std::move(text)),
       reader_message(std::move(reader_message)),
       detail(std::move(detail)) {}
+
+std::vector<InputWarning> decimal_comma_warnings(std::string_view bytes) {
+  std::vector<InputWarning> commas;
+  try {
+    for (InputWarning& w : list_input(bytes).warnings)
+      if (w.decimal_comma) commas.push_back(std::move(w));
+  } catch (const InputError&) {
+  }
+  return commas;
+}
 
 std::string_view field_display_name(const InputField& field) {
   return field.name.empty() ? std::string_view("(unused)") : field.name;

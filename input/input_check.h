@@ -44,6 +44,7 @@ struct InputWarning {
   std::string field;  // the field's name; "" for a line after the last field
   std::string text;   // the line
   std::string message;
+  bool decimal_comma = false;  // the comma after a number ends it: "1873,15" reads as 1873
 };
 
 // A file that is not an input file: the reader's failure, with where it happened.
@@ -66,6 +67,12 @@ struct InputListing {
 
 // Reads the file's bytes as the program's first reading does. Throws InputError.
 InputListing list_input(std::string_view bytes);
+
+// The warnings of list_input() of a comma that ends a number ("1873,15" on line 8 reads as
+// 1873 K): a decimal comma, the one mistake that changes a value without a word from the
+// reader, which every entry point that reads an input file reports. Bytes that are no
+// input file give none (their reading fails elsewhere, with its own message).
+std::vector<InputWarning> decimal_comma_warnings(std::string_view bytes);
 
 // The display name of a field ("(unused)" for lines 26 and 36).
 std::string_view field_display_name(const InputField& field);

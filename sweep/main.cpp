@@ -210,6 +210,7 @@ int sweep(int argc, char** argv) {
   }
 
   const dk::cli::InputFile base = dk::cli::load_input_file(cl.base, "base file");
+  for (const std::string& w : base.warnings) dk::print_error("dravenkoltar-sweep", "warning: " + w);
   std::optional<CaseEvaluator> evaluator;
   evaluator.emplace(base.inputs, cases->fields());
 
