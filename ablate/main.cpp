@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "ablate/ablate.h"
+#include "cli/column_list.h"
+#include "cli/exit_statuses.h"
 #include "cli/option_parser.h"
 #include "core/command_line.h"
 #include "core/number_text.h"
@@ -26,10 +28,7 @@ namespace {
 using namespace dk::ablate;
 using dk::BadInput;
 
-constexpr int kExitStopped = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitBadInput = 2;
-constexpr int kExitOutOfLimits = 3;
+constexpr const dk::ExitTable& kExit = dk::cli::kTrajectoryExits;
 
 constexpr const char* kUsage =
     "Usage: dravenkoltar-ablate FILE [HEAVY_FILE] [--until t=SECONDS|r=CM|F=FRACTION]\n"
@@ -62,15 +61,9 @@ constexpr const char* kUsage =
     "shrank below 1e-6 of its start (the reason on standard error).\n";
 
 std::string column_list() {
-  std::string s;
-  for (const ColumnInfo& c : kColumns) {
-    std::string line(c.name);
-    line.resize(std::max<std::size_t>(line.size() + 1, 15), ' ');
-    line += std::string(c.unit);
-    line.resize(std::max<std::size_t>(line.size() + 1, 23), ' ');
-    s += line + std::string(c.meaning) + "\n";
-  }
-  return s;
+  std::vector<dk::cli::ColumnLine> lines;
+  for (const ColumnInfo& c : kColumns) lines.push_back({c.name, c.unit, c.meaning});
+  return dk::cli::column_list(lines, {15, 1, 23, 1});
 }
 
 struct CommandLine {
@@ -80,8 +73,6 @@ struct CommandLine {
   bool netcdf = false;
   std::string command_line;  // for a NetCDF table's attributes
 };
-
-constexpr bool kOnce = true;
 
 int cells_of(const std::string& v) {
   const std::optional<std::uint64_t> n = dk::whole_number(dk::trim_blanks(v));
@@ -103,21 +94,37 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   std::vector<dk::cli::Option> options = dk::cli::answering_options(
       kUsage, "dravenkoltar-ablate " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n",
       column_list);
-  options.insert(
-      options.end(),
-      {
-          {"--until", "", true, [&](const std::string& v) { o.stop = parse_stop(v); }, kOnce},
-          {"--cells", "", true, [&](const std::string& v) { o.cells = cells_of(v); }, kOnce},
-          {"--rtol", "", true, [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
-           kOnce},
-          {"--output", "", true, [&](const std::string& v) { cl.output = v; }, kOnce},
-          {"--profiles", "", true, [&](const std::string& v) { cl.profiles = v; }, kOnce},
-          {"--format", "", true,
-           [&](const std::string& v) {
-             cl.netcdf = dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
-           },
-           kOnce},
-      });
+  options.insert(options.end(),
+                 {
+                     {.name = "--until",
+                      .takes_value = true,
+                      .apply = [&](const std::string& v) { o.stop = parse_stop(v); },
+                      .once = true},
+                     {.name = "--cells",
+                      .takes_value = true,
+                      .apply = [&](const std::string& v) { o.cells = cells_of(v); },
+                      .once = true},
+                     {.name = "--rtol",
+                      .takes_value = true,
+                      .apply = [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
+                      .once = true},
+                     {.name = "--output",
+                      .takes_value = true,
+                      .apply = [&](const std::string& v) { cl.output = v; },
+                      .once = true},
+                     {.name = "--profiles",
+                      .takes_value = true,
+                      .apply = [&](const std::string& v) { cl.profiles = v; },
+                      .once = true},
+                     {.name = "--format",
+                      .takes_value = true,
+                      .apply =
+                          [&](const std::string& v) {
+                            cl.netcdf =
+                                dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
+                          },
+                      .once = true},
+                 });
   auto operand = [&](const std::string& v) {
     if (cl.files.size() == 2)
       throw BadInput("unexpected argument " + dk::quoted_text(v) +
@@ -261,22 +268,22 @@ int report_ending(const Result& result) {
     case Ending::Stopped:
       dk::print_error("dravenkoltar-ablate",
                       std::string("stopped at t = ") + when + " s by " + result.reason);
-      return kExitStopped;
+      return kExit.done;
     case Ending::OutOfLimits:
       dk::print_error("dravenkoltar-ablate", std::string("the model left its limits at t = ") +
                                                  when + " s: " + result.reason);
-      return kExitOutOfLimits;
+      return kExit.outside_limits;
     case Ending::SolverFailed:
       dk::print_error("dravenkoltar-ablate",
                       std::string("the solver failed at t = ") + when + " s: " + result.reason);
-      return kExitFailure;
+      return kExit.solver_failure;
   }
-  return kExitFailure;
+  return kExit.solver_failure;
 }
 
 int run(int argc, char** argv) {
   CommandLine cl;
-  if (!parse_command_line(argc, argv, cl)) return kExitStopped;
+  if (!parse_command_line(argc, argv, cl)) return kExit.done;
   const AblateFile light = load(cl.files[0]);
   std::optional<AblateFile> heavy;
   if (cl.files.size() == 2) {
@@ -291,6 +298,5 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return dk::run_main("dravenkoltar-ablate", {kExitBadInput, kExitFailure, kExitFailure},
-                      [&] { return run(argc, argv); });
+  return dk::run_main("dravenkoltar-ablate", kExit, [&] { return run(argc, argv); });
 }
