@@ -89,7 +89,7 @@ class Run {
   SphereOde ode_;
   std::optional<integrator::CvodesIntegrator> solver_;
   double interval_;
-  std::int64_t next_row_ = 1;
+  std::int64_t next_row_;  // the report interval of the next row, a multiple of every
   Result result_;
   std::vector<double> scratch_, r_, c_light_, c_heavy_;
 };
@@ -107,7 +107,8 @@ Run::Run(const AblateFile& light, const std::optional<AblateFile>& heavy, const 
       ode_(
           sphere_, light.radius, light.recession_speed(),
           o.stop.kind == Stop::Kind::Fraction ? std::optional<double>(o.stop.value) : std::nullopt),
-      interval_(light.row_interval()) {
+      interval_(light.row_interval()),
+      next_row_(o.every) {
   result_.cells = sphere_.cells();
   result_.warnings = beta_warnings(light, heavy);
   scratch_.resize(static_cast<std::size_t>(sphere_.size()));
@@ -179,7 +180,7 @@ void Run::write_rows_before(double t, double stop_row) {
     if (!(tk <= t && tk < stop_row - kStopRowShare * interval_)) return;
     solver_->interpolate(tk, scratch_.data());
     write_row(tk, scratch_.data());
-    ++next_row_;
+    next_row_ += options_.every;
   }
 }
 
@@ -261,8 +262,10 @@ void check_options(const Options& o, const AblateFile& light) {
   if (o.stop.kind == Stop::Kind::Radius && !(o.stop.value < light.radius))
     throw BadInput("--until r=" + shortest_text(o.stop.value) +
                    ": the sphere starts at r = " + shortest_text(light.radius) + " cm");
+  if (o.every < 1)
+    throw BadInput("--every needs a whole number from 1, not " + std::to_string(o.every));
   const double end = std::min(stop_time(o.stop, light), limit_time(light));
-  const double rows = end / light.row_interval();
+  const double rows = end / light.row_interval() / static_cast<double>(o.every);
   if (!(rows <= kMaxRows))
     throw BadInput("a row every " + shortest_text(light.row_interval()) +
                    " s (lines 6 and 7) to t = " + shortest_text(end) + " s makes " +

@@ -49,6 +49,8 @@ inline constexpr double kPileUpBeta = 0.01;
 
 struct Options {
   Stop stop;
+  // A row at every `every`-th report interval of the file (1: each), from 1 on.
+  std::int64_t every = 1;
   int cells = kDefaultCells;
   std::optional<SphereGrid> grid;  // instead of the clustered grid of `cells` cells
   double rtol = 1e-9;

@@ -42,6 +42,19 @@ double value_of(std::string_view line_text, std::string_view where, int line) {
   return *v;
 }
 
+// Line 5, J/Jablate: the element's flux over the ablation's supply of it. dravenkoltar
+// writes NaN there, 0 over 0, when the melt holds none of the element (the Fe and Na files
+// of a melt without FeO or Na2O).
+double surface_fractionation(std::string_view line_text, std::string_view where) {
+  const std::optional<double> v = field_value_number(trim_blanks(line_text));
+  if (v && std::isnan(*v))
+    throw BadInput(place(where, 5) + ": " + quoted_text(trim_blanks(line_text)) +
+                   " is not a number: the melt holds none of this element (its flux and its "
+                   "content are both 0, and dravenkoltar writes their ratio as NaN), so there "
+                   "is nothing of it to follow");
+  return value_of(line_text, where, 5);
+}
+
 std::int64_t count_of(std::string_view line_text, std::string_view where, int line) {
   const std::string_view text = trim_blanks(line_text);
   const std::optional<std::uint64_t> n = whole_number(text);
@@ -77,7 +90,7 @@ AblateFile parse_ablate_file(std::string_view bytes, std::string_view name) {
   f.diffusivity = value_of(lines[1], name, 2);
   f.radius = value_of(lines[2], name, 3);
   f.ablation_rate = value_of(lines[3], name, 4);
-  f.beta = value_of(lines[4], name, 5);
+  f.beta = surface_fractionation(lines[4], name);
   f.time_step = value_of(lines[5], name, 6);
   f.report_interval = count_of(lines[6], name, 7);
   check_fields(f, name);

@@ -32,7 +32,8 @@ constexpr const dk::ExitTable& kExit = dk::cli::kTrajectoryExits;
 
 constexpr const char* kUsage =
     "Usage: dravenkoltar-ablate FILE [HEAVY_FILE] [--until t=SECONDS|r=CM|F=FRACTION]\n"
-    "                          [--cells N] [--rtol R] [--output FILE] [--profiles FILE]\n"
+    "                          [--every N] [--cells N] [--rtol R] [--output FILE]\n"
+    "                          [--profiles FILE]\n"
     "                          [--format csv|netcdf]\n"
     "       dravenkoltar-ablate --columns | --help | --version\n"
     "\n"
@@ -45,6 +46,7 @@ constexpr const char* kUsage =
     "\n"
     "  --until STOP      t=SECONDS, r=CM or F=FRACTION (of the light tracer remaining)\n"
     "                    (default: the file's finish time)\n"
+    "  --every N         a row at every N-th report interval only (default 1: each)\n"
     "  --cells N         cells of the grid, 2 to 100000 (default 200)\n"
     "  --rtol R          relative tolerance of the solver (default 1e-9)\n"
     "  --output FILE     the table to FILE, which appears when the run ends with status 0\n"
@@ -82,6 +84,14 @@ int cells_of(const std::string& v) {
   return static_cast<int>(*n);
 }
 
+std::int64_t every_of(const std::string& v) {
+  const std::optional<std::uint64_t> n = dk::whole_number(dk::trim_blanks(v));
+  if (!n || *n < 1 || *n > static_cast<std::uint64_t>(INT64_MAX))
+    throw BadInput("--every needs a whole number of report intervals from 1, not " +
+                   dk::quoted_text(v));
+  return static_cast<std::int64_t>(*n);
+}
+
 double finite_number(const char* option, const std::string& v) {
   const std::optional<double> x = dk::option_number(v);
   if (!x) throw BadInput(std::string(option) + " needs a finite number, not " + dk::quoted_text(v));
@@ -103,6 +113,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
                      {.name = "--cells",
                       .takes_value = true,
                       .apply = [&](const std::string& v) { o.cells = cells_of(v); },
+                      .once = true},
+                     {.name = "--every",
+                      .takes_value = true,
+                      .apply = [&](const std::string& v) { o.every = every_of(v); },
                       .once = true},
                      {.name = "--rtol",
                       .takes_value = true,

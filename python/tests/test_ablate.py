@@ -88,7 +88,8 @@ def test_a_beta_below_a_hundredth_is_warned():
 
 @pytest.mark.parametrize("call, error, message", [
     (lambda: dk.ablate(FEO_FREE), ValueError,
-     "line 5 (surface fractionation J/Jablate): '-NaN' is not a finite number"),
+     "line 5 (surface fractionation J/Jablate): '-NaN' is not a number: the melt holds none of "
+     "this element"),
     (lambda: dk.ablate(MG, heavy=REFERENCE / "cai-1476K" / "ablateinputMg25.dat"), ValueError,
      "line 1 (finish time in minutes) differs from"),
     (lambda: dk.ablate({**MG_FIELDS, "BETA": -1.0}), ValueError,

@@ -50,8 +50,13 @@ TEST(AblateFile, RefusesAFileThatCannotDescribeARunNamingLineAndField) {
   } cases[] = {
       {"1\n2\n", "'f.dat' has 2 lines: an ablation input has seven values, one a line"},
       {"", "'f.dat' has 0 lines: an ablation input has seven values, one a line"},
+      // The program's NaN of an element the melt holds none of: named as such.
       {lines("1", "1e-5", "0.25", "-1e-5", "   -NaN", "1e-7", "500"),
-       "'f.dat' line 5 (surface fractionation J/Jablate): '-NaN' is not a finite number"},
+       "'f.dat' line 5 (surface fractionation J/Jablate): '-NaN' is not a number: the melt holds "
+       "none of this element (its flux and its content are both 0, and dravenkoltar writes their "
+       "ratio as NaN), so there is nothing of it to follow"},
+      {lines("1", "1e-5", "0.25", "-1e-5", "inf", "1e-7", "500"),
+       "'f.dat' line 5 (surface fractionation J/Jablate): 'inf' is not a finite number"},
       {lines("INF", "1e-5", "0.25", "0.00000E+00", "0.4", "INF", "500"),
        "'f.dat' line 1 (finish time in minutes): 'INF' is not a finite number"},
       {lines("1", "1e-5", "0.25", "0.00000E+00", "0.4", "1e-7", "500"),
@@ -84,6 +89,12 @@ TEST(AblateFile, RefusesAFileThatCannotDescribeARunNamingLineAndField) {
        "can hold"},
   };
   for (const auto& c : cases) EXPECT_EQ(message_of(c.bytes), c.message) << c.bytes;
+  // The program's own Fe and Na files of a melt without FeO and Na2O.
+  for (const char* file : {"ablateinputFe.dat", "ablateinputFe56.dat", "ablateinputNa.dat"})
+    EXPECT_NE(message_of(test::reference("nofe-nona-1912K", file))
+                  .find("the melt holds none of this element"),
+              std::string::npos)
+        << file;
 }
 
 TEST(AblateFile, APairSharesItsSphereAndRows) {

@@ -65,6 +65,29 @@ TEST(AblateRun, RowsAtEveryReportIntervalAndAtTheFinishTime) {
   }
 }
 
+TEST(AblateRun, EveryNthReportIntervalGivesThoseRowsOfTheFullRunBitForBit) {
+  const AblateFile light = reference_file("reference-h2", "ablateinputMg.dat");
+  const std::vector<Row> all = rows_of(light, std::nullopt, Options{});
+  for (std::int64_t every : {1, 3, 7, 1000, 5000}) {
+    SCOPED_TRACE(every);
+    Options o;
+    o.every = every;
+    const std::vector<Row> some = rows_of(light, std::nullopt, o);
+    // The start, every `every`-th row of the report interval, and the stop's own.
+    std::vector<Row> expected;
+    for (std::size_t k = 0; k + 1 < all.size(); k += static_cast<std::size_t>(every))
+      expected.push_back(all[k]);
+    expected.push_back(all.back());
+    ASSERT_EQ(some.size(), expected.size());
+    for (std::size_t i = 0; i < some.size(); ++i)
+      for (std::size_t c = 0; c < some[i].size(); ++c)
+        ASSERT_EQ(test::bits(some[i][c]), test::bits(expected[i][c])) << "row " << i;
+  }
+  Options zero;
+  zero.every = 0;
+  EXPECT_EQ(refusal(zero, light), "--every needs a whole number from 1, not 0");
+}
+
 TEST(AblateRun, StopsAtATimeARadiusOrAFractionRemaining) {
   const AblateFile f = reference_file("reference-h2", "ablateinputSi.dat");
   const double v = f.recession_speed();

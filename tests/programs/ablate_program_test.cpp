@@ -134,7 +134,9 @@ TEST(AblateProgram, EndingsStatusesAndMessages) {
        {"fe.dat", "--output", "out.csv"},
        2,
        "dravenkoltar-ablate: ablation input file 'fe.dat' line 5 (surface fractionation "
-       "J/Jablate): '-NaN' is not a finite number\n",
+       "J/Jablate): '-NaN' is not a number: the melt holds none of this element (its flux and "
+       "its content are both 0, and dravenkoltar writes their ratio as NaN), so there is "
+       "nothing of it to follow\n",
        false},
       {"not a pair",
        {"mg.dat", "si.dat"},
