@@ -28,8 +28,8 @@
 #include <thread>
 
 #include "core/axis.h"
-#include "evolve/collected_runs.h"
 #include "evolve/many_runs.h"
+#include "evolve/table/collected_runs.h"
 #include "sweep/cases.h"
 #include "sweep/pool.h"
 

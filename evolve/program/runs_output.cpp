@@ -1,4 +1,4 @@
-#include "evolve/runs_output.h"
+#include "evolve/program/runs_output.h"
 
 #include <algorithm>
 #include <thread>
@@ -7,10 +7,10 @@
 #include "evolve/ending_text.h"
 #include "evolve/field_settings.h"
 #include "evolve/many_runs.h"
-#include "evolve/runs_table.h"
+#include "evolve/table/runs_table.h"
 #include "table/table_sink.h"
 #ifdef DK_HAVE_NETCDF
-#include "evolve/table_description.h"
+#include "evolve/program/table_description.h"
 #include "table/netcdf_sink.h"
 #endif
 

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "ablate/sphere_grid.h"
-#include "evolve/droplet_system.h"
+#include "evolve/ode/droplet_system.h"
 
 namespace dk::evolve {
 

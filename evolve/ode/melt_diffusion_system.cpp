@@ -1,6 +1,6 @@
 // The profiles of a droplet that is not well mixed: the cells' rates, the surface's
 // composition and fluxes, and the bulk.
-#include "evolve/melt_diffusion_system.h"
+#include "evolve/ode/melt_diffusion_system.h"
 
 #include <algorithm>
 #include <cmath>
