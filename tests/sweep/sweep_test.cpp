@@ -3,9 +3,12 @@
 // of a shard are core's: tests/core/grid_cases_test.cpp.)
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/input_fields.h"
 #include "sweep/case_evaluator.h"
@@ -47,6 +50,61 @@ TEST(SweepRows, EqualTheProgramsComputationOnAFileHoldingTheCase) {
       if (f.member) {
         EXPECT_EQ(bits(got.*f.member), bits(expected.*f.member)) << f.name;
       }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// A case file's CASE column
+
+TEST(SweepCases, CaseNumbersAreWholeNumbersFromOne) {
+  struct CaseCell {
+    const char* cell;        // as written in the file
+    std::uint64_t number;    // accepted: the case number the row carries (0: refused)
+    const char* refused_as;  // refused: the cell as the message quotes it
+  };
+  const CaseCell cases[] = {
+      {"1", 1, ""},
+      {"17", 17, ""},
+      {"007", 7, ""},
+      {"18446744073709551615", 18446744073709551615u, ""},
+      // Blanks and a pair of double quotes around a cell are dropped, as for every cell.
+      {" 3\t", 3, ""},
+      {"\"4\"", 4, ""},
+      {"0", 0, "0"},
+      {"000", 0, "000"},
+      {"18446744073709551616", 0, "18446744073709551616"},
+      {"+1", 0, "+1"},
+      {"-1", 0, "-1"},
+      {"-0", 0, "-0"},
+      {"1.0", 0, "1.0"},
+      {"1e2", 0, "1e2"},
+      {"0x1", 0, "0x1"},
+      {"1 2", 0, "1 2"},
+      {"", 0, ""},
+      {"\"\"", 0, ""},
+  };
+  TempDir dir;
+  const fs::path csv = dir / "numbered.csv";
+  for (const CaseCell& c : cases) {
+    write_bytes(csv, std::string("CASE,TEMP\n") + c.cell + ",1800\n");
+    try {
+      const TableCases table(csv.string());
+      EXPECT_NE(c.number, 0u) << "'" << c.cell << "' accepted";
+      ASSERT_EQ(table.size(), 1u);
+      dk::CaseBatch batch;
+      const std::unique_ptr<dk::CaseCursor> cursor = table.open(0);
+      cursor->take(1, batch);
+      cursor->decode(batch);
+      ASSERT_EQ(batch.numbers.size(), 1u);
+      EXPECT_EQ(batch.numbers[0], c.number) << "'" << c.cell << "'";
+      EXPECT_EQ(batch.values, std::vector<double>{1800});
+    } catch (const dk::BadInput& e) {
+      EXPECT_EQ(c.number, 0u) << "'" << c.cell << "': " << e.what();
+      EXPECT_TRUE(std::string(e.what()).ends_with(std::string(" line 2, column CASE: '") +
+                                                  c.refused_as +
+                                                  "' is not a case number (a whole number from 1)"))
+          << e.what();
+    }
   }
 }
 
