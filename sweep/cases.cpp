@@ -1,9 +1,6 @@
 #include "sweep/cases.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -14,8 +11,6 @@
 
 namespace dk::sweep {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void split_cells(std::string_view line, std::vector<std::string_view>& cells) {
   cells.clear();
@@ -94,12 +89,10 @@ std::ifstream open_table(const std::string& path) {
 constexpr int kIgnored = -1;     // a result column of a sweep's own table
 constexpr int kCaseNumber = -2;  // its CASE column
 
-// A CASE cell: a whole number from 1.
+// A CASE cell: a whole number (core/number_text.h) from 1.
 std::optional<std::uint64_t> parse_case_number(std::string_view s) {
-  if (s.empty() || !std::all_of(s.begin(), s.end(), is_digit)) return std::nullopt;
-  std::uint64_t n = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc() || end != s.data() + s.size() || n == 0) return std::nullopt;
+  const std::optional<std::uint64_t> n = whole_number(s);
+  if (!n || *n == 0) return std::nullopt;
   return n;
 }
 
