@@ -6,12 +6,12 @@
 #include <limits>
 
 #include "ablate/sphere_ode.h"
-#include "ablate/tracer_sphere.h"
 #include "core/command_line.h"
 #include "core/decimal_digits.h"
 #include "core/number_text.h"
 #include "core/program_exit.h"
 #include "integrator/cvodes_integrator.h"
+#include "sphere/tracer_sphere.h"
 
 namespace dk::ablate {
 namespace {

@@ -2,7 +2,7 @@
 // in a sphere whose surface recedes at the constant rate of its input file, from a uniform
 // start to a stop, with a row at every report interval. The library's public header.
 //
-// The discretised sphere is ablate/tracer_sphere.h; CVODES integrates it (BDF, band
+// The discretised sphere is sphere/tracer_sphere.h; CVODES integrates it (BDF, band
 // linear solver: each tracer's cells couple only to their neighbours) through the
 // integrator layer. docs/ablate.md has the equations, the numerics and their limits.
 #pragma once
@@ -17,8 +17,8 @@
 
 #include "ablate/ablate_file.h"
 #include "ablate/columns.h"
-#include "ablate/sphere_grid.h"
 #include "integrator/statistics.h"
+#include "sphere/sphere_grid.h"
 
 namespace dk::ablate {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "ablate/tracer_sphere.h"
 #include "integrator/ode_system.h"
+#include "sphere/tracer_sphere.h"
 
 namespace dk::ablate {
 

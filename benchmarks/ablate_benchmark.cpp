@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ablate/ablate.h"
-#include "ablate/tracer_sphere.h"
+#include "sphere/tracer_sphere.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "evolve/evolve.h"
+#include "evolve/ode/right_hand_side.h"
 
 namespace {
 

@@ -28,8 +28,9 @@
 #include <thread>
 
 #include "core/axis.h"
-#include "evolve/collected_runs.h"
+#include "core/grid_cases.h"
 #include "evolve/many_runs.h"
+#include "evolve/table/collected_runs.h"
 #include "sweep/cases.h"
 #include "sweep/pool.h"
 
@@ -54,7 +55,7 @@ unsigned parallel_jobs() { return std::clamp(std::thread::hardware_concurrency()
 // The grid of trajectories, TEMP varying slowest.
 struct Grid {
   Inputs base = Inputs::from_bytes(kBase);
-  sweep::GridCases cases;
+  GridCases cases;
   RunSet set;
   explicit Grid(std::uint64_t temperatures)
       : cases({Axis::parse("TEMP=lin:1800:2200:" + std::to_string(temperatures)),

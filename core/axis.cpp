@@ -61,26 +61,26 @@ std::uint64_t gcd(std::uint64_t a, std::uint64_t b) {
   return a;
 }
 
-// A count N of lin:A:B:N: digits, or a negative integer (rejected as fewer than one).
-// Throws BadInput, naming `values` and `context`, for digits beyond the largest count; a
-// negative count beyond the smallest integer is returned as that integer.
+// A count N of lin:A:B:N: digits (whole_number), or a minus sign and digits (rejected by
+// the caller as fewer than one). Throws BadInput, naming `values` and `context`, for digits
+// beyond the largest count, 2^63 - 1; a negative count beyond the smallest integer is
+// returned as that integer.
 std::optional<std::int64_t> parse_count(std::string_view s, std::string_view values,
                                         const std::string& context) {
-  if (s.empty()) return std::nullopt;
-  std::size_t i = s[0] == '-' ? 1 : 0;
-  if (i == s.size()) return std::nullopt;
-  for (std::size_t k = i; k < s.size(); ++k)
-    if (!is_digit(s[k])) return std::nullopt;
-  std::int64_t n = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec == std::errc::result_out_of_range && i == 1)
-    return std::numeric_limits<std::int64_t>::min();
-  if (ec == std::errc::result_out_of_range)
+  constexpr std::uint64_t kLargest = std::numeric_limits<std::int64_t>::max();
+  const bool negative = s.starts_with('-');
+  const std::string_view digits = negative ? s.substr(1) : s;
+  if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) return std::nullopt;
+  // All digits: whole_number refuses them only beyond 2^64 - 1.
+  const std::optional<std::uint64_t> n = whole_number(digits);
+  if (negative) {
+    if (!n || *n > kLargest) return std::numeric_limits<std::int64_t>::min();
+    return -static_cast<std::int64_t>(*n);
+  }
+  if (!n || *n > kLargest)
     throw BadInput("the count N of " + quoted_text(values) + " in " + context +
-                   " is too large: at most " +
-                   std::to_string(std::numeric_limits<std::int64_t>::max()));
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return n;
+                   " is too large: at most " + std::to_string(kLargest));
+  return static_cast<std::int64_t>(*n);
 }
 
 }  // namespace

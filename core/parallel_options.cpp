@@ -1,5 +1,6 @@
 #include "core/parallel_options.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -28,6 +29,12 @@ Shard parse_shard(std::string_view text) {
     throw BadInput("--shard needs K/N with 1 <= K <= N, such as 3/16, not '" + message_text(text) +
                    "'");
   return {*k, *n};
+}
+
+Block shard_block(std::uint64_t total, std::uint64_t k, std::uint64_t n) {
+  const std::uint64_t size = total / n, extra = total % n;
+  const std::uint64_t i = k - 1;
+  return {i * size + std::min(i, extra), size + (i < extra ? 1 : 0)};
 }
 
 }  // namespace dk

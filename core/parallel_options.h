@@ -19,4 +19,12 @@ struct Shard {
 };
 Shard parse_shard(std::string_view text);
 
+// The cases [first, first + count) of the K-th of N contiguous blocks of `total` cases
+// (K from 1); the blocks differ in size by at most one case, the larger ones first.
+struct Block {
+  std::uint64_t first;
+  std::uint64_t count;
+};
+Block shard_block(std::uint64_t total, std::uint64_t k, std::uint64_t n);
+
 }  // namespace dk

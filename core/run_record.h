@@ -5,18 +5,12 @@
 // Units: temperature K, pressures bar, radius cm, molar masses g/mol, fluxes
 // mol/(cm^2 s), gas diffusivities m^2/s, melt diffusivities cm^2/s, molar volumes
 // cm^3/mol, the shrink rate cm/s. Six-element arrays are indexed by oxide in the order
-// MgO, SiO2, FeO, Na2O, CaO, Al2O3 (index 0 to 5 here).
+// MgO, SiO2, FeO, Na2O, CaO, Al2O3 (index 0 to 5 here; core/oxides.h).
 #pragma once
 
-#include <array>
+#include "core/oxides.h"
 
 namespace dk {
-
-// The oxides in the order of every per-oxide array (XMELT, VOXIDE, the molar masses ...):
-// XMELT[MGO] is the mole fraction of MgO.
-enum Oxide : int { MGO, SIO2, FEO, NA2O, CAO, AL2O3 };
-inline constexpr int kOxideCount = 6;
-using OxideArray = std::array<double, kOxideCount>;
 
 struct RunRecord {
   // Input fields, in file order (fields 26 and 36 are read and discarded).

@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "core/decimal_digits.h"
-#include "evolve/droplet_ode.h"
-#include "evolve/droplet_system.h"
 #include "evolve/events.h"
-#include "evolve/melt_diffusion_ode.h"
 #include "evolve/method_choice.h"
+#include "evolve/ode/droplet_ode.h"
+#include "evolve/ode/droplet_system.h"
+#include "evolve/ode/melt_diffusion_ode.h"
 #include "evolve/output_schedule.h"
 #include "evolve/progress.h"
-#include "evolve/table_row.h"
+#include "evolve/table/table_row.h"
 #include "integrator/cvodes_integrator.h"
 #include "model/constants.h"
 #include "run/value_check.h"

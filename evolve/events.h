@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "evolve/droplet_system.h"
+#include "evolve/ode/droplet_system.h"
 #include "evolve/options.h"
 
 namespace dk::evolve {

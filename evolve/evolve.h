@@ -20,11 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "evolve/columns.h"
 #include "evolve/options.h"
 #include "evolve/path.h"
 #include "evolve/progress.h"
-#include "evolve/right_hand_side.h"
+#include "evolve/table/columns.h"
 #include "integrator/statistics.h"
 #include "run/evaluation.h"
 

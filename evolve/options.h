@@ -71,7 +71,7 @@ struct DeltaStart {
 DeltaStart parse_delta_start(std::string_view text);
 
 // The melt: well mixed (its state the oxides' moles), or with diffusion in it (profiles
-// of every oxide and heavy isotope on a grid of cells, evolve/melt_diffusion_system.h).
+// of every oxide and heavy isotope on a grid of cells, evolve/ode/melt_diffusion_system.h).
 enum class Melt { WellMixed, Diffusion };
 // "well-mixed" or "diffusion"; another text is refused with the nearest name. Throws
 // BadOptions.

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "evolve/droplet_system.h"
+#include "evolve/ode/droplet_system.h"
 #include "evolve/options.h"
 
 namespace dk::evolve {

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/constants.h"
-#include "core/run_record.h"
+#include "core/oxides.h"
 
 namespace dk::model {
 

@@ -1,12 +1,8 @@
 #include "sweep/cases.h"
 
-#include <algorithm>
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstring>
 #include <fstream>
-#include <limits>
 
 #include "core/command_line.h"
 #include "core/field_names.h"
@@ -15,8 +11,6 @@
 
 namespace dk::sweep {
 namespace {
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 void split_cells(std::string_view line, std::vector<std::string_view>& cells) {
   cells.clear();
@@ -85,66 +79,6 @@ bool next_case_line(std::istream& in, std::string& line, std::uint64_t& line_no,
 
 namespace {
 
-class GridCursor final : public CaseCursor {
- public:
-  GridCursor(const std::vector<Axis>& axes, std::uint64_t first)
-      : axes_(axes), digits_(axes.size()) {
-    for (std::size_t j = axes.size(); j-- > 0;) {
-      digits_[j] = first % axes[j].size();
-      first /= axes[j].size();
-    }
-  }
-
-  void take(std::uint64_t count, CaseBatch& batch) override {
-    const std::size_t k = axes_.size();
-    batch.count = count;
-    batch.values.resize(count * k);
-    double* v = batch.values.data();
-    for (std::uint64_t i = 0; i < count; ++i) {
-      for (std::size_t j = 0; j < k; ++j) *v++ = axes_[j].value(digits_[j]);
-      for (std::size_t j = k; j-- > 0;) {
-        if (++digits_[j] < axes_[j].size()) break;
-        digits_[j] = 0;
-      }
-    }
-  }
-
-  void decode(CaseBatch&) const override {}
-
- private:
-  const std::vector<Axis>& axes_;
-  std::vector<std::uint64_t> digits_;
-};
-
-}  // namespace
-
-GridCases::GridCases(std::vector<Axis> axes) : axes_(std::move(axes)) {
-  for (const Axis& a : axes_) {
-    for (const InputField* f : fields_)
-      if (f == &a.field())
-        throw BadInput("input field " + quoted_text(f->name) + " is given by more than one --set");
-    fields_.push_back(&a.field());
-    if (size_ > std::numeric_limits<std::uint64_t>::max() / a.size())
-      throw BadInput("the --set options give more than 2^64 cases");
-    size_ *= a.size();
-  }
-}
-
-void CaseCursor::next(double* values) {
-  CaseBatch batch;
-  take(1, batch);
-  decode(batch);
-  std::copy(batch.values.begin(), batch.values.end(), values);
-}
-
-std::unique_ptr<CaseCursor> GridCases::open(std::uint64_t first) const {
-  return std::make_unique<GridCursor>(axes_, first);
-}
-
-// ---------------------------------------------------------------------------------------
-
-namespace {
-
 std::ifstream open_table(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open())
@@ -155,12 +89,10 @@ std::ifstream open_table(const std::string& path) {
 constexpr int kIgnored = -1;     // a result column of a sweep's own table
 constexpr int kCaseNumber = -2;  // its CASE column
 
-// A CASE cell: a whole number from 1.
+// A CASE cell: a whole number (core/number_text.h) from 1.
 std::optional<std::uint64_t> parse_case_number(std::string_view s) {
-  if (s.empty() || !std::all_of(s.begin(), s.end(), is_digit)) return std::nullopt;
-  std::uint64_t n = 0;
-  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-  if (ec != std::errc() || end != s.data() + s.size() || n == 0) return std::nullopt;
+  const std::optional<std::uint64_t> n = whole_number(s);
+  if (!n || *n == 0) return std::nullopt;
   return n;
 }
 
@@ -285,12 +217,6 @@ TableCases::TableCases(std::string path) : path_(std::move(path)) {
 
 std::unique_ptr<CaseCursor> TableCases::open(std::uint64_t first) const {
   return std::make_unique<TableCursor>(path_, roles_, fields_.size(), numbered_, first);
-}
-
-Block shard_block(std::uint64_t total, std::uint64_t k, std::uint64_t n) {
-  const std::uint64_t size = total / n, extra = total % n;
-  const std::uint64_t i = k - 1;
-  return {i * size + std::min(i, extra), size + (i < extra ? 1 : 0)};
 }
 
 }  // namespace dk::sweep

@@ -35,6 +35,28 @@ foreach(file ${BINDIR}/dravenkoltar ${BINDIR}/dravenkoltar-sweep
   endif()
 endforeach()
 
+# Every installed header's includes of the project's own headers resolve in the installed
+# tree, the layers' subfolders (evolve/ode/, evolve/table/) included; a program's own
+# headers (evolve/program/) are not installed, so no installed header may name one.
+set(include_root ${prefix}/${INCLUDEDIR}/dravenkoltar)
+if(EXISTS ${include_root}/evolve/program)
+  message(FATAL_ERROR "installed: ${include_root}/evolve/program, dravenkoltar-evolve's own headers")
+endif()
+file(GLOB_RECURSE installed_headers RELATIVE ${include_root} ${include_root}/*.h)
+list(LENGTH installed_headers header_count)
+if(header_count EQUAL 0)
+  message(FATAL_ERROR "no header installed under ${include_root}")
+endif()
+foreach(header ${installed_headers})
+  file(STRINGS ${include_root}/${header} includes REGEX "^#include \"")
+  foreach(line ${includes})
+    string(REGEX REPLACE "^#include \"([^\"]+)\".*" "\\1" included "${line}")
+    if(NOT EXISTS ${include_root}/${included})
+      message(FATAL_ERROR "${include_root}/${header} includes \"${included}\", which is not installed")
+    endif()
+  endforeach()
+endforeach()
+
 # The example input is the state of the reference run reference-h2: the installed program
 # gives that run's console and files, byte for byte.
 set(reference ${SOURCE_DIR}/tests/reference/reference-h2)

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
+#include "core/field_names.h"
 #include "input/input_check.h"
-#include "sweep/cases.h"
 
 namespace py = pybind11;
 
@@ -91,14 +91,14 @@ std::string unknown_message(const std::string& what, const std::string& name,
 // both suggest the same name.
 std::string unknown_field_message(const std::string& name) {
   return "unknown input field '" + name + "'; did you mean " +
-         std::string(dk::sweep::nearest_field(name).name) + "?";
+         std::string(dk::nearest_field(name).name) + "?";
 }
 
 // A name that starts with "_" gets no suggestion.
 std::string unknown_inputs_attribute_message(const std::string& name) {
   std::string m = "Inputs has no attribute '" + name + "'";
   if (!name.starts_with("_"))
-    m += "; did you mean " + std::string(dk::sweep::nearest_field(name).name) + "?";
+    m += "; did you mean " + std::string(dk::nearest_field(name).name) + "?";
   return m;
 }
 

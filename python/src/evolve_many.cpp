@@ -17,11 +17,11 @@
 
 #include "bindings.h"
 #include "core/error.h"
-#include "evolve/collected_runs.h"
 #include "evolve/ending_text.h"
 #include "evolve/field_settings.h"
 #include "evolve/many_runs.h"
-#include "evolve/runs_table.h"
+#include "evolve/table/collected_runs.h"
+#include "evolve/table/runs_table.h"
 #include "evolve_options.h"
 #include "owned_array.h"
 #include "parallel.h"

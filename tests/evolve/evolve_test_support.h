@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "evolve/columns.h"
+#include "evolve/table/columns.h"
 #include "run/evaluation.h"
 #include "tests/support/test_support.h"
 

@@ -13,10 +13,10 @@
 
 #include "core/axis.h"
 #include "core/input_fields.h"
-#include "evolve/collected_runs.h"
 #include "evolve/ending_text.h"
 #include "evolve/field_settings.h"
-#include "evolve/runs_table.h"
+#include "evolve/table/collected_runs.h"
+#include "evolve/table/runs_table.h"
 #include "tests/evolve/evolve_test_support.h"
 #include "tests/support/test_support.h"
 

@@ -13,7 +13,7 @@
 #include "ablate/ablate.h"
 #include "core/decimal_digits.h"
 #include "evolve/evolve.h"
-#include "evolve/table_row.h"
+#include "evolve/table/table_row.h"
 #include "model/constants.h"
 #include "model/fluxes.h"
 #include "run/evaluation.h"

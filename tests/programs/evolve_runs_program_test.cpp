@@ -9,7 +9,7 @@
 
 #include "core/axis.h"
 #include "core/decimal_digits.h"
-#include "evolve/columns.h"
+#include "evolve/table/columns.h"
 #include "run/evaluation.h"
 #include "tests/support/test_support.h"
 

@@ -1,15 +1,13 @@
-// The sweep library: the cases of a grid and of a shard, rows equal to what dravenkoltar
-// computes for an input file holding the case, and run_sweep over a case file that changes
-// under it.
+// The sweep library: rows equal to what dravenkoltar computes for an input file holding
+// the case, and run_sweep over a case file that changes under it. (The cases of a grid and
+// of a shard are core's: tests/core/grid_cases_test.cpp.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/input_fields.h"
@@ -39,59 +37,6 @@ using dk::RunRecord;
 using namespace dk::sweep;
 
 // ---------------------------------------------------------------------------------------
-// Case generation
-
-TEST(SweepAxis, CartesianProductVariesTheLastFastest) {
-  std::vector<Axis> axes;
-  axes.push_back(Axis::parse("TEMP=1,2"));
-  axes.push_back(Axis::parse("PH2=10,20,30"));
-  const GridCases grid(std::move(axes));
-  ASSERT_EQ(grid.size(), 6u);
-  ASSERT_EQ(grid.fields().size(), 2u);
-  EXPECT_EQ(grid.fields()[0]->name, "TEMP");
-  const double expected[6][2] = {{1, 10}, {1, 20}, {1, 30}, {2, 10}, {2, 20}, {2, 30}};
-  std::unique_ptr<CaseCursor> all = grid.open(0);
-  for (const auto& e : expected) {
-    double v[2];
-    all->next(v);
-    EXPECT_EQ(v[0], e[0]);
-    EXPECT_EQ(v[1], e[1]);
-  }
-  // A cursor opened in the middle starts at that case.
-  std::unique_ptr<CaseCursor> mid = grid.open(4);
-  double v[2];
-  mid->next(v);
-  EXPECT_EQ(v[0], 2);
-  EXPECT_EQ(v[1], 20);
-  // No --set: one case varying nothing.
-  EXPECT_EQ(GridCases({}).size(), 1u);
-}
-
-TEST(SweepShard, BlocksAreContiguousAndCoverEveryCaseOnce) {
-  // 10 cases in 3 blocks: 4, 3, 3 (the larger blocks first).
-  EXPECT_EQ(shard_block(10, 1, 3).first, 0u);
-  EXPECT_EQ(shard_block(10, 1, 3).count, 4u);
-  EXPECT_EQ(shard_block(10, 2, 3).first, 4u);
-  EXPECT_EQ(shard_block(10, 2, 3).count, 3u);
-  EXPECT_EQ(shard_block(10, 3, 3).first, 7u);
-  EXPECT_EQ(shard_block(10, 3, 3).count, 3u);
-  for (const auto& [total, n] : {std::pair<std::uint64_t, std::uint64_t>{2, 5},
-                                 {1000003, 16},
-                                 {0, 4},
-                                 {7, 1},
-                                 {std::numeric_limits<std::uint64_t>::max(), 3}}) {
-    std::uint64_t next = 0;
-    for (std::uint64_t k = 1; k <= n; ++k) {
-      const Block b = shard_block(total, k, n);
-      EXPECT_EQ(b.first, next) << total << " in " << n;
-      EXPECT_LE(b.count, total / n + 1);
-      next = b.first + b.count;
-    }
-    EXPECT_EQ(next, total) << total << " in " << n;
-  }
-}
-
-// ---------------------------------------------------------------------------------------
 // Rows equal the program's values
 
 TEST(SweepRows, EqualTheProgramsComputationOnAFileHoldingTheCase) {
@@ -105,6 +50,61 @@ TEST(SweepRows, EqualTheProgramsComputationOnAFileHoldingTheCase) {
       if (f.member) {
         EXPECT_EQ(bits(got.*f.member), bits(expected.*f.member)) << f.name;
       }
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// A case file's CASE column
+
+TEST(SweepCases, CaseNumbersAreWholeNumbersFromOne) {
+  struct CaseCell {
+    const char* cell;        // as written in the file
+    std::uint64_t number;    // accepted: the case number the row carries (0: refused)
+    const char* refused_as;  // refused: the cell as the message quotes it
+  };
+  const CaseCell cases[] = {
+      {"1", 1, ""},
+      {"17", 17, ""},
+      {"007", 7, ""},
+      {"18446744073709551615", 18446744073709551615u, ""},
+      // Blanks and a pair of double quotes around a cell are dropped, as for every cell.
+      {" 3\t", 3, ""},
+      {"\"4\"", 4, ""},
+      {"0", 0, "0"},
+      {"000", 0, "000"},
+      {"18446744073709551616", 0, "18446744073709551616"},
+      {"+1", 0, "+1"},
+      {"-1", 0, "-1"},
+      {"-0", 0, "-0"},
+      {"1.0", 0, "1.0"},
+      {"1e2", 0, "1e2"},
+      {"0x1", 0, "0x1"},
+      {"1 2", 0, "1 2"},
+      {"", 0, ""},
+      {"\"\"", 0, ""},
+  };
+  TempDir dir;
+  const fs::path csv = dir / "numbered.csv";
+  for (const CaseCell& c : cases) {
+    write_bytes(csv, std::string("CASE,TEMP\n") + c.cell + ",1800\n");
+    try {
+      const TableCases table(csv.string());
+      EXPECT_NE(c.number, 0u) << "'" << c.cell << "' accepted";
+      ASSERT_EQ(table.size(), 1u);
+      dk::CaseBatch batch;
+      const std::unique_ptr<dk::CaseCursor> cursor = table.open(0);
+      cursor->take(1, batch);
+      cursor->decode(batch);
+      ASSERT_EQ(batch.numbers.size(), 1u);
+      EXPECT_EQ(batch.numbers[0], c.number) << "'" << c.cell << "'";
+      EXPECT_EQ(batch.values, std::vector<double>{1800});
+    } catch (const dk::BadInput& e) {
+      EXPECT_EQ(c.number, 0u) << "'" << c.cell << "': " << e.what();
+      EXPECT_TRUE(std::string(e.what()).ends_with(std::string(" line 2, column CASE: '") +
+                                                  c.refused_as +
+                                                  "' is not a case number (a whole number from 1)"))
+          << e.what();
+    }
   }
 }
 

@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "evolve/direction.h"
-#include "evolve/droplet_system.h"
 #include "evolve/events.h"
-#include "evolve/melt_ode.h"
-#include "evolve/table_row.h"
+#include "evolve/ode/droplet_system.h"
+#include "evolve/ode/melt_ode.h"
+#include "evolve/table/table_row.h"
 
 namespace dk::evolve {
 

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "evolve/events.h"
-#include "evolve/melt_diffusion_system.h"
-#include "evolve/melt_ode.h"
-#include "evolve/table_row.h"
+#include "evolve/ode/melt_diffusion_system.h"
+#include "evolve/ode/melt_ode.h"
+#include "evolve/table/table_row.h"
 
 namespace dk::evolve {
 

@@ -1,5 +1,5 @@
 // The zoned melt's functions for the integrator, its rows and its profiles.
-#include "evolve/melt_diffusion_ode.h"
+#include "evolve/ode/melt_diffusion_ode.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,5 +1,5 @@
 // The table's text: its header line and its rows.
-#include "evolve/columns.h"
+#include "evolve/table/columns.h"
 
 #include <charconv>
 

@@ -1,5 +1,5 @@
 // The droplet's ODE system: its start, its rates, and the limits of the model's answers.
-#include "evolve/droplet_system.h"
+#include "evolve/ode/droplet_system.h"
 
 #include <algorithm>
 #include <cmath>

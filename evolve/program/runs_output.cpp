@@ -1,4 +1,4 @@
-#include "evolve/runs_output.h"
+#include "evolve/program/runs_output.h"
 
 #include <algorithm>
 #include <thread>
@@ -7,10 +7,10 @@
 #include "evolve/ending_text.h"
 #include "evolve/field_settings.h"
 #include "evolve/many_runs.h"
-#include "evolve/runs_table.h"
+#include "evolve/table/runs_table.h"
 #include "table/table_sink.h"
 #ifdef DK_HAVE_NETCDF
-#include "evolve/table_description.h"
+#include "evolve/program/table_description.h"
 #include "table/netcdf_sink.h"
 #endif
 
@@ -95,7 +95,7 @@ class RunsTable final : public RunsReceiver {
 }  // namespace
 
 RunsPlan plan_runs(const RunsOptions& options) {
-  RunsPlan plan{sweep::GridCases(options.sets), false};
+  RunsPlan plan{GridCases(options.sets), false};
   plan.many = std::any_of(options.sets.begin(), options.sets.end(), is_axis_form);
   if (!plan.many && (options.shard || options.header))
     throw BadInput(std::string(options.shard ? "--shard" : "--header") +
@@ -113,8 +113,8 @@ Inputs single_start(const RunsPlan& plan, const Inputs& file) {
 Ending write_runs(const Inputs& file, const Options& options, const RunsPlan& plan,
                   const RunsOptions& runs, const std::optional<std::string>& output) {
   const Shard shard = runs.shard.value_or(Shard{});
-  const sweep::Block block = sweep::shard_block(plan.grid.size(), shard.k, shard.n);
-  const sweep::GridCases& grid = plan.grid;
+  const Block block = shard_block(plan.grid.size(), shard.k, shard.n);
+  const GridCases& grid = plan.grid;
   const RunSet set{&file, grid.fields(),
                    [&grid](std::uint64_t i, double* values) { grid.open(i)->next(values); },
                    block.first, block.count};

@@ -1,11 +1,11 @@
-#include "evolve/table_description.h"
+#include "evolve/program/table_description.h"
 
 #include <stdexcept>
 
 #include "core/error.h"
 #include "core/quantity_info.h"
-#include "evolve/columns.h"
-#include "evolve/runs_table.h"
+#include "evolve/table/columns.h"
+#include "evolve/table/runs_table.h"
 
 namespace dk::evolve {
 namespace {

@@ -4,7 +4,7 @@
 // far are complete and kept); 1 the solver or a write failed (no --output file is left);
 // 2 a bad command line, input file or path file (nothing is written). A table of runs
 // (--set in the axis form) ends with the most severe of its runs' statuses, 1 over 3 over
-// 0, or with 2 before any run (evolve/runs_output.h).
+// 0, or with 2 before any run (evolve/program/runs_output.h).
 #include <unistd.h>
 #include <algorithm>
 #include <array>
@@ -32,13 +32,13 @@
 #include "evolve/ending_text.h"
 #include "evolve/evolve.h"
 #include "evolve/field_settings.h"
-#include "evolve/runs_output.h"
+#include "evolve/program/runs_output.h"
 #include "input/input_check.h"
 #include "input/input_reader.h"
 #include "table/table_description.h"
 #include "table/table_sink.h"
 #ifdef DK_HAVE_NETCDF
-#include "evolve/table_description.h"
+#include "evolve/program/table_description.h"
 #include "table/netcdf_sink.h"
 #endif
 

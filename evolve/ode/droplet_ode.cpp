@@ -1,5 +1,5 @@
 // The droplet system's functions for the integrator.
-#include "evolve/droplet_ode.h"
+#include "evolve/ode/droplet_ode.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,16 +1,16 @@
 // The profiles of a droplet that is not well mixed: the cells' rates, the surface's
 // composition and fluxes, and the bulk.
-#include "evolve/melt_diffusion_system.h"
+#include "evolve/ode/melt_diffusion_system.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-#include "ablate/tracer_sphere.h"
 #include "core/constants.h"
 #include "core/decimal_digits.h"
 #include "model/constants.h"
 #include "model/fluxes.h"
+#include "sphere/tracer_sphere.h"
 
 namespace dk::evolve {
 namespace {
@@ -22,7 +22,7 @@ constexpr double kExcessTolerance = 1e-10;
 double ratio(double h, double c) { return c > 0 ? h / c : 0.0; }
 
 // The outward flux relative to a face between values `left` and `right` h apart in x,
-// with a = D/R and the drift w: the ablation layer's exponentially fitted form.
+// with a = D/R and the drift w: the sphere layer's exponentially fitted form.
 double fitted(double a, double h, double w, double left, double right) {
   return ablate::exponentially_fitted_flux(a, h, w * h / a, left, right);
 }

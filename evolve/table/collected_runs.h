@@ -1,4 +1,4 @@
-// The rows of many runs gathered into columns in run order (evolve/runs_table.h names
+// The rows of many runs gathered into columns in run order (evolve/table/runs_table.h names
 // them): what the Python module hands out as arrays.
 #pragma once
 

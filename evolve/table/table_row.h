@@ -3,8 +3,8 @@
 
 #include <array>
 
-#include "evolve/columns.h"
-#include "evolve/droplet_system.h"
+#include "evolve/ode/droplet_system.h"
+#include "evolve/table/columns.h"
 
 namespace dk::evolve {
 

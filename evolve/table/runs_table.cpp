@@ -1,7 +1,7 @@
-#include "evolve/runs_table.h"
+#include "evolve/table/runs_table.h"
 
 #include "core/decimal_digits.h"
-#include "evolve/columns.h"
+#include "evolve/table/columns.h"
 
 namespace dk::evolve {
 

@@ -1,4 +1,4 @@
-#include "ablate/sphere_grid.h"
+#include "sphere/sphere_grid.h"
 
 #include <algorithm>
 #include <cmath>

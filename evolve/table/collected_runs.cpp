@@ -1,6 +1,6 @@
-#include "evolve/collected_runs.h"
+#include "evolve/table/collected_runs.h"
 
-#include "evolve/runs_table.h"
+#include "evolve/table/runs_table.h"
 
 namespace dk::evolve {
 namespace {

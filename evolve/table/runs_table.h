@@ -1,6 +1,6 @@
 // The table of many runs: RUN (from 1, counted over every run of the set, whatever the
 // shard), the varied input fields that are not trajectory columns, in the order given,
-// then the trajectory's columns (evolve/columns.h). A varied field that is a trajectory
+// then the trajectory's columns (evolve/table/columns.h). A varied field that is a trajectory
 // column (TEMP, PTOTAL, PH2, RADIUS, WTMGO, ...) is that column, so that every name
 // appears once: its value in the run's first row, at TIME 0, is the run's. The rows of
 // each run together, the runs in run order.
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/input_fields.h"
-#include "evolve/columns.h"
+#include "evolve/table/columns.h"
 
 namespace dk::evolve {
 

@@ -1,7 +1,7 @@
 // The droplet system behind RightHandSide.
-#include "evolve/right_hand_side.h"
+#include "evolve/ode/right_hand_side.h"
 
-#include "evolve/droplet_system.h"
+#include "evolve/ode/droplet_system.h"
 
 namespace dk::evolve {
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "evolve/columns.h"
-#include "evolve/droplet_system.h"
+#include "evolve/ode/droplet_system.h"
+#include "evolve/table/columns.h"
 #include "integrator/cvodes_integrator.h"
 #include "integrator/ode_system.h"
 

@@ -1,4 +1,4 @@
-#include "ablate/tracer_sphere.h"
+#include "sphere/tracer_sphere.h"
 
 #include <cmath>
 #include <utility>

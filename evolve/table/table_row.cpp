@@ -1,5 +1,5 @@
 // A row of the table: each value put in the column that the column table names for it.
-#include "evolve/table_row.h"
+#include "evolve/table/table_row.h"
 
 #include <cmath>
 

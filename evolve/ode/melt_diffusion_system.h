@@ -2,8 +2,8 @@
 // O with concentration profiles in the sphere, evaporating at the model's fluxes for the
 // surface composition.
 //
-// Concentrations c_i (mol/cm^3) on the finite-volume sphere of the ablation layer
-// (ablate/sphere_grid.h) in x = r/R(t), every species on one grid, with R a state
+// Concentrations c_i (mol/cm^3) on the finite-volume sphere of the sphere layer
+// (sphere/sphere_grid.h) in x = r/R(t), every species on one grid, with R a state
 // variable. The closure is effective binary diffusion in the volume-fixed frame:
 //   - MgO, FeO, Na2O, CaO and Al2O3 diffuse with the record's melt diffusivities (DMELTMG,
 //     DMELTFE, DMELTNA, DMELTCA, DMELTAL): J_i = -D_i dc_i/dr relative to the mean volume
@@ -24,7 +24,7 @@
 // surface recedes by the volume that leaves: dR/dt = u(R) - sum_i V_i J_i.
 //
 // Fluxes through faces, relative to the faces (which move with x fixed), are the
-// exponentially fitted ones of the ablation layer with the drift w = u - x dR/dt. The
+// exponentially fitted ones of the sphere layer with the drift w = u - x dR/dt. The
 // surface values come from the same form over the half cell outside the last centre,
 // equated to the evaporative flux: the model is evaluated once at the last cell's
 // composition, its flux per concentration J_i/c_i gives the surface values, and it is
@@ -35,8 +35,8 @@
 #include <string>
 #include <vector>
 
-#include "ablate/sphere_grid.h"
-#include "evolve/droplet_system.h"
+#include "evolve/ode/droplet_system.h"
+#include "sphere/sphere_grid.h"
 
 namespace dk::evolve {
 

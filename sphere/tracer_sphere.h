@@ -1,5 +1,5 @@
 // Tracers diffusing in a sphere whose surface recedes, discretised by finite volumes on a
-// fixed grid in x = r / R(t) (ablate/sphere_grid.h).
+// fixed grid in x = r / R(t) (sphere/sphere_grid.h).
 //
 // For each tracer, c(r, t) with dc/dt = D r^-2 d/dr (r^2 dc/dr) in 0 < r < R(t), dc/dr = 0
 // at r = 0, and at the surface an evaporative flux J = beta v c_s (mol/(cm^2 s) per unit
@@ -20,7 +20,7 @@
 
 #include <vector>
 
-#include "ablate/sphere_grid.h"
+#include "sphere/sphere_grid.h"
 
 namespace dk::ablate {
 

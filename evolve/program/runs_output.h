@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "core/axis.h"
+#include "core/grid_cases.h"
 #include "core/parallel_options.h"
 #include "evolve/evolve.h"
-#include "sweep/cases.h"
 
 namespace dk::evolve {
 
@@ -30,7 +30,7 @@ struct RunsOptions {
 // --set varying fastest; no --set, or only one-valued ones, is one run) and whether they
 // ask for a table of runs (one --set in the axis form).
 struct RunsPlan {
-  sweep::GridCases grid;
+  GridCases grid;
   bool many = false;
 };
 
