@@ -39,6 +39,8 @@
 #include "core/input_fields.h"
 #include "core/parallel_options.h"
 #include "core/program_exit.h"
+#include "core/table_cases.h"
+#include "sweep/rows.h"
 
 namespace dk::sweep {
 
@@ -61,23 +63,13 @@ using dk::CaseCursor;
 using dk::CaseSet;
 using dk::GridCases;
 
-// The rows of a CSV file. Construction reads the whole file once, checking every line
-// and counting the cases (nothing is kept); the cursors read it again as the sweep goes.
-// A CASE column's cells are whole numbers from 1, which the rows then carry.
-class TableCases final : public CaseSet {
- public:
-  explicit TableCases(std::string path);  // throws BadInput
-  const std::vector<const InputField*>& fields() const override { return fields_; }
-  std::uint64_t size() const override { return rows_; }
-  std::unique_ptr<CaseCursor> open(std::uint64_t first) const override;
+using dk::TableCases;
 
- private:
-  std::string path_;
-  std::vector<const InputField*> fields_;
-  std::vector<int> roles_;  // per column: the index in fields_, or -1 ignored, -2 CASE
-  bool numbered_ = false;
-  std::uint64_t rows_ = 0;
-};
+// The cases of a --cases file, whose columns that are results of a sweep's table (CASE
+// aside) are ignored, so that a sweep's own table can be fed back.
+inline TableCases cases_file(const std::string& path) {
+  return TableCases(path, is_result_column, "the sweep");
+}
 
 using dk::Block;
 using dk::shard_block;

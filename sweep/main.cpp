@@ -202,7 +202,7 @@ int sweep(int argc, char** argv) {
 
   std::unique_ptr<CaseSet> cases;
   if (cl.cases) {
-    cases = std::make_unique<TableCases>(*cl.cases);
+    cases = std::make_unique<TableCases>(cases_file(*cl.cases));
   } else {
     std::vector<Axis> axes;
     for (const std::string& s : cl.sets) axes.push_back(Axis::parse(s));

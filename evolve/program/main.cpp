@@ -57,7 +57,8 @@ constexpr const char* kUsage =
     "                           [--output FILE]\n"
     "                           [--melt well-mixed | diffusion [--cells N] [--profiles FILE]]\n"
     "                           [--format csv|netcdf]\n"
-    "                           [--set NAME=VALUES]... [--jobs N] [--shard K/N] [--header]\n"
+    "                           [--set NAME=VALUES]... [--cases FILE.csv]\n"
+    "                           [--jobs N] [--shard K/N] [--header]\n"
     "       dravenkoltar-evolve --columns | --help | --version\n"
     "\n"
     "Follows the droplet of an evaporation input file through time: its oxides, radius and\n"
@@ -110,6 +111,9 @@ constexpr const char* kUsage =
     "                       or lin:A:B:N or log:A:B:N, one run for each value (several\n"
     "                       such --set: their Cartesian product, the last varying fastest),\n"
     "                       in one table with a RUN column\n"
+    "  --cases FILE.csv     one run for each row of a CSV file whose header names input\n"
+    "                       fields (the sweep's cases file: PTOTAL,PH2 rows for pure H2),\n"
+    "                       in one table with a RUN column; --set then gives one value\n"
     "  --jobs N             runs at once on N threads (default: the hardware threads); the\n"
     "                       table is the same for every N\n"
     "  --shard K/N          only the K-th of N contiguous blocks of the runs; the header\n"
@@ -339,6 +343,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
           {.name = "--set",
            .takes_value = true,
            .apply = [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
+          {.name = "--cases",
+           .takes_value = true,
+           .apply = [&](const std::string& v) { cl.runs.cases = v; },
+           .once = true},
           {.name = "--jobs",
            .takes_value = true,
            .apply = [&](const std::string& v) { cl.runs.jobs = dk::parse_jobs(v); },
@@ -480,6 +488,7 @@ int run(int argc, char** argv) {
   if (cl.path_file)
     o.path = parse_path(dk::load_named_file(*cl.path_file, "path file"), *cl.path_file);
   check_fields_with_path(runs.grid.fields(), o);
+  if (runs.table) check_fields_with_path(runs.table->fields, o);
   warn_if_large(o);
   if (runs.many) {
     if (cl.profiles)

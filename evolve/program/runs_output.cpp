@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <thread>
 
+#include "core/command_line.h"
 #include "core/program_exit.h"
+#include "core/record_quantities.h"
+#include "core/table_cases.h"
 #include "evolve/ending_text.h"
 #include "evolve/field_settings.h"
 #include "evolve/many_runs.h"
@@ -94,9 +97,42 @@ class RunsTable final : public RunsReceiver {
 
 }  // namespace
 
+namespace {
+
+// The rows of a --cases file, read whole: a run costs far more than its row.
+RunsPlan::Table read_cases_table(const std::string& path, const GridCases& sets) {
+  // A table of the sweep's (its result columns are quantities of the run record) may be
+  // fed back: those columns are skipped, and so is CASE (the runs are numbered in order).
+  const TableCases file(
+      path, [](std::string_view name) { return find_record_quantity(name) != nullptr; },
+      "the runs");
+  for (const InputField* f : file.fields())
+    for (const InputField* s : sets.fields())
+      if (f == s)
+        throw BadInput("input field " + quoted_text(f->name) + " is given by --set and by " +
+                       "the cases file " + quoted_text(path));
+  RunsPlan::Table table{file.fields(), {}, file.size()};
+  CaseBatch batch;
+  const std::unique_ptr<CaseCursor> rows = file.open(0);
+  rows->take(file.size(), batch);
+  rows->decode(batch);
+  table.values = std::move(batch.values);
+  return table;
+}
+
+}  // namespace
+
 RunsPlan plan_runs(const RunsOptions& options) {
-  RunsPlan plan{GridCases(options.sets), false};
+  RunsPlan plan{GridCases(options.sets), false, std::nullopt};
   plan.many = std::any_of(options.sets.begin(), options.sets.end(), is_axis_form);
+  if (options.cases) {
+    if (plan.many)
+      throw BadInput(
+          "--cases and a --set in the axis form cannot be combined: put every "
+          "varied field in the cases file");
+    plan.table = read_cases_table(*options.cases, plan.grid);
+    plan.many = true;
+  }
   if (!plan.many && (options.shard || options.header))
     throw BadInput(std::string(options.shard ? "--shard" : "--header") +
                    " splits a table of runs: give a --set in the axis form (NAME=v1,v2,..., "
@@ -113,11 +149,16 @@ Inputs single_start(const RunsPlan& plan, const Inputs& file) {
 Ending write_runs(const Inputs& file, const Options& options, const RunsPlan& plan,
                   const RunsOptions& runs, const std::optional<std::string>& output) {
   const Shard shard = runs.shard.value_or(Shard{});
-  const Block block = shard_block(plan.grid.size(), shard.k, shard.n);
+  const Block block =
+      shard_block(plan.table ? plan.table->count : plan.grid.size(), shard.k, shard.n);
   const GridCases& grid = plan.grid;
-  const RunSet set{&file, grid.fields(),
-                   [&grid](std::uint64_t i, double* values) { grid.open(i)->next(values); },
-                   block.first, block.count};
+  const Inputs base = plan.table ? single_start(plan, file) : file;
+  const auto values = [&](std::uint64_t i, double* v) {
+    if (!plan.table) return grid.open(i)->next(v);
+    const std::size_t n = plan.table->fields.size();
+    std::copy_n(plan.table->values.begin() + static_cast<std::ptrdiff_t>(i * n), n, v);
+  };
+  const RunSet set{&base, plan.run_fields(), values, block.first, block.count};
   const unsigned jobs =
       runs.jobs != 0 ? runs.jobs : std::max(1u, std::thread::hardware_concurrency());
   const bool header = shard.k == 1 || runs.header;
@@ -136,7 +177,7 @@ Ending write_runs(const Inputs& file, const Options& options, const RunsPlan& pl
 #ifdef DK_HAVE_NETCDF
   if (runs.netcdf) {
     table::NetcdfSink sink(*output,
-                           runs_table(grid.fields(), runs.attributes, table_columns(options)));
+                           runs_table(plan.run_fields(), runs.attributes, table_columns(options)));
     const Ending worst = finish(sink);
     if (worst != Ending::SolverFailed && (rows > 0 || block.count == 0)) sink.commit();
     return worst;

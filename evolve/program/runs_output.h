@@ -18,7 +18,8 @@ namespace dk::evolve {
 // --set NAME=VALUE... (the sweep's grammar and field names), --jobs, --shard, --header.
 struct RunsOptions {
   std::vector<Axis> sets;
-  unsigned jobs = 0;  // 0: the hardware threads
+  std::optional<std::string> cases;  // --cases FILE
+  unsigned jobs = 0;                 // 0: the hardware threads
   std::optional<Shard> shard;
   bool header = false;
   // --format netcdf, with the file's global texts (table/netcdf_sink.h).
@@ -32,14 +33,29 @@ struct RunsOptions {
 struct RunsPlan {
   GridCases grid;
   bool many = false;
+  // With --cases FILE, the runs are its rows: its fields and each run's values (run i's at
+  // values[i * fields.size()]), every --set then an edit of the start.
+  struct Table {
+    std::vector<const InputField*> fields;
+    std::vector<double> values;
+    std::uint64_t count = 0;
+  };
+  std::optional<Table> table;
+
+  // The fields that vary from run to run.
+  const std::vector<const InputField*>& run_fields() const {
+    return table ? table->fields : grid.fields();
+  }
 };
 
 // Throws BadInput: a field given twice, more than 2^64 runs, --shard or --header without a
-// table of runs.
+// table of runs; with --cases, a --set in the axis form or of a field the file gives, and a
+// cases file that cannot be read (the sweep's rules: core/table_cases.h).
 RunsPlan plan_runs(const RunsOptions& options);
 
-// The start of the one run of a plan that asks for no table of runs: the file's fields
-// with the --set values, as an edited file would hold them.
+// The file's fields with the --set values, as an edited file would hold them: the start
+// of the one run of a plan that asks for no table of runs, and the base of a --cases file's
+// runs.
 Inputs single_start(const RunsPlan& plan, const Inputs& file);
 
 // The table of the runs of the shard (all of them without --shard) to standard output or

@@ -194,6 +194,53 @@ TEST(EvolveRuns, AZonedMeltsTableOfRunsIsItsSingleRuns) {
   EXPECT_EQ(many.out, table);
 }
 
+// --cases: each row a run, its settings zipped (pure hydrogen: PTOTAL = PH2 in each), the
+// table the single runs of those settings with RUN before each row; a --set of one value
+// edits every run's start.
+TEST(EvolveRuns, ACasesFilesRowsAreTheSingleRunsOfTheirSettings) {
+  Dir d;
+  write_bytes(d.dir / "h2.csv", "PTOTAL, PH2\n1e-4,1e-4\n\n\"1e-2\",1e-2\n");
+  const std::vector<std::string> options = {"--until", "Mg=0.5", "--at",
+                                            "Mg=0.9",  "--set",  "TEMP=1900"};
+  std::string table = "RUN," + dk::evolve::header_line();
+  int run = 0;
+  for (const char* p : {"1e-4", "1e-2"}) {
+    const Outcome one = run_program(d.dir, joined(options, {"--set", std::string("PTOTAL=") + p,
+                                                            "--set", std::string("PH2=") + p}));
+    ASSERT_EQ(one.status, 0) << one.err;
+    const std::vector<std::string> lines = split_lines(one.out);
+    ++run;
+    for (std::size_t k = 1; k < lines.size(); ++k)
+      table += std::to_string(run) + "," + lines[k] + "\n";
+  }
+  for (const char* jobs : {"1", "2"}) {
+    const Outcome many = run_program(d.dir, joined(options, {"--cases", "h2.csv", "--jobs", jobs}));
+    EXPECT_EQ(many.status, 0) << many.err;
+    EXPECT_EQ(many.out, table);
+    EXPECT_NE(many.err.find("run 2 (PTOTAL=0.01, PH2=0.01): stopped at t = "), std::string::npos)
+        << many.err;
+  }
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } refused[] = {
+      {{"--cases", "h2.csv", "--set", "TEMP=1800,1900"},
+       "dravenkoltar-evolve: --cases and a --set in the axis form cannot be combined: put every "
+       "varied field in the cases file\n"},
+      {{"--cases", "h2.csv", "--set", "PH2=1e-3"},
+       "dravenkoltar-evolve: input field 'PH2' is given by --set and by the cases file "
+       "'h2.csv'\n"},
+      {{"--cases", "none.csv"},
+       "dravenkoltar-evolve: cannot open cases file 'none.csv': No such file or directory\n"},
+  };
+  for (const auto& c : refused) {
+    const Outcome r = run_program(d.dir, joined({"--until", "Mg=0.5"}, c.args));
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+  }
+}
+
 TEST(EvolveRuns, StatusesAndMessages) {
   struct Case {
     const char* what;

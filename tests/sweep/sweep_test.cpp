@@ -88,7 +88,7 @@ TEST(SweepCases, CaseNumbersAreWholeNumbersFromOne) {
   for (const CaseCell& c : cases) {
     write_bytes(csv, std::string("CASE,TEMP\n") + c.cell + ",1800\n");
     try {
-      const TableCases table(csv.string());
+      const TableCases table = cases_file(csv.string());
       EXPECT_NE(c.number, 0u) << "'" << c.cell << "' accepted";
       ASSERT_EQ(table.size(), 1u);
       dk::CaseBatch batch;
@@ -121,7 +121,7 @@ TEST(SweepTable, ACaseFileThatChangesUnderTheSweepIsAnInputOutputFailure) {
   TempDir dir;
   const fs::path csv = dir / "cases.csv";
   write_bytes(csv, "TEMP\n1800\n1900\n2000\n");
-  const TableCases cases(csv.string());
+  const TableCases cases = cases_file(csv.string());
   ASSERT_EQ(cases.size(), 3u);
   // Checked whole at construction; then a row loses its number, and another row goes.
   write_bytes(csv, "TEMP\n1800\nabc\n");

@@ -1,4 +1,4 @@
-#include "sweep/cases.h"
+#include "core/table_cases.h"
 
 #include <cerrno>
 #include <cstring>
@@ -7,9 +7,9 @@
 #include "core/command_line.h"
 #include "core/field_names.h"
 #include "core/number_text.h"
-#include "sweep/rows.h"
+#include "core/program_exit.h"
 
-namespace dk::sweep {
+namespace dk {
 namespace {
 
 void split_cells(std::string_view line, std::vector<std::string_view>& cells) {
@@ -86,7 +86,7 @@ std::ifstream open_table(const std::string& path) {
   return in;
 }
 
-constexpr int kIgnored = -1;     // a result column of a sweep's own table
+constexpr int kIgnored = -1;     // a column that is neither an input field nor CASE
 constexpr int kCaseNumber = -2;  // its CASE column
 
 // A CASE cell: a whole number (core/number_text.h) from 1.
@@ -98,9 +98,9 @@ std::optional<std::uint64_t> parse_case_number(std::string_view s) {
 
 class TableCursor final : public CaseCursor {
  public:
-  TableCursor(const std::string& path, const std::vector<int>& roles, std::size_t fields,
-              bool numbered, std::uint64_t first)
-      : path_(path), roles_(roles), fields_(fields), numbered_(numbered) {
+  TableCursor(const std::string& path, const std::string& during, const std::vector<int>& roles,
+              std::size_t fields, bool numbered, std::uint64_t first)
+      : path_(path), during_(during), roles_(roles), fields_(fields), numbered_(numbered) {
     in_.open(path, std::ios::binary);
     if (!in_.is_open()) fail();
     if (next_content_line(in_, line_, line_no_) != Line::Read) fail();  // the header
@@ -149,10 +149,11 @@ class TableCursor final : public CaseCursor {
   // The file was checked whole before the sweep began; it has changed since.
   [[noreturn]] void fail() const {
     throw WriteFailure("cases file " + quoted_text(path_) +
-                       " changed or became unreadable during " + "the sweep");
+                       " changed or became unreadable during " + during_);
   }
 
   std::string path_;
+  const std::string& during_;
   const std::vector<int>& roles_;
   std::size_t fields_;
   bool numbered_;
@@ -163,7 +164,9 @@ class TableCursor final : public CaseCursor {
 
 }  // namespace
 
-TableCases::TableCases(std::string path) : path_(std::move(path)) {
+TableCases::TableCases(std::string path, const std::function<bool(std::string_view)>& ignored,
+                       std::string during)
+    : path_(std::move(path)), during_(std::move(during)) {
   std::ifstream in = open_table(path_);
   const std::string where = "cases file " + quoted_text(path_);
   std::string line;
@@ -185,7 +188,7 @@ TableCases::TableCases(std::string path) : path_(std::move(path)) {
     if (name == "CASE") {
       roles_.push_back(kCaseNumber);
       numbered_ = true;
-    } else if (find_input_field(name) == nullptr && is_result_column(name)) {
+    } else if (find_input_field(name) == nullptr && ignored(name)) {
       roles_.push_back(kIgnored);
     } else {
       roles_.push_back(static_cast<int>(fields_.size()));
@@ -216,7 +219,7 @@ TableCases::TableCases(std::string path) : path_(std::move(path)) {
 }
 
 std::unique_ptr<CaseCursor> TableCases::open(std::uint64_t first) const {
-  return std::make_unique<TableCursor>(path_, roles_, fields_.size(), numbered_, first);
+  return std::make_unique<TableCursor>(path_, during_, roles_, fields_.size(), numbered_, first);
 }
 
-}  // namespace dk::sweep
+}  // namespace dk
