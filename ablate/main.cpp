@@ -13,6 +13,7 @@
 #include "ablate/ablate.h"
 #include "cli/column_list.h"
 #include "cli/exit_statuses.h"
+#include "cli/file_identity.h"
 #include "cli/option_parser.h"
 #include "core/command_line.h"
 #include "core/number_text.h"
@@ -149,6 +150,11 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   if (cl.files.empty()) throw BadInput("no ablation input file given (see --help)");
   if (cl.output && cl.profiles && *cl.output == *cl.profiles)
     throw BadInput("--output and --profiles name the same file " + dk::quoted_text(*cl.output));
+  dk::cli::check_distinct_files(
+      {{"the ablation input file", cl.files[0]},
+       {"the heavy isotope's ablation input file",
+        cl.files.size() == 2 ? std::optional(cl.files[1]) : std::nullopt}},
+      {{"--output", cl.output}, {"--profiles", cl.profiles}});
   if (cl.netcdf) {
 #ifndef DK_HAVE_NETCDF
     throw BadInput("--format netcdf: this build has no NetCDF (configure found no libnetcdf-dev)");

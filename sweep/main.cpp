@@ -16,6 +16,7 @@
 
 #include "cli/column_list.h"
 #include "cli/exit_statuses.h"
+#include "cli/file_identity.h"
 #include "cli/input_file.h"
 #include "cli/option_parser.h"
 #include "cli/table_size.h"
@@ -148,6 +149,8 @@ CommandLine parse_command_line(int argc, char** argv) {
   dk::cli::parse_command_line(argc, argv, options);
   if (cl.cases && !cl.sets.empty())
     throw BadInput("--cases and --set cannot be combined: put every varied field in the CSV file");
+  dk::cli::check_distinct_files({{"the base file", cl.base}, {"the cases file", cl.cases}},
+                                {{"--output", cl.output}});
   if (cl.format == dk::table::TableFormat::Netcdf) {
 #ifndef DK_HAVE_NETCDF
     throw BadInput("--format netcdf: this build has no NetCDF (configure found no libnetcdf-dev)");

@@ -20,6 +20,7 @@
 
 #include "cli/column_list.h"
 #include "cli/exit_statuses.h"
+#include "cli/file_identity.h"
 #include "cli/input_file.h"
 #include "cli/option_parser.h"
 #include "cli/table_size.h"
@@ -363,6 +364,10 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
   check_has_stop(o);
   if (cl.profiles && o.melt != Melt::Diffusion) throw BadInput("--profiles needs --melt diffusion");
+  dk::cli::check_distinct_files({{"the input file", cl.input},
+                                 {"the path file", cl.path_file},
+                                 {"the cases file", cl.runs.cases}},
+                                {{"--output", cl.output}, {"--profiles", cl.profiles}});
   if (cl.runs.netcdf) {
 #ifndef DK_HAVE_NETCDF
     throw BadInput("--format netcdf: this build has no NetCDF (configure found no libnetcdf-dev)");

@@ -96,7 +96,7 @@ def test_grid_round_trip_and_dimensions(tmp_path):
 def test_cases_round_trip_keeps_nan_signs(tmp_path):
     cases = tmp_path / "cases.csv"
     cases.write_text("CASE,TEMP,RADIUS\n3,1800,0.1\n7,nan,0.2\n9,2100,-nan\n")
-    c, n = both(SWEEP_PROGRAM, ["--base", EXAMPLE, "--cases", cases], tmp_path, "cases")
+    c, n = both(SWEEP_PROGRAM, ["--base", EXAMPLE, "--cases", cases], tmp_path, "table")
     ds = open_nc(n)
     assert list(ds.dims) == ["case"]
     expected = csv_columns(c)
