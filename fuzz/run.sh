@@ -4,7 +4,7 @@
 #   fuzz/run.sh [SECONDS] [TARGET...]      default: 60 s each, all targets
 #   fuzz/run.sh --build-only
 #
-# Targets: input_reader, number_fields, run (fuzz/<target>_fuzzer.cpp). The program's own
+# Targets: input_reader, number_fields, run, ablate_file (fuzz/<target>_fuzzer.cpp). The program's own
 # sources are those of the layers the program links (core/ to app/, without app/main.cpp),
 # compiled here with -fsanitize=fuzzer-no-link,address,undefined and the same
 # floating-point flags as the normal build. Build output goes to $FUZZ_BUILD_DIR (default
@@ -19,7 +19,7 @@ out="${FUZZ_BUILD_DIR:-$root/build-fuzz}"
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"  # absolute: the run target changes its working directory
 cxx="${FUZZ_CXX:-clang++}"
-all_targets=(input_reader number_fields run)
+all_targets=(input_reader number_fields run ablate_file)
 
 build_only=0
 seconds=60
@@ -44,6 +44,8 @@ flags=(-std=c++20 -O1 -g -ffp-contract=off -fno-omit-frame-pointer -I"$root"
 # The sources of the program's layers (every library the program links), without its main.
 mapfile -t sources < <(cd "$root" && ls core/*.cpp input/*.cpp model/*.cpp isotopes/*.cpp \
                          report/*.cpp run/*.cpp app/*.cpp | grep -v '^app/main\.cpp$')
+# The diffusion-ablation model's file reader, which needs core alone.
+sources+=(ablate/ablate_file.cpp)
 [ ${#sources[@]} -gt 0 ] || { echo "fuzz: no sources found" >&2; exit 1; }
 
 mkdir -p "$out/obj"
