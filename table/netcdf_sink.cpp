@@ -198,6 +198,7 @@ class NetcdfSink::File {
         row_size_var_ =
             variable({"row_size", "1", "the number of rows of each run", true}, {run_dim}, {0});
         text_attribute(row_size_var_, "sample_dimension", "obs");
+        grid_attributes();
         break;
     }
     for (std::size_t c = 0; c < d_.columns.size(); ++c) {
@@ -220,7 +221,8 @@ class NetcdfSink::File {
     run_values_.resize(d_.shape == Shape::Runs ? d_.run_columns : 0);
   }
 
-  // A shard's full grid, so that its cases can be put back in their places.
+  // A shard's full grid, so that its cases can be put back in their places; the grid that
+  // many runs are (their RUN numbers its C order), so that a reader can put them in it.
   void grid_attributes() {
     if (d_.axes.empty()) return;
     std::string names;

@@ -120,6 +120,21 @@ RunsPlan::Table read_cases_table(const std::string& path, const GridCases& sets)
   return table;
 }
 
+#ifdef DK_HAVE_NETCDF
+// The --set axes of a grid of runs, each with its values in grid order; none for the rows
+// of a cases file.
+std::vector<table::GridAxis> grid_axes(const RunsPlan& plan) {
+  std::vector<table::GridAxis> axes;
+  if (plan.table) return axes;
+  for (const Axis& a : plan.grid.axes()) {
+    table::GridAxis g{std::string(a.field().name), {}};
+    for (std::uint64_t i = 0; i < a.size(); ++i) g.values.push_back(a.value(i));
+    axes.push_back(std::move(g));
+  }
+  return axes;
+}
+#endif
+
 }  // namespace
 
 RunsPlan plan_runs(const RunsOptions& options) {
@@ -176,8 +191,8 @@ Ending write_runs(const Inputs& file, const Options& options, const RunsPlan& pl
   }
 #ifdef DK_HAVE_NETCDF
   if (runs.netcdf) {
-    table::NetcdfSink sink(*output,
-                           runs_table(plan.run_fields(), runs.attributes, table_columns(options)));
+    table::NetcdfSink sink(*output, runs_table(plan.run_fields(), runs.attributes,
+                                               table_columns(options), grid_axes(plan)));
     const Ending worst = finish(sink);
     if (worst != Ending::SolverFailed && (rows > 0 || block.count == 0)) sink.commit();
     return worst;

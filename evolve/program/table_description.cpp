@@ -28,7 +28,8 @@ table::TableDescription trajectory_table(Attributes attributes, int columns) {
 }
 
 table::TableDescription runs_table(const std::vector<const InputField*>& fields,
-                                   Attributes attributes, int columns) {
+                                   Attributes attributes, int columns,
+                                   std::vector<table::GridAxis> axes) {
   table::TableDescription d;
   d.shape = table::TableDescription::Shape::Runs;
   d.columns.push_back({"RUN", "-", "run number, from 1, counted over every run of the set", true});
@@ -43,6 +44,7 @@ table::TableDescription runs_table(const std::vector<const InputField*>& fields,
   d.run_columns = d.columns.size();
   add_trajectory_columns(d, columns);
   d.attributes = std::move(attributes);
+  d.axes = std::move(axes);
   return d;
 }
 

@@ -18,8 +18,11 @@ using Attributes = std::vector<std::pair<std::string, std::string>>;
 table::TableDescription trajectory_table(Attributes attributes, int columns);
 
 // Many runs of the varied `fields`: RUN and the runs' own varied fields once per run,
-// their rows as contiguous ragged arrays.
+// their rows as contiguous ragged arrays. The runs of a grid of --set axes name it in the
+// attributes grid_axes and grid_NAME (the sweep's), so that a reader can put each run, by
+// its RUN, in its place (`axes` empty for the rows of a cases file, which are no grid).
 table::TableDescription runs_table(const std::vector<const InputField*>& fields,
-                                   Attributes attributes, int columns);
+                                   Attributes attributes, int columns,
+                                   std::vector<table::GridAxis> axes = {});
 
 }  // namespace dk::evolve
