@@ -4,11 +4,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <future>
 
 #include "core/command_line.h"
-#include "core/program_exit.h"
+#include "core/error.h"
+#include "table/netcdf_failure.h"
 
 namespace dk::table {
 namespace {
@@ -21,27 +23,50 @@ void shuffle(const unsigned char* in, std::size_t n, unsigned char* out) {
     for (std::size_t i = 0; i < n; ++i) out[b * n + i] = in[i * kValueBytes + b];
 }
 
+// Why the HDF5 call just made failed, given the errno it left: the system's text for a
+// write's error, else the library's own. The error stack is read (and cleared) either way,
+// before the next call would replace it.
+std::string cause_of(int err) {
+  const std::string hdf5 = hdf5_error_text();
+  const std::string system = write_error_text(err);
+  return system.empty() ? hdf5 : system;
+}
+
 }  // namespace
 
 DirectChunks::DirectChunks(const std::string& path, const std::vector<std::string>& names,
                            std::size_t chunk_values, unsigned threads, int level)
     : path_(path), chunk_values_(chunk_values), threads_(std::max(1u, threads)), level_(level) {
   H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);  // failures are reported here, not printed
+  errno = 0;
   file_ = H5Fopen(path.c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
-  if (file_ < 0) throw WriteFailure("cannot open the NetCDF table '" + message_text(path) + "'");
-  for (const std::string& n : names) {
-    sets_.push_back(H5Dopen2(file_, n.c_str(), H5P_DEFAULT));
-    if (sets_.back() < 0)
-      throw WriteFailure("cannot open the variable " + n + " of '" + message_text(path) + "'");
+  if (file_ < 0) throw failure("open", cause_of(errno));
+  // The destructor does not run for an object that its constructor left by a throw: the
+  // sets opened so far and the file are closed here.
+  try {
+    for (const std::string& n : names) {
+      sets_.push_back(-1);  // room first, so that no open id is lost to a failed push
+      sets_.back() = H5Dopen2(file_, n.c_str(), H5P_DEFAULT);
+      if (sets_.back() < 0)
+        throw WriteFailure("cannot open the variable " + n + " of '" + message_text(path) + "'");
+    }
+  } catch (...) {
+    std::string ignored;
+    (void)close_all(ignored);
+    throw;
   }
   shuffled_.resize(names.size());
   packed_.resize(names.size());
 }
 
 DirectChunks::~DirectChunks() {
-  for (std::int64_t s : sets_)
-    if (s >= 0) H5Dclose(s);
-  if (file_ >= 0) H5Fclose(file_);
+  std::string ignored;
+  (void)close_all(ignored);
+}
+
+WriteFailure DirectChunks::failure(const char* what, const std::string& cause) const {
+  return WriteFailure(std::string("cannot ") + what + " the NetCDF table '" + message_text(path_) +
+                      "'" + (cause.empty() ? "" : ": " + cause));
 }
 
 void DirectChunks::write(const std::vector<const void*>& values, std::size_t count,
@@ -70,23 +95,46 @@ void DirectChunks::write(const std::vector<const void*>& values, std::size_t cou
     others.push_back(std::async(std::launch::async, compress, t, tasks));
   compress(0, tasks);
   for (auto& f : others) f.get();
+  // This thread's failures are reported here too, not printed (HDF5 is built thread-safe,
+  // with an error stack and its printing for each thread).
+  H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
   std::vector<hsize_t> at(offset.begin(), offset.end());
-  for (std::size_t v = 0; v < sets_.size(); ++v)
+  for (std::size_t v = 0; v < sets_.size(); ++v) {
+    errno = 0;
     if (H5Dwrite_chunk(sets_[v], H5P_DEFAULT, 0, at.data(), packed_[v].size(), packed_[v].data()) <
         0)
-      throw WriteFailure("cannot write the NetCDF table '" + message_text(path_) + "'");
+      throw failure("write", cause_of(errno));
+  }
+}
+
+// The datasets, then the file: a file stays open while ids of its objects do. Each id is
+// closed once, whether or not its close succeeds (a close that fails leaves its object
+// half torn down, which a second close would find freed). Returns whether every close
+// succeeded, and the cause of the first failure in `cause`.
+bool DirectChunks::close_all(std::string& cause) noexcept {
+  bool closed = true;
+  auto close = [&](herr_t (*close_id)(hid_t), std::int64_t& id) {
+    if (id < 0) return;
+    errno = 0;
+    const herr_t status = close_id(id);
+    const int err = errno;
+    id = -1;
+    if (status < 0 && closed) {
+      closed = false;
+      try {
+        cause = cause_of(err);
+      } catch (...) {
+        // No memory for the text: the failure is still reported, without it.
+      }
+    }
+  };
+  for (std::int64_t& s : sets_) close(H5Dclose, s);
+  close(H5Fclose, file_);
+  return closed;
 }
 
 void DirectChunks::close() {
-  for (std::int64_t& s : sets_) {
-    const herr_t status = H5Dclose(s);
-    s = -1;
-    if (status < 0)
-      throw WriteFailure("cannot write the NetCDF table '" + message_text(path_) + "'");
-  }
-  const herr_t status = H5Fclose(file_);
-  file_ = -1;
-  if (status < 0) throw WriteFailure("cannot write the NetCDF table '" + message_text(path_) + "'");
+  if (std::string cause; !close_all(cause)) throw failure("write", cause);
 }
 
 }  // namespace dk::table

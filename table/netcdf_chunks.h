@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "core/error.h"
+
 namespace dk::table {
 
 class DirectChunks {
  public:
   // Opens the file at `path`, which NetCDF has defined and closed, for the variables
   // `names`, whose chunks hold `chunk_values` values each, compressed at zlib `level` on
-  // up to `threads` threads. Throws WriteFailure (core/program_exit.h).
+  // up to `threads` threads. Throws WriteFailure (core/error.h).
   DirectChunks(const std::string& path, const std::vector<std::string>& names,
                std::size_t chunk_values, unsigned threads, int level);
   ~DirectChunks();
@@ -27,10 +29,14 @@ class DirectChunks {
   // rest of the chunk (past a dimension's end) is padding. Throws WriteFailure.
   void write(const std::vector<const void*>& values, std::size_t count,
              const std::vector<std::uint64_t>& offset);
-  // Closes the file; throws WriteFailure.
+  // Closes the datasets and the file; throws WriteFailure.
   void close();
 
  private:
+  // "cannot WHAT the NetCDF table 'PATH': CAUSE" (no ": CAUSE" for an empty one).
+  WriteFailure failure(const char* what, const std::string& cause) const;
+  bool close_all(std::string& cause) noexcept;
+
   std::string path_;
   std::int64_t file_ = -1;
   std::vector<std::int64_t> sets_;

@@ -3,6 +3,7 @@
 #include <netcdf.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -16,6 +17,7 @@
 #include "table/csv_rows.h"
 #include "table/grid_boxes.h"
 #include "table/netcdf_chunks.h"
+#include "table/netcdf_failure.h"
 
 namespace dk::table {
 namespace {
@@ -56,30 +58,23 @@ class NetcdfSink::File {
     if (sink_.temporary_path().empty())
       throw WriteFailure("cannot write a NetCDF table to '" + message_text(path_) +
                          "': it is not a regular file (NetCDF is written to a file and renamed)");
-    check(nc_create(sink_.temporary_path().c_str(), NC_CLOBBER | NC_NETCDF4, &ncid_), "create");
-    int old = 0;
-    check(nc_set_fill(ncid_, NC_NOFILL, &old), "define");
-    // A NaN among an axis's values as the table's text gives it back, as its rows do.
-    for (GridAxis& a : d_.axes)
-      for (double& v : a.values)
-        if (std::isnan(v)) v = std::copysign(std::numeric_limits<double>::quiet_NaN(), v);
-    define();
-    check(nc_enddef(ncid_), "define");
-    for (std::size_t a = 0; a < axis_var_.size(); ++a)
-      put(axis_var_[a], {0}, {d_.axes[a].values.size()}, d_.axes[a].values.data(), false);
-    for (auto& b : buffer_)
-      if (!b.empty()) b.resize(kChunkValues);
-    spare_ = buffer_;
-    wholes_.resize(buffer_.size());
-    if (d_.shape == Shape::Grid || (d_.shape == Shape::Cases && !d_.unlimited && d_.rows > 0))
-      open_chunks();
+    keep_hdf5_from_closing_at_exit();
+    int ncid = -1;
+    check("create", [&] {
+      return nc_create(sink_.temporary_path().c_str(), NC_CLOBBER | NC_NETCDF4, &ncid);
+    });
+    ncid_ = ncid;
+    // The destructor does not run for an object that its constructor left by a throw:
+    // what is open is closed here (sink_, a member, then removes the temporary file).
+    try {
+      start();
+    } catch (...) {
+      close_quietly();
+      throw;
+    }
   }
 
-  ~File() {
-    if (writing_.valid()) writing_.wait();
-    chunks_.reset();
-    if (ncid_ >= 0) (void)nc_close(ncid_);
-  }
+  ~File() { close_quietly(); }
 
   void write(std::string_view bytes) { rows_.write(bytes); }
 
@@ -103,44 +98,88 @@ class NetcdfSink::File {
       if (d_.shape == Shape::Runs) put_runs();
       const int ncid = ncid_;
       ncid_ = -1;
-      check(nc_close(ncid), "write");
+      check("write", [&] { return nc_close(ncid); });
     }
     sink_.commit();
   }
 
  private:
+  // The definitions, the coordinates, and the buffers of the rows.
+  void start() {
+    int old = 0;
+    check("define", [&] { return nc_set_fill(ncid_, NC_NOFILL, &old); });
+    // A NaN among an axis's values as the table's text gives it back, as its rows do.
+    for (GridAxis& a : d_.axes)
+      for (double& v : a.values)
+        if (std::isnan(v)) v = std::copysign(std::numeric_limits<double>::quiet_NaN(), v);
+    define();
+    check("define", [&] { return nc_enddef(ncid_); });
+    for (std::size_t a = 0; a < axis_var_.size(); ++a)
+      put(axis_var_[a], {0}, {d_.axes[a].values.size()}, d_.axes[a].values.data(), false);
+    for (auto& b : buffer_)
+      if (!b.empty()) b.resize(kChunkValues);
+    spare_ = buffer_;
+    wholes_.resize(buffer_.size());
+    if (d_.shape == Shape::Grid || (d_.shape == Shape::Cases && !d_.unlimited && d_.rows > 0))
+      open_chunks();
+  }
+
+  // The writing thread first, which uses what is closed after it; then the chunks' file or
+  // NetCDF's, each closed once (HDF5 keeps a file whose close failed half torn down, and a
+  // second close would find it freed). A failure here has been reported, or the table is
+  // not being kept.
+  void close_quietly() noexcept {
+    if (writing_.valid()) writing_.wait();
+    chunks_.reset();
+    if (ncid_ >= 0) (void)nc_close(ncid_);
+    ncid_ = -1;
+  }
+
   static std::vector<std::string> names(const TableDescription& d) {
     std::vector<std::string> n;
     for (const ColumnText& c : d.columns) n.push_back(c.name);
     return n;
   }
 
-  void check(int status, const char* what) const {
-    if (status != NC_NOERR)
-      throw WriteFailure(std::string("cannot ") + what + " the NetCDF table '" +
-                         message_text(sink_.temporary_path()) + "': " + nc_strerror(status));
+  // Makes a call of the library and throws "cannot WHAT the NetCDF table 'TEMP': CAUSE"
+  // if it fails. The cause is the system's text for a write's errno (No space left on
+  // device, File too large), which the library's own status hides behind "NetCDF: HDF
+  // error"; else that status's text. errno is cleared before the call, as the library
+  // leaves errnos of its own on the way to a success.
+  template <class Call>
+  void check(const char* what, Call call) const {
+    errno = 0;
+    const int status = call();
+    const int err = errno;
+    if (status == NC_NOERR) return;
+    std::string cause = write_error_text(err);
+    if (cause.empty()) cause = nc_strerror(status);
+    throw WriteFailure(std::string("cannot ") + what + " the NetCDF table '" +
+                       message_text(sink_.temporary_path()) + "': " + cause);
   }
 
   void text_attribute(int var, const std::string& name, const std::string& value) {
-    check(nc_put_att_text(ncid_, var, name.c_str(), value.size(), value.data()), "define");
+    check("define",
+          [&] { return nc_put_att_text(ncid_, var, name.c_str(), value.size(), value.data()); });
   }
 
   int dimension(const std::string& name, std::size_t size) {
     int id = 0;
-    check(nc_def_dim(ncid_, name.c_str(), size, &id), "define");
+    check("define", [&] { return nc_def_dim(ncid_, name.c_str(), size, &id); });
     return id;
   }
 
   int variable(const ColumnText& c, const std::vector<int>& dims,
                const std::vector<std::size_t>& sizes) {
     int id = 0;
-    check(nc_def_var(ncid_, c.name.c_str(), c.whole ? NC_INT64 : NC_DOUBLE,
-                     static_cast<int>(dims.size()), dims.data(), &id),
-          "define");
+    check("define", [&] {
+      return nc_def_var(ncid_, c.name.c_str(), c.whole ? NC_INT64 : NC_DOUBLE,
+                        static_cast<int>(dims.size()), dims.data(), &id);
+    });
     const std::vector<std::size_t> chunk = chunk_shape(sizes);
-    check(nc_def_var_chunking(ncid_, id, NC_CHUNKED, chunk.data()), "define");
-    check(nc_def_var_deflate(ncid_, id, 1, 1, kDeflateLevel), "define");
-    check(nc_def_var_fill(ncid_, id, 1, nullptr), "define");
+    check("define", [&] { return nc_def_var_chunking(ncid_, id, NC_CHUNKED, chunk.data()); });
+    check("define", [&] { return nc_def_var_deflate(ncid_, id, 1, 1, kDeflateLevel); });
+    check("define", [&] { return nc_def_var_fill(ncid_, id, 1, nullptr); });
     text_attribute(id, "units", c.unit);
     text_attribute(id, "long_name", c.meaning);
     return id;
@@ -229,9 +268,10 @@ class NetcdfSink::File {
     for (const GridAxis& a : d_.axes) names += (names.empty() ? "" : " ") + a.name;
     text_attribute(NC_GLOBAL, "grid_axes", names);
     for (const GridAxis& a : d_.axes)
-      check(nc_put_att_double(ncid_, NC_GLOBAL, ("grid_" + a.name).c_str(), NC_DOUBLE,
-                              a.values.size(), a.values.data()),
-            "define");
+      check("define", [&] {
+        return nc_put_att_double(ncid_, NC_GLOBAL, ("grid_" + a.name).c_str(), NC_DOUBLE,
+                                 a.values.size(), a.values.data());
+      });
   }
 
   void row(const double* v) {
@@ -285,13 +325,16 @@ class NetcdfSink::File {
   void put(int var, const std::vector<std::size_t>& start, const std::vector<std::size_t>& count,
            const double* values, bool whole) {
     if (!whole) {
-      check(nc_put_vara_double(ncid_, var, start.data(), count.data(), values), "write");
+      check("write",
+            [&] { return nc_put_vara_double(ncid_, var, start.data(), count.data(), values); });
       return;
     }
     std::size_t n = 1;
     for (std::size_t k : count) n *= k;
     std::vector<long long> numbers(values, values + n);
-    check(nc_put_vara_longlong(ncid_, var, start.data(), count.data(), numbers.data()), "write");
+    check("write", [&] {
+      return nc_put_vara_longlong(ncid_, var, start.data(), count.data(), numbers.data());
+    });
   }
 
   // The buffered rows go to a thread of their own, which compresses and writes them while
@@ -314,7 +357,7 @@ class NetcdfSink::File {
   void open_chunks() {
     const int ncid = ncid_;
     ncid_ = -1;
-    check(nc_close(ncid), "define");
+    check("define", [&] { return nc_close(ncid); });
     std::vector<std::string> names;
     for (std::size_t c = 0; c < buffer_.size(); ++c)
       if (!buffer_[c].empty()) names.push_back(d_.columns[c].name);
@@ -377,9 +420,10 @@ class NetcdfSink::File {
   void put_runs() {
     const std::size_t n = row_size_.size();
     if (n == 0) return;
-    check(nc_put_vara_longlong(ncid_, row_size_var_, std::vector<std::size_t>{0}.data(), &n,
-                               row_size_.data()),
-          "write");
+    check("write", [&] {
+      return nc_put_vara_longlong(ncid_, row_size_var_, std::vector<std::size_t>{0}.data(), &n,
+                                  row_size_.data());
+    });
     for (std::size_t c = 0; c < run_values_.size(); ++c)
       put(var_[c], {0}, {n}, run_values_[c].data(), d_.columns[c].whole);
   }

@@ -1,13 +1,16 @@
 #include "table/table_sink.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -29,25 +32,90 @@ void FdSink::write(std::string_view bytes) {
 
 namespace {
 
-// The temporary file of the running --output sink, for the signal handler. Only
-// async-signal-safe calls are made there: unlink, sigaction, raise.
-char g_temp_path[PATH_MAX + 32];
-volatile std::sig_atomic_t g_temp_set = 0;
+// The temporary files of the process's open sinks (--output, --profiles: as many as a
+// run has), for the handler of the signals that end a run, which removes them all before
+// the signal ends the process with its own status. A table of fixed size, as a handler may
+// neither allocate nor lock: a sink claims a free slot (an atomic exchange of its state),
+// writes its name there, then marks it named; the handler unlinks the named slots' files
+// and reads nothing else. Only async-signal-safe calls are made there: unlink, sigaction,
+// raise. 32 slots: far above the two files a run writes at most.
+constexpr int kSlotFree = 0, kSlotClaimed = 1, kSlotNamed = 2;
+struct TempSlot {
+  std::atomic<int> state{kSlotFree};
+  char path[PATH_MAX + 32];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the handler reads the states");
+TempSlot g_temps[32];
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
-extern "C" void remove_temp_and_die(int sig) {
-  if (g_temp_set) ::unlink(g_temp_path);
+extern "C" void remove_temps_and_die(int sig) {
+  for (TempSlot& slot : g_temps)
+    if (slot.state.load(std::memory_order_acquire) == kSlotNamed) ::unlink(slot.path);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
   ::sigaction(sig, &dfl, nullptr);
-  ::raise(sig);
+  ::raise(sig);  // blocked until the handler returns, then the default action
 }
 
+// Once per process, for each signal whose action is still the default: one that the
+// process was started with ignored stays ignored (nohup's SIGHUP, SIGINT of a job that a
+// script started in the background, SIGPIPE for a parent that wants EPIPE instead), and a
+// handler of the program's own stays its own.
 void install_cleanup_handlers() {
-  struct sigaction sa {};
-  sa.sa_handler = remove_temp_and_die;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+  static const bool installed = [] {
+    struct sigaction sa {};
+    sa.sa_handler = remove_temps_and_die;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kCleanupSignals) sigaddset(&sa.sa_mask, sig);  // one handler at a time
+    for (int sig : kCleanupSignals) {
+      struct sigaction old {};
+      if (::sigaction(sig, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 &&
+          old.sa_handler == SIG_DFL)
+        ::sigaction(sig, &sa, nullptr);
+    }
+    return true;
+  }();
+  (void)installed;
+}
+
+// The cleanup signals blocked on the calling thread while it lives: between the creation
+// of a temporary file and its slot's naming, a signal on this thread waits, and is handled
+// once the file can be removed. (The programs make their sinks before they start other
+// threads, so no other thread can take the signal meanwhile.)
+class CleanupSignalsBlocked {
+ public:
+  CleanupSignalsBlocked() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int sig : kCleanupSignals) sigaddset(&set, sig);
+    ::pthread_sigmask(SIG_BLOCK, &set, &old_);
+  }
+  ~CleanupSignalsBlocked() { ::pthread_sigmask(SIG_SETMASK, &old_, nullptr); }
+  CleanupSignalsBlocked(const CleanupSignalsBlocked&) = delete;
+  CleanupSignalsBlocked& operator=(const CleanupSignalsBlocked&) = delete;
+
+ private:
+  sigset_t old_;
+};
+
+int claim_slot() {
+  for (int i = 0; i < static_cast<int>(std::size(g_temps)); ++i) {
+    int expected = kSlotFree;
+    if (g_temps[i].state.compare_exchange_strong(expected, kSlotClaimed)) return i;
+  }
+  throw WriteFailure("more than " + std::to_string(std::size(g_temps)) +
+                     " temporary files open at once");
+}
+
+void name_slot(int slot, const std::string& path) {
+  std::memcpy(g_temps[slot].path, path.c_str(), path.size() + 1);
+  g_temps[slot].state.store(kSlotNamed, std::memory_order_release);
+}
+
+void free_slot(int& slot) {
+  if (slot >= 0) g_temps[slot].state.store(kSlotFree, std::memory_order_release);
+  slot = -1;
 }
 
 std::string io_text(const std::string& what, const std::string& path, int err) {
@@ -80,16 +148,26 @@ AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
   }
   // Beside the final name, so that the rename stays within one file system.
   temp_ = path_ + ".tmp-XXXXXX";
-  if (temp_.size() >= sizeof g_temp_path)
+  if (temp_.size() >= sizeof g_temps[0].path)
     throw WriteFailure("output path too long: " + message_text(path_));
+  install_cleanup_handlers();
+  slot_ = claim_slot();
   std::vector<char> name(temp_.begin(), temp_.end());
   name.push_back('\0');
-  fd_ = ::mkstemp(name.data());
-  if (fd_ < 0) throw WriteFailure(io_text("create a temporary file for", path_, errno));
+  int err = 0;
+  {
+    CleanupSignalsBlocked blocked;
+    fd_ = ::mkstemp(name.data());
+    if (fd_ >= 0)
+      name_slot(slot_, name.data());
+    else
+      err = errno;
+  }
+  if (fd_ < 0) {
+    free_slot(slot_);
+    throw WriteFailure(io_text("create a temporary file for", path_, err));
+  }
   temp_ = name.data();
-  std::memcpy(g_temp_path, temp_.c_str(), temp_.size() + 1);
-  g_temp_set = 1;
-  install_cleanup_handlers();
   // mkstemp gives 0600; the table is an ordinary result file, 0664 before the umask.
   const mode_t mask = ::umask(0);
   ::umask(mask);
@@ -100,7 +178,7 @@ AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
     ::close(fd_);
     fd_ = -1;
     ::unlink(temp_.c_str());
-    g_temp_set = 0;
+    free_slot(slot_);
     throw WriteFailure(io_text("set the mode of", temp_, err));
   }
 }
@@ -108,8 +186,9 @@ AtomicFileSink::AtomicFileSink(std::string path) : path_(std::move(path)) {
 AtomicFileSink::~AtomicFileSink() {
   if (fd_ >= 0) ::close(fd_);
   if (direct_) return;
+  // The file goes before its slot: a signal in between finds a name already removed.
   if (!committed_) ::unlink(temp_.c_str());
-  g_temp_set = 0;
+  free_slot(slot_);
 }
 
 void AtomicFileSink::write(std::string_view bytes) {
@@ -135,7 +214,7 @@ void AtomicFileSink::commit() {
     throw WriteFailure("cannot rename '" + message_text(temp_) + "' to '" + message_text(path_) +
                        "': " + std::strerror(errno));
   committed_ = true;
-  g_temp_set = 0;
+  free_slot(slot_);
 }
 
 }  // namespace dk::table

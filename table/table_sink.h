@@ -31,11 +31,12 @@ class FdSink final : public TableSink {
 };
 
 // --output FILE: the table goes to a temporary file beside FILE that commit() renames to
-// FILE once it is complete. Until then FILE is untouched; if the sweep fails, or is
-// interrupted by SIGINT, SIGTERM or SIGHUP, the temporary file is removed. A FILE that is
-// a symbolic link is followed: the file it points to is replaced. A FILE that exists and
-// is neither a file nor a directory (a device such as /dev/null, a FIFO) is written
-// directly, as standard output is.
+// FILE once it is complete. Until then FILE is untouched; if the run fails, or is ended by
+// SIGINT, SIGTERM, SIGHUP or SIGPIPE, the temporary file is removed: every open sink's,
+// and the process then ends by the signal (a signal that the process ignores, or handles
+// itself, is left as it is). A FILE that is a symbolic link is followed: the file it
+// points to is replaced. A FILE that exists and is neither a file nor a directory (a
+// device such as /dev/null, a FIFO) is written directly, as standard output is.
 class AtomicFileSink final : public TableSink {
  public:
   // Creates the temporary file; throws WriteFailure (core/program_exit.h) when it cannot be created
@@ -51,6 +52,7 @@ class AtomicFileSink final : public TableSink {
  private:
   std::string path_, temp_;
   int fd_ = -1;
+  int slot_ = -1;  // of the temporary file in the signal handler's table
   bool committed_ = false;
   bool direct_ = false;  // a device or pipe, written in place
 };

@@ -174,8 +174,16 @@ pid_t spawn(const std::string& program, const std::vector<std::string>& args, co
   const pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
-    signal(SIGPIPE, SIG_DFL);
-    signal(SIGXFSZ, SIG_DFL);
+    // The signals that end a run start with their default actions and unblocked: the
+    // programs leave a signal that they inherit ignored as it is (a background job of a
+    // script, for one, starts with SIGINT ignored).
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGXFSZ}) {
+      signal(sig, SIG_DFL);
+      sigaddset(&ending, sig);
+    }
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
     if (launch.user && !drop_to(*launch.user)) _exit(124);
     umask(launch.umask);
     if (launch.file_size_limit >= 0) {

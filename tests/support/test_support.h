@@ -144,7 +144,8 @@ struct Launch {
 
 // Starts `program` with `args` in working directory `cwd`, standard input /dev/null,
 // standard output to `out` (unless the launch says otherwise) and standard error to `err`.
-// SIGPIPE and SIGXFSZ start with their default actions, whatever the tests inherited.
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE and SIGXFSZ start with their default actions and
+// unblocked, whatever the tests inherited.
 pid_t spawn(const std::string& program, const std::vector<std::string>& args,
             const std::filesystem::path& cwd, const std::filesystem::path& out,
             const std::filesystem::path& err, const Launch& launch = {});

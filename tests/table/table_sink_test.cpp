@@ -1,5 +1,6 @@
 // The table sinks (table/table_sink.h): an AtomicFileSink whose temporary file cannot be
-// given its mode leaves nothing behind.
+// given its mode leaves nothing behind; a signal removes the temporary files of every sink
+// still open, and only theirs.
 #include "table/table_sink.h"
 
 #include <sys/syscall.h>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <filesystem>
 #include <iterator>
+#include <optional>
+#include <set>
 #include <string>
 
 #include "core/program_exit.h"
@@ -82,6 +85,36 @@ TEST(SweepOutput, ATemporaryFileWhoseModeCannotBeSetIsRemoved) {
   }
   EXPECT_EQ(wait_for(pid), -SIGTERM);
   EXPECT_EQ(read_bytes(temp), "someone else's file\n");
+}
+
+// Four sinks, one committed and one destroyed before the signal: the two still open lose
+// their temporary files, the committed table stays under its name, and the process ends
+// by the signal. In a child, which the signal ends.
+TEST(OutputSignals, RemoveTheTemporaryFileOfEverySinkStillOpen) {
+  for (const int sig : {SIGTERM, SIGPIPE}) {
+    SCOPED_TRACE(strsignal(sig));
+    // The sinks leave an ignored signal ignored.
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(sig, nullptr, &now), 0);
+    if (now.sa_handler == SIG_IGN) GTEST_SKIP() << "the tests were started with it ignored";
+    TempDir dir;
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      AtomicFileSink first((dir / "first.csv").string());
+      std::optional<AtomicFileSink> gone(std::in_place, (dir / "gone.csv").string());
+      AtomicFileSink done((dir / "done.csv").string());
+      AtomicFileSink last((dir / "last.csv").string());
+      gone.reset();
+      done.write("a complete table\n");
+      done.commit();
+      raise(sig);
+      _exit(0);
+    }
+    EXPECT_EQ(wait_for(pid), -sig);
+    EXPECT_EQ(dk::test::entries(dir.path()), std::set<std::string>{"done.csv"});
+    EXPECT_EQ(read_bytes(dir / "done.csv"), "a complete table\n");
+  }
 }
 
 }  // namespace
