@@ -625,6 +625,19 @@ TEST(SweepOutput, ALinkOrAFifoIsWrittenThroughNotReplaced) {
   fs::remove(r.file("link.csv"));
   fs::remove(r.file("real.csv"));
 
+  // A link to a file still to be made (in a folder of its own, by a relative path): the
+  // table becomes that file, and the link stays a link.
+  fs::create_directory(r.file("sub"));
+  fs::create_symlink("../made.csv", r.file("sub/ahead.csv"));
+  args = grid;
+  args.insert(args.end(), {"--output", "sub/ahead.csv"});
+  o = r.sweep(args);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_TRUE(fs::is_symlink(r.file("sub/ahead.csv")));
+  EXPECT_TRUE(read_bytes(r.file("made.csv")) == to_stdout.out);
+  fs::remove_all(r.file("sub"));
+  fs::remove(r.file("made.csv"));
+
   ASSERT_EQ(mkfifo(r.file("fifo").c_str(), 0600), 0);
   // The test holds both ends, so the sweep's open does not wait and the reader sees the
   // end of the data only when the test closes its own writing end.
