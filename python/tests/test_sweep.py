@@ -173,7 +173,10 @@ def test_interpreter_runs_other_threads_while_a_sweep_runs():
     finally:
         done.set()
         counter.join()
-    assert ticks > 10 and counted[0] > 1000
+    # Held by the sweep, the lock would let this thread wake once, when the sweep is done;
+    # on a loaded machine a millisecond's wait can take far longer, so a few wake-ups are
+    # the sign, not a count of milliseconds.
+    assert ticks > 2 and counted[0] > 1000
 
 
 def test_ctrl_c_interrupts_a_long_sweep():
