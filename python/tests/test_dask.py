@@ -1,9 +1,12 @@
 """A sweep split over a two-worker dask.distributed cluster equals the one-process sweep."""
 
+import subprocess
+import sys
+
 import numpy as np
 
 import dravenkoltar as dk
-from conftest import REFERENCE, assert_same_array_bits
+from conftest import REFERENCE, SOURCE_DIR, assert_same_array_bits
 
 
 def test_shards_on_a_local_cluster_gather_to_the_whole_sweep():
@@ -26,3 +29,18 @@ def test_shards_on_a_local_cluster_gather_to_the_whole_sweep():
     for name in whole:
         if name != "CASE":
             assert_same_array_bits(joined[name], whole[name], name)
+
+
+def test_the_docs_dask_block_runs_as_a_script(tmp_path):
+    # docs/python.md's block, copied into a script as it is shown: its workers import the
+    # script, and it must still start one cluster and end.
+    text = (SOURCE_DIR / "docs" / "python.md").read_text()
+    section = text[text.index("## Scale-out with dask"):]
+    block = section[section.index("```python\n") + len("```python\n"):]
+    block = block[:block.index("```")]
+    script = tmp_path / "sweep_on_dask.py"
+    script.write_text(block)
+    done = subprocess.run([sys.executable, str(script)], capture_output=True, text=True,
+                          timeout=300, cwd=tmp_path, check=False)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith("240400 cases, DRDT from "), done.stdout
