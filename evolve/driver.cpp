@@ -29,6 +29,7 @@
 #include "evolve/output_schedule.h"
 #include "evolve/progress.h"
 #include "evolve/table/table_row.h"
+#include "evolve/validity.h"
 #include "integrator/cvodes_integrator.h"
 #include "model/constants.h"
 #include "run/value_check.h"
@@ -140,6 +141,7 @@ class Driver {
   std::unique_ptr<MeltOde> melt_ode();
   void mixing_warning(double t, const RunRecord& r);
   bool warned_mixing_ = false;
+  LawInputs law_inputs_at(double t, const double* y);
 
   bool row(double t, const double* y);
   void finish(double t, const double* y, Ending ending, std::string reason);
@@ -148,6 +150,7 @@ class Driver {
   const Options& options_;
   const RowSink& sink_;
   DropletSystem system_;
+  RangeWatch range_{system_, options_.melt == Melt::Diffusion ? " at the surface" : ""};
   Result result_;
   bool ended_ = false;
   std::string start_outside_;  // why the start is outside the model's limits, or empty
@@ -206,6 +209,7 @@ void Driver::start_limits() {
   if (options_.backward && !(system_.N0()[MgO] > 0) && !start_outside_.empty())
     start_outside_ += " (a backward run cannot bring back MgO that ran out)";
   if (options_.path && start_outside_.empty()) path_warnings(at_start);
+  result_.value_warnings = result_.warnings.size();
 }
 
 // The path's later rows by the same rules (a PH2 above PTOTAL at 3600 s): the start with a
@@ -248,6 +252,7 @@ bool Driver::start_row() {
     return row(0.0, start.data());
   }
   mixing_warning(0.0, s0.rec);
+  range_.check(0.0, law_inputs(s0.rec), result_.warnings);
   sink_(make_row(0.0, y0.data(), s0, system_));
   ++result_.rows;
   return true;
@@ -266,6 +271,7 @@ void Driver::step() {
     return stalled();
   if (!timed_rows(solver_->time())) return;
   t_ = solver_->time();
+  range_.check(direction_.time(t_), law_inputs_at(t_, solver_->state()), result_.warnings);
   if (reached == StepEnd::Root)
     roots_reached();
   else if (reached == StepEnd::StopTime)
@@ -438,6 +444,7 @@ bool Driver::row(double t, const double* y) {
     return false;
   }
   if (options_.melt == Melt::WellMixed) mixing_warning(t, s.rec);
+  range_.check(direction_.time(t), law_inputs(s.rec), result_.warnings);
   sink_(ode_->make_row(direction_.time(t), y, s));
   ++result_.rows;
   last_row_time_ = t;
@@ -518,6 +525,20 @@ void Driver::mixing_warning(double t, const RunRecord& r) {
                             " (above 0.1): the melt is not well mixed and the delta columns "
                             "overstate what the residue keeps; --melt diffusion follows its "
                             "zoning");
+}
+
+// What the flux laws see at the solver's state (t, y): the bulk of a well-mixed melt, and of
+// a zoned one its outermost cell, at which the model is evaluated first.
+LawInputs Driver::law_inputs_at(double t, const double* y) {
+  LawInputs at;
+  at.TEMP = system_.path().at(direction_.time(t)).TEMP;
+  if (options_.melt == Melt::Diffusion) {
+    const MeltDiffusionSystem& melt = static_cast<MeltDiffusionOde&>(*ode_).melt();
+    at.oxides = melt.cell(y, melt.cells() - 1, at.TEMP).c;
+  } else {
+    std::copy(y, y + kOxides, at.oxides.begin());
+  }
+  return at;
 }
 
 }  // namespace
