@@ -142,6 +142,8 @@ class Driver {
   void mixing_warning(double t, const RunRecord& r);
   bool warned_mixing_ = false;
   LawInputs law_inputs_at(double t, const double* y);
+  bool past_precursor_radius();
+  void levelled_off();
 
   bool row(double t, const double* y);
   void finish(double t, const double* y, Ending ending, std::string reason);
@@ -151,6 +153,7 @@ class Driver {
   const RowSink& sink_;
   DropletSystem system_;
   RangeWatch range_{system_, options_.melt == Melt::Diffusion ? " at the surface" : ""};
+  BackwardWatch backward_{options_, system_};
   Result result_;
   bool ended_ = false;
   std::string start_outside_;  // why the start is outside the model's limits, or empty
@@ -269,6 +272,7 @@ void Driver::step() {
   if (reached == StepEnd::Failed) return step_failed();
   if (reached == StepEnd::Step && !(solver_->time() > t_) && !ode_->limit().empty())
     return stalled();
+  if (options_.backward && past_precursor_radius()) return;
   if (!timed_rows(solver_->time())) return;
   t_ = solver_->time();
   range_.check(direction_.time(t_), law_inputs_at(t_, solver_->state()), result_.warnings);
@@ -277,6 +281,7 @@ void Driver::step() {
   else if (reached == StepEnd::StopTime)
     stop_time_reached();
   release_delta_rows(roots_, ode_->bulk(t_, solver_->state()));
+  if (!ended_ && options_.backward) levelled_off();
   if (!ended_) choose_method();
 }
 
@@ -539,6 +544,38 @@ LawInputs Driver::law_inputs_at(double t, const double* y) {
     std::copy(y, y + kOxides, at.oxides.begin());
   }
   return at;
+}
+
+// Backward, a state past twice the residue's radius is no precursor of it: the run ends
+// where the step crossed that radius (on the solver's interpolant), after the rows before
+// it. True where the run ended.
+bool Driver::past_precursor_radius() {
+  const double bound = backward_.radius_bound();
+  std::vector<double> y(static_cast<std::size_t>(ode_->size()));
+  auto radius_at = [&](double s) {
+    solver_->interpolate(s, y.data());
+    return DropletSystem::radius(y.data(), system_.path().at(direction_.time(s)).TEMP);
+  };
+  const double s1 = solver_->time();
+  if (!(DropletSystem::radius(solver_->state(), system_.path().at(direction_.time(s1)).TEMP) >=
+        bound))
+    return false;
+  const double s = radius_crossing(t_, s1, bound, radius_at);
+  if (!timed_rows(s)) return true;
+  t_ = s;
+  const double radius = radius_at(s);
+  finish(s, y.data(), Ending::OutOfLimits, backward_.radius_reason(radius));
+  return true;
+}
+
+// Backward, a fraction stop whose fraction has levelled off below it ends the run at the
+// step's state (with a row, unless the step's own row is already there).
+void Driver::levelled_off() {
+  double* y = solver_->state();
+  std::string why = backward_.levelled_off(t_, ode_->bulk(t_, y));
+  if (why.empty()) return;
+  if (t_ > last_row_time_) return finish(t_, y, Ending::OutOfLimits, std::move(why));
+  end(Ending::OutOfLimits, std::move(why), t_);
 }
 
 }  // namespace

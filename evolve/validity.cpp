@@ -1,10 +1,13 @@
 #include "evolve/validity.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <string_view>
 
 #include "core/decimal_digits.h"
+#include "evolve/events.h"
 
 namespace dk::evolve {
 namespace {
@@ -44,6 +47,13 @@ constexpr Bound kBounds[] = {
 
 std::string number(double x, std::string_view unit) { return shortest_text(x) + std::string(unit); }
 
+// "F_MG" of Element::Mg.
+std::string fraction_column(Element e) {
+  std::string name = "F_" + std::string(element_name(e));
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
 }  // namespace
 
 void RangeWatch::check(double t, const LawInputs& at, std::vector<std::string>& warnings) {
@@ -74,6 +84,70 @@ void RangeWatch::warn(int quantity, double t, double value, std::vector<std::str
       number(value, b.unit) + " (" + (below ? "below " : "above ") +
       number(below ? b.least : b.most, b.unit) +
       "): outside the range of the flux laws: " + std::string(below ? b.below : b.above));
+}
+
+BackwardWatch::BackwardWatch(const Options& options, const DropletSystem& system)
+    : options_(options), system_(system) {
+  if (!options.backward) return;
+  for (const Stop& s : options.stops)
+    if (s.kind == Stop::Kind::Fraction) tracks_.push_back({&s});
+}
+
+std::string BackwardWatch::stops_text() const {
+  std::string list;
+  for (const Stop& s : options_.stops) list += (list.empty() ? "" : ", ") + stop_text(s);
+  return (options_.stops.size() == 1 ? "its stop " : "its stops ") + list;
+}
+
+std::string BackwardWatch::radius_reason(double radius) const {
+  return "the radius reached " + number(radius, " cm") + ", twice the residue's " +
+         number(system_.radius0(), " cm") +
+         ": no precursor of this residue is that large, and the run ends before " + stops_text();
+}
+
+// The fraction's logarithm p = ln F at the first step past each doubling of the time run;
+// over the last two doublings it gained q1 and then q2 a doubling. Where q2 <= q1 (the
+// gain a doubling not growing) and q2 times the doublings left before the latest time is
+// less than what the stop still asks, the fraction would reach the stop, gaining no more
+// a doubling than now, only after kLatestTime.
+std::string BackwardWatch::levelled_off(double s, const double* y) {
+  for (Track& k : tracks_) {
+    if (!(s >= k.next) || !(s > 0)) continue;
+    if (k.n == 3) {
+      std::rotate(k.s.begin(), k.s.begin() + 1, k.s.end());
+      std::rotate(k.p.begin(), k.p.begin() + 1, k.p.end());
+      --k.n;
+    }
+    k.s[k.n] = s;
+    k.p[k.n] = std::log(system_.fraction(k.stop->element, y));
+    ++k.n;
+    k.next = 2.0 * s;
+    if (k.n < 3) continue;
+    const double q1 = (k.p[1] - k.p[0]) / std::log2(k.s[1] / k.s[0]);
+    const double q2 = (k.p[2] - k.p[1]) / std::log2(k.s[2] / k.s[1]);
+    const double left = std::log(k.stop->value) - k.p[2];
+    if (!(q2 <= q1 && q2 * std::log2(kLatestTime / s) < left)) continue;
+    char gain[32];
+    std::snprintf(gain, sizeof gain, "%.2g", std::expm1(q2));
+    return stop_text(*k.stop) + " is out of reach: " + fraction_column(k.stop->element) +
+           " has levelled off at " + shortest_text(std::exp(k.p[2])) +
+           " (over the last doubling of the time run back it grew by " + gain +
+           " of itself, no more than over the doubling before; growing by that a doubling, it "
+           "would reach " +
+           shortest_text(k.stop->value) + " only after 1e20 s, the latest time of a trajectory)";
+  }
+  return {};
+}
+
+double radius_crossing(double s0, double s1, double bound,
+                       const std::function<double(double)>& radius_at) {
+  double lo = s0, hi = s1;
+  for (int k = 0; k < 200; ++k) {
+    const double mid = lo + (hi - lo) / 2;
+    if (!(mid > lo && mid < hi)) break;
+    (radius_at(mid) >= bound ? hi : lo) = mid;
+  }
+  return hi;
 }
 
 }  // namespace dk::evolve
