@@ -29,6 +29,7 @@
 #include "evolve/output_schedule.h"
 #include "evolve/progress.h"
 #include "evolve/table/table_row.h"
+#include "evolve/validity.h"
 #include "integrator/cvodes_integrator.h"
 #include "model/constants.h"
 #include "run/value_check.h"
@@ -140,6 +141,9 @@ class Driver {
   std::unique_ptr<MeltOde> melt_ode();
   void mixing_warning(double t, const RunRecord& r);
   bool warned_mixing_ = false;
+  LawInputs law_inputs_at(double t, const double* y);
+  bool past_precursor_radius();
+  void levelled_off();
 
   bool row(double t, const double* y);
   void finish(double t, const double* y, Ending ending, std::string reason);
@@ -148,6 +152,8 @@ class Driver {
   const Options& options_;
   const RowSink& sink_;
   DropletSystem system_;
+  RangeWatch range_{system_, options_.melt == Melt::Diffusion ? " at the surface" : ""};
+  BackwardWatch backward_{options_, system_};
   Result result_;
   bool ended_ = false;
   std::string start_outside_;  // why the start is outside the model's limits, or empty
@@ -206,6 +212,7 @@ void Driver::start_limits() {
   if (options_.backward && !(system_.N0()[MgO] > 0) && !start_outside_.empty())
     start_outside_ += " (a backward run cannot bring back MgO that ran out)";
   if (options_.path && start_outside_.empty()) path_warnings(at_start);
+  result_.value_warnings = result_.warnings.size();
 }
 
 // The path's later rows by the same rules (a PH2 above PTOTAL at 3600 s): the start with a
@@ -248,6 +255,7 @@ bool Driver::start_row() {
     return row(0.0, start.data());
   }
   mixing_warning(0.0, s0.rec);
+  range_.check(0.0, law_inputs(s0.rec), result_.warnings);
   sink_(make_row(0.0, y0.data(), s0, system_));
   ++result_.rows;
   return true;
@@ -264,13 +272,16 @@ void Driver::step() {
   if (reached == StepEnd::Failed) return step_failed();
   if (reached == StepEnd::Step && !(solver_->time() > t_) && !ode_->limit().empty())
     return stalled();
+  if (options_.backward && past_precursor_radius()) return;
   if (!timed_rows(solver_->time())) return;
   t_ = solver_->time();
+  range_.check(direction_.time(t_), law_inputs_at(t_, solver_->state()), result_.warnings);
   if (reached == StepEnd::Root)
     roots_reached();
   else if (reached == StepEnd::StopTime)
     stop_time_reached();
   release_delta_rows(roots_, ode_->bulk(t_, solver_->state()));
+  if (!ended_ && options_.backward) levelled_off();
   if (!ended_) choose_method();
 }
 
@@ -438,6 +449,7 @@ bool Driver::row(double t, const double* y) {
     return false;
   }
   if (options_.melt == Melt::WellMixed) mixing_warning(t, s.rec);
+  range_.check(direction_.time(t), law_inputs(s.rec), result_.warnings);
   sink_(ode_->make_row(direction_.time(t), y, s));
   ++result_.rows;
   last_row_time_ = t;
@@ -518,6 +530,52 @@ void Driver::mixing_warning(double t, const RunRecord& r) {
                             " (above 0.1): the melt is not well mixed and the delta columns "
                             "overstate what the residue keeps; --melt diffusion follows its "
                             "zoning");
+}
+
+// What the flux laws see at the solver's state (t, y): the bulk of a well-mixed melt, and of
+// a zoned one its outermost cell, at which the model is evaluated first.
+LawInputs Driver::law_inputs_at(double t, const double* y) {
+  LawInputs at;
+  at.TEMP = system_.path().at(direction_.time(t)).TEMP;
+  if (options_.melt == Melt::Diffusion) {
+    const MeltDiffusionSystem& melt = static_cast<MeltDiffusionOde&>(*ode_).melt();
+    at.oxides = melt.cell(y, melt.cells() - 1, at.TEMP).c;
+  } else {
+    std::copy(y, y + kOxides, at.oxides.begin());
+  }
+  return at;
+}
+
+// Backward, a state past twice the residue's radius is no precursor of it: the run ends
+// where the step crossed that radius (on the solver's interpolant), after the rows before
+// it. True where the run ended.
+bool Driver::past_precursor_radius() {
+  const double bound = backward_.radius_bound();
+  std::vector<double> y(static_cast<std::size_t>(ode_->size()));
+  auto radius_at = [&](double s) {
+    solver_->interpolate(s, y.data());
+    return DropletSystem::radius(y.data(), system_.path().at(direction_.time(s)).TEMP);
+  };
+  const double s1 = solver_->time();
+  if (!(DropletSystem::radius(solver_->state(), system_.path().at(direction_.time(s1)).TEMP) >=
+        bound))
+    return false;
+  const double s = radius_crossing(t_, s1, bound, radius_at);
+  if (!timed_rows(s)) return true;
+  t_ = s;
+  const double radius = radius_at(s);
+  finish(s, y.data(), Ending::OutOfLimits, backward_.radius_reason(radius));
+  return true;
+}
+
+// Backward, a fraction stop whose fraction has levelled off below it ends the run at the
+// step's state (with a row, unless the step's own row is already there).
+void Driver::levelled_off() {
+  double* y = solver_->state();
+  std::string why = backward_.levelled_off(t_, ode_->bulk(t_, y));
+  if (why.empty()) return;
+  if (t_ > last_row_time_) return finish(t_, y, Ending::OutOfLimits, std::move(why));
+  end(Ending::OutOfLimits, std::move(why), t_);
 }
 
 }  // namespace

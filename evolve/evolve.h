@@ -15,6 +15,7 @@
 // one at a time, so that a trajectory of any length takes the same memory.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -44,8 +45,12 @@ struct Result {
   double time = 0;     // s, time reached
   std::int64_t rows = 0;
   // The start's values outside the model's limits that did not end the run, one a field,
-  // in dravenkoltar --check's words: "line 8, TEMP: TEMP = 0 K: must be positive (...)".
+  // in dravenkoltar --check's words: "line 8, TEMP: TEMP = 0 K: must be positive (...)",
+  // the first value_warnings of them; then the trajectory's own, its first state outside
+  // the range of the flux laws, one a quantity (evolve/validity.h): "at t = 13.9 s x_SiO2
+  // is 0.58 (above 0.572): outside the range of the flux laws: ...".
   std::vector<std::string> warnings;
+  std::size_t value_warnings = 0;
   // A well-mixed melt's first row where beta Pe of Mg or Si exceeds 0.1, in words (empty:
   // none, or --melt diffusion): "at t = 0 s beta Pe of Si is 4.7 (above 0.1): ...".
   std::string mixing_warning;

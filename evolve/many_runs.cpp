@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <optional>
 
@@ -225,9 +226,17 @@ bool run_many(const RunSet& runs, const Options& options, RunsReceiver& receiver
 
 std::vector<std::string> RunWarnings::fresh(const std::string& run_name, const Result& result) {
   std::vector<std::string> out;
-  for (const std::string& w : result.warnings)
-    if (seen_.insert(w).second) out.push_back(run_name + ": " + w);
+  const std::size_t n = std::min(result.value_warnings, result.warnings.size());
+  for (std::size_t k = 0; k < n; ++k)
+    if (seen_.insert(result.warnings[k]).second)
+      out.push_back(run_name + ": " + result.warnings[k]);
   return out;
+}
+
+std::vector<std::string> own_warnings(const Result& result) {
+  const auto n =
+      static_cast<std::ptrdiff_t>(std::min(result.value_warnings, result.warnings.size()));
+  return {result.warnings.begin() + n, result.warnings.end()};
 }
 
 }  // namespace dk::evolve

@@ -74,12 +74,16 @@ bool run_many(const RunSet& runs, const Options& options, RunsReceiver& receiver
 // The warnings of many runs, each text once: the first run that gives it names it.
 class RunWarnings {
  public:
-  // "run 3 (PH2=2): line 10, PH2: PH2 = 2 bar: ..." for each of the result's warnings
-  // that no earlier run gave.
+  // "run 3 (PH2=2): line 10, PH2: PH2 = 2 bar: ..." for each of the result's value
+  // warnings that no earlier run gave.
   std::vector<std::string> fresh(const std::string& run_name, const Result& result);
 
  private:
   std::set<std::string> seen_;
 };
+
+// A run's own warnings, the trajectory's after the start's value warnings ("at t = 13.9 s
+// x_SiO2 is ..."): each run that gives one says so under its name, whatever other runs gave.
+std::vector<std::string> own_warnings(const Result& result);
 
 }  // namespace dk::evolve

@@ -59,6 +59,8 @@ class RunsTable final : public RunsReceiver {
     for (const std::string& w : warnings_.fresh(name, result))
       print_error(kProgram, "warning: " + w);
     // Each run's own: its time and value are the run's.
+    for (const std::string& w : own_warnings(result))
+      print_error(kProgram, name + ": warning: " + w);
     if (!result.mixing_warning.empty())
       print_error(kProgram, name + ": warning: " + result.mixing_warning);
     if (const std::string missed = not_reached_text(result); !missed.empty())

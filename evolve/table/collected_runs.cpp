@@ -39,6 +39,7 @@ void CollectedRuns::close(std::uint64_t i, RunRows& rows, const Result& result,
     columns[c].insert(columns[c].end(), run[c].begin(), run[c].end());
   std::string name = run_name(runs_, i, values);
   for (std::string& w : seen_.fresh(name, result)) warnings.push_back(std::move(w));
+  for (const std::string& w : own_warnings(result)) warnings.push_back(name + ": " + w);
   ended.push_back({number, std::move(name), result});
 }
 

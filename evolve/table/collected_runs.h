@@ -33,7 +33,8 @@ class CollectedRuns final : public RunsReceiver {
     Result result;
   };
   std::vector<Ended> ended;
-  // The runs' warnings, each text once (RunWarnings).
+  // The runs' value warnings, each text once (RunWarnings), and each run's own under its
+  // name (own_warnings).
   std::vector<std::string> warnings;
 
  private:

@@ -156,9 +156,13 @@ def test_a_model_limit_is_reported_on_the_result_not_raised(free_input):
     traj = dk.evolve(dk.Inputs.read(free_input), until={"t": 1e9})
     assert traj.limited is True
     assert "MgO is exhausted" in traj.stopped_by
-    # The program's message ends with the same reason, after the line that the melt is not
-    # well mixed (this free droplet's Si at the start); the rows so far are the same.
-    first, last = done.stderr.splitlines()
+    # The program's message ends with the same reason, after the lines that the melt's MgO
+    # fell below the Mg law's range before its end and that the melt is not well mixed
+    # (this free droplet's Si at the start); the rows so far are the same.
+    low_mgo, first, last = done.stderr.splitlines()
+    assert low_mgo.startswith("dravenkoltar-evolve: warning: at t = ")
+    assert " s x_MgO is " in low_mgo
+    assert " (below 0.0026): outside the range of the flux laws: " in low_mgo
     assert first.startswith("dravenkoltar-evolve: warning: at t = 0 s beta Pe of Si is ")
     assert last.startswith("dravenkoltar-evolve: the model left its limits at t = ")
     assert done.stderr.endswith(": " + traj.stopped_by + "\n")
@@ -194,6 +198,25 @@ def test_value_warnings_of_a_start_that_runs_are_warned_once():
                            "pressure PTOTAL = 1 bar")
     # Then the melt's mixing, as the program's next line says it.
     assert len(messages) == 2 and messages[1].startswith("at t = 0 s beta Pe of Si is ")
+
+
+def test_a_state_outside_the_range_of_the_flux_laws_is_warned_as_the_program():
+    cold = ("at t = 0 s TEMP is 1000 K (below 1673 K): outside the range of the flux laws: "
+            "their Arrhenius terms are extrapolated more than 100 K below the 1773 to 2173 K of "
+            "the experiments they describe")
+    done = run_program("--input", EXAMPLE, "--set", "TEMP=1000", "--until", "t=1")
+    assert done.returncode == 0, done.stderr
+    assert done.stderr.splitlines()[0] == "dravenkoltar-evolve: warning: " + cold
+    with pytest.warns(UserWarning) as record:
+        dk.evolve(dk.Inputs.example().replace(TEMP=1000.0), until={"t": 1.0})
+    assert [str(w.message) for w in record] == [cold]
+    # Of many runs, each run's own under its name.
+    with pytest.warns(UserWarning) as record:
+        dk.evolve_many(dk.Inputs.example(), TEMP=[1000.0, 2000.0], until={"t": 1.0}, jobs=1,
+                       progress=False)
+    messages = [str(w.message) for w in record]
+    assert messages[0] == "run 1 (TEMP=1000): " + cold
+    assert not any(m.startswith("run 2 (TEMP=2000): at t = 0 s TEMP") for m in messages)
 
 
 def beta_pe_warning(record):

@@ -227,6 +227,16 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        0,
        "dravenkoltar-evolve: stopped at t = -",
        true},
+      // Backward, the example's SiO2 runs away: after the warning that it left the SiO law's
+      // range, the run ends at twice its radius, its rows so far kept.
+      {"backward, past twice the residue's radius",
+       {"--until", "Mg=2", "--backward"},
+       3,
+       " (above 0.572): outside the range of the flux laws: the SiO law's composition term "
+       "exp(8 (x_SiO2/0.3628 - 1)) is above 100 times its reference value, and the SiO flux is "
+       "extrapolated\n" +
+           mixing_line(example()) + "dravenkoltar-evolve: the model left its limits at t = -2",
+       true},
       {"forward, a fraction stop above 1",
        {"--until", "Mg=1.01"},
        2,

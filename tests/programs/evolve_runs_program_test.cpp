@@ -275,6 +275,20 @@ TEST(EvolveRuns, StatusesAndMessages) {
         "dravenkoltar-evolve: run 2 (PH2=2, TEMP=2000): warning: at t = 0 s beta Pe of Si is ",
         "\ndravenkoltar-evolve: run 2 (PH2=2, TEMP=2000): stopped at t = 1 s by t=1\n"},
        true},
+      // A state outside the range of the flux laws: each run's own, under its name, though
+      // the texts are the same.
+      {"a warning of the flux laws' range for each run that gives it",
+       {"--until", "t=1", "--set", "WTCAO=0.1", "--set", "PH2=1e-4,1e-5"},
+       0,
+       {"dravenkoltar-evolve: run 1 (WTCAO=0.1, PH2=1e-04): warning: at t = 0 s x_CaO is ",
+        " (below 0.0045): outside the range of the flux laws: the Ca law's composition term "
+        "x_CaO/0.452 is below 1/100 of its reference value, and the Ca flux is extrapolated\n",
+        "dravenkoltar-evolve: run 1 (WTCAO=0.1, PH2=1e-04): stopped at t = 1 s by t=1\n",
+        "dravenkoltar-evolve: run 2 (WTCAO=0.1, PH2=1e-05): warning: at t = 0 s x_CaO is ",
+        " (below 0.0045): outside the range of the flux laws: the Ca law's composition term "
+        "x_CaO/0.452 is below 1/100 of its reference value, and the Ca flux is extrapolated\n",
+        "dravenkoltar-evolve: run 2 (WTCAO=0.1, PH2=1e-05): stopped at t = 1 s by t=1\n"},
+       true},
       {"a stop that one run's path never reaches: status 2 before any run",
        {"--until", "T=1950", "--cooling", "100", "--set", "TEMP=2000,1900,1800"},
        2,
