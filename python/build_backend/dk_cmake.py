@@ -12,6 +12,7 @@ from setuptools.command.build_ext import build_ext
 
 SOURCE_DIR = pathlib.Path(__file__).resolve().parents[2]
 BUILD_BASE = "build-pip"
+PROGRAMS = ("dravenkoltar", "dravenkoltar-sweep", "dravenkoltar-evolve", "dravenkoltar-ablate")
 
 
 def project_version():
@@ -57,3 +58,18 @@ class CMakeBuild(build_ext):
         target = pathlib.Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copyfile(built[0], target)
+        self.build_programs(cmake, build_dir, jobs, target.parent / "_programs")
+
+    def build_programs(self, cmake, build_dir, jobs, into):
+        """The programs of the same build, those that it can make (dravenkoltar-evolve and
+        dravenkoltar-ablate need SUNDIALS), into the package: the console commands of
+        pyproject.toml run them."""
+        targets = subprocess.run([cmake, "--build", str(build_dir), "--target", "help"],
+                                 check=True, capture_output=True, text=True).stdout
+        names = [n for n in PROGRAMS if re.search(rf"^\.\.\. {re.escape(n)}$", targets, re.M)]
+        subprocess.run([cmake, "--build", str(build_dir), "-j", jobs, "--target", *names],
+                       check=True)
+        into.mkdir(parents=True, exist_ok=True)
+        for name in names:
+            shutil.copyfile(build_dir / name, into / name)
+            os.chmod(into / name, 0o755)

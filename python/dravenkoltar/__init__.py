@@ -34,6 +34,7 @@ import numpy as _np
 
 from . import _core, _netcdf
 from ._netcdf import load
+from ._programs import program
 from ._core import InputError, InputWarning, Inputs, Record, __version__
 
 __all__ = [
@@ -57,6 +58,7 @@ __all__ = [
     "evolve_many",
     "fit",
     "load",
+    "program",
     "run",
     "sample",
     "sweep",
