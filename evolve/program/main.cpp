@@ -259,107 +259,120 @@ struct CommandLine {
   RunsOptions runs;
 };
 
+// Where the start comes from and the table goes; each once.
+std::vector<dk::cli::Option> file_options(CommandLine& cl) {
+  return {
+      {.name = "--input",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.input = v; },
+       .once = true},
+      {.name = "--path",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.path_file = v; },
+       .once = true},
+      {.name = "--output",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.output = v; },
+       .once = true},
+      {.name = "--format",
+       .takes_value = true,
+       .apply =
+           [&](const std::string& v) {
+             cl.runs.netcdf = dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
+           },
+       .once = true},
+  };
+}
+
+// The trajectory's options, each once but --until, --at and --delta0, which repeat and take
+// several values. --until reads by `backward`, which the parser finds before any action.
+std::vector<dk::cli::Option> trajectory_options(Options& o, const bool& backward) {
+  return {
+      {.name = "--cooling",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { o.cooling = finite_number("--cooling", v); },
+       .once = true},
+      {.name = "--backward",
+       .takes_value = false,
+       .apply = [&](const std::string&) { o.backward = true; },
+       .once = true},
+      {.name = "--until",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { o.stops.push_back(parse_stop(v, backward)); },
+       .several = true},
+      {.name = "--at",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { add_rows(o, v); },
+       .several = true},
+      {.name = "--delta0",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { add_delta_start(o, v); },
+       .several = true},
+      {.name = "--every",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); },
+       .once = true},
+      {.name = "--points",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { o.points = parse_points(v); },
+       .once = true},
+      {.name = "--rtol",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
+       .once = true},
+      {.name = "--method",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { o.method = parse_method(v); },
+       .once = true},
+      {.name = "--melt",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { o.melt = parse_melt(v); },
+       .once = true},
+      {.name = "--cells",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { o.cells = parse_cells(v); },
+       .once = true},
+  };
+}
+
+// The zoned melt's profiles, once, and the runs: --set repeats.
+std::vector<dk::cli::Option> runs_options(CommandLine& cl) {
+  return {
+      {.name = "--profiles",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.profiles = v; },
+       .once = true},
+      {.name = "--set",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
+      {.name = "--cases",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.runs.cases = v; },
+       .once = true},
+      {.name = "--jobs",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.runs.jobs = dk::parse_jobs(v); },
+       .once = true},
+      {.name = "--shard",
+       .takes_value = true,
+       .apply = [&](const std::string& v) { cl.runs.shard = dk::parse_shard(v); },
+       .once = true},
+      {.name = "--header",
+       .takes_value = false,
+       .apply = [&](const std::string&) { cl.runs.header = true; }},
+  };
+}
+
 // Reads the command line in order; false when --help, --version or --columns answered it.
 bool parse_command_line(int argc, char** argv, CommandLine& cl) {
   Options& o = cl.options;
-  bool backward = false;  // read before the actions run: --until reads by it
+  bool backward = false;
   std::vector<dk::cli::Option> options = dk::cli::answering_options(
       kUsage, "dravenkoltar-evolve " DK_VERSION " (SUNDIALS " DK_SUNDIALS_VERSION ")\n",
       column_list);
-  options.insert(
-      options.end(),
-      {
-          // Each single-valued option once; --until, --at and --delta0 repeat and take several
-          // values.
-          {.name = "--input",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { cl.input = v; },
-           .once = true},
-          {.name = "--path",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { cl.path_file = v; },
-           .once = true},
-          {.name = "--output",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { cl.output = v; },
-           .once = true},
-          {.name = "--format",
-           .takes_value = true,
-           .apply =
-               [&](const std::string& v) {
-                 cl.runs.netcdf =
-                     dk::table::parse_table_format(v) == dk::table::TableFormat::Netcdf;
-               },
-           .once = true},
-          {.name = "--cooling",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { o.cooling = finite_number("--cooling", v); },
-           .once = true},
-          {.name = "--backward",
-           .takes_value = false,
-           .apply = [&](const std::string&) { o.backward = true; },
-           .once = true},
-          {.name = "--until",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { o.stops.push_back(parse_stop(v, backward)); },
-           .several = true},
-          {.name = "--at",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { add_rows(o, v); },
-           .several = true},
-          {.name = "--delta0",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { add_delta_start(o, v); },
-           .several = true},
-          {.name = "--every",
-           .takes_value = true,
-           .apply =
-               [&](const std::string& v) { o.every = every_seconds(finite_number("--every", v)); },
-           .once = true},
-          {.name = "--points",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { o.points = parse_points(v); },
-           .once = true},
-          {.name = "--rtol",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { o.rtol = finite_number("--rtol", v); },
-           .once = true},
-          {.name = "--method",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { o.method = parse_method(v); },
-           .once = true},
-          {.name = "--melt",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { o.melt = parse_melt(v); },
-           .once = true},
-          {.name = "--cells",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { o.cells = parse_cells(v); },
-           .once = true},
-          {.name = "--profiles",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { cl.profiles = v; },
-           .once = true},
-          // The runs: --set repeats.
-          {.name = "--set",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { cl.runs.sets.push_back(dk::Axis::parse(v)); }},
-          {.name = "--cases",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { cl.runs.cases = v; },
-           .once = true},
-          {.name = "--jobs",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { cl.runs.jobs = dk::parse_jobs(v); },
-           .once = true},
-          {.name = "--shard",
-           .takes_value = true,
-           .apply = [&](const std::string& v) { cl.runs.shard = dk::parse_shard(v); },
-           .once = true},
-          {.name = "--header",
-           .takes_value = false,
-           .apply = [&](const std::string&) { cl.runs.header = true; }},
-      });
+  for (const std::vector<dk::cli::Option>& group :
+       {file_options(cl), trajectory_options(o, backward), runs_options(cl)})
+    options.insert(options.end(), group.begin(), group.end());
   backward = dk::cli::flag_given(argc, argv, options, "--backward");
   if (!dk::cli::parse_command_line(argc, argv, options)) return false;
   check_has_stop(o);
