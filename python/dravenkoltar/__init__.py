@@ -32,7 +32,7 @@ import warnings as _warnings
 
 import numpy as _np
 
-from . import _core, _netcdf
+from . import _core, _files, _netcdf
 from ._netcdf import load
 from ._core import InputError, InputWarning, Inputs, Record, __version__
 
@@ -382,8 +382,7 @@ def _path_table(path):
             lines.append(",".join(repr(float(c[i])) for c in cols))
         return ("\n".join(lines) + "\n").encode(), "path"
     name = _os.fspath(path)
-    with open(name, "rb") as f:
-        return f.read(), _os.fsdecode(name)
+    return _files.read(name), _os.fsdecode(name)
 
 
 def _real_number(name, value):
@@ -661,8 +660,7 @@ def _ablate_source(name, source):
                 fields[str(key)] = 0.0  # named in the library's message, with the nearest
         return fields, name
     path = _os.fspath(source)
-    with open(path, "rb") as f:
-        return f.read(), "ablation input file " + repr(_os.fsdecode(path))
+    return _files.read(path), "ablation input file " + repr(_os.fsdecode(path))
 
 
 def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):

@@ -114,10 +114,9 @@ def _is_netcdf(path):
 
 
 def _load_csv(path):
-    import pandas
+    from . import _files
 
-    # round_trip: every value read back to the double the program wrote.
-    df = pandas.read_csv(path, float_precision="round_trip")
+    df = _files.csv_table(path)
     table = "evolve" if "TIME" in df.columns else "sweep"
     df.attrs["units"] = units(table, df.columns)
     return df
