@@ -521,6 +521,7 @@ class Trajectories(dict):
     no row but is there."""
 
     runs = 0
+    _axes = None  # the fields and values of a grid (grid=True), for to_xarray
     stopped_by = None
     limited = None
     not_reached = None
@@ -530,6 +531,13 @@ class Trajectories(dict):
         import pandas
 
         return pandas.DataFrame(dict(self), copy=False)
+
+    def to_xarray(self):
+        """The runs as an xarray.Dataset: a grid's fields as dimensions with ``row``, or
+        the ragged arrays along ``run`` and ``obs`` of runs that are no grid (docs/python.md)."""
+        from . import _grid
+
+        return _grid.trajectories_to_xarray(self)
 
 
 def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=None, every=None,
@@ -590,6 +598,7 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     out.stopped_by = {run: reason for run, reason, _, _ in endings}
     out.limited = {run: limited for run, _, limited, _ in endings}
     out.not_reached = {run: list(missed) for run, _, _, missed in endings}
+    out._axes = dict(zip(names, values)) if grid else None
     return out
 
 

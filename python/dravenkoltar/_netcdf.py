@@ -126,6 +126,10 @@ def _load_netcdf(paths):
     import xarray
 
     sets = [xarray.open_dataset(p, mask_and_scale=False).load() for p in paths]
+    if "row_size" in sets[0].variables:  # a table of runs
+        from . import _grid
+
+        return _grid.load_runs(sets)
     if len(sets) == 1 and "grid_axes" not in sets[0].attrs:
         return sets[0]
     if any("grid_axes" not in ds.attrs for ds in sets):
