@@ -170,19 +170,22 @@ def _shard_pair(shard):
 
 
 def _as_values(name, a):
-    # Real numbers only: text ("1800"), bytes and complex numbers are no values of a field,
-    # though NumPy would convert some of them.
+    # Real numbers only: text ("1800"), bytes, booleans and complex numbers are no values of
+    # a field, though NumPy would convert some of them (True to 1.0, in a list of floats too).
     try:
         v = _np.asarray(a)
     except (TypeError, ValueError) as e:
         raise ValueError(f"the values of {name} are not an array of numbers: {e}") from None
     if v.dtype.kind == "O":
         for x in v.flat:
-            if x is None or isinstance(x, (str, bytes, _np.str_, _np.bytes_)) or (
+            if x is None or isinstance(x, (str, bytes, bool, _np.str_, _np.bytes_,
+                                           _np.bool_)) or (
                     isinstance(x, _numbers.Complex) and not isinstance(x, _numbers.Real)):
-                raise TypeError(f"the values of {name} must be real numbers, "
-                                f"not {type(x).__name__}")
-    elif v.dtype.kind not in "biuf":
+                what = "bool" if isinstance(x, _np.bool_) else type(x).__name__
+                raise TypeError(f"the values of {name} must be real numbers, not {what}")
+    elif isinstance(a, (list, tuple)) and any(isinstance(x, (bool, _np.bool_)) for x in a):
+        raise TypeError(f"the values of {name} must be real numbers, not bool")
+    elif v.dtype.kind not in "iuf":
         what = {"U": "str", "S": "bytes"}.get(v.dtype.kind, v.dtype.name)
         raise TypeError(f"the values of {name} must be real numbers, not {what}")
     try:
