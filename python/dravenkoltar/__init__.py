@@ -738,7 +738,9 @@ def fit(inputs, free, targets, until=None, row=None, start=None, rtol=1e-10, ste
     ``backward`` ...) go to every trajectory.
 
     Returns a FitResult: ``values``, ``sigma``, ``covariance``, ``correlation``,
-    ``residuals``, ``model``, ``chi2``, ``trajectories``. A name that is no field or
+    ``residuals``, ``model``, ``chi2``, ``trajectories``; ``ok`` False and a warning for
+    each of ``problems`` where a parameter ends at a bound, chi2/dof exceeds 4 or SciPy did
+    not converge (docs/inverse.md). A name that is no field or
     column, bounds outside the model's limits (dravenkoltar --check's rules) or a point
     whose trajectory ends outside them raise ValueError naming it."""
     from . import _inverse

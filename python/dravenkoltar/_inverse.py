@@ -27,6 +27,15 @@ FIT_STEP = 1e-5
 # The solver's tolerance of every trajectory of a fit or a posterior.
 INVERSE_RTOL = 1e-10
 
+# A fit or a posterior is doubtful (``ok`` False, its ``problems`` warned of) where a
+# parameter ends within BOUND_MARGIN of its range's width from a bound (in the fitted
+# coordinate: log10 for a "log" one), where chi2 / max(dof, 1) exceeds CHI2_PER_DOF (dof =
+# targets - free parameters; at 0 or below the targets could be met exactly, and chi2
+# itself is compared), or where SciPy's least_squares did not converge (status <= 0).
+BOUND_MARGIN = 1e-3
+CHI2_PER_DOF = 4.0
+
+
 
 class _Free:
     """One free parameter: an input field, the duration ``t`` or a start δ, its bounds and
@@ -265,13 +274,67 @@ class FitResult:
     names' order (the linearised covariance, (JᵀJ)⁻¹ of the σ-scaled residuals at the
     best point); ``residuals`` ((model - target)/σ) and ``model`` (the best point's
     columns), dicts by target; ``chi2``, ``dof``; ``trajectories`` run in all;
-    ``success`` and ``message`` of SciPy's least_squares."""
+    ``success`` and ``message`` of SciPy's least_squares; ``ok``, False where the fit is
+    doubtful (a parameter at a bound, chi2/dof above 4, SciPy not converged), and
+    ``problems``, the texts that say why (each also a warning)."""
 
     def __repr__(self):
         lines = [f"FitResult(chi2={self.chi2:.6g}, trajectories={self.trajectories})"]
         for n in self.names:
             lines.append(f"  {n} = {self.values[n]:.9g} ± {self.sigma[n]:.3g}")
-        return "\n".join(lines)
+        return "\n".join(lines + [f"  warning: {p}" for p in self.problems])
+
+
+def _at_bounds(frees, x, what):
+    """The texts of the parameters that lie within BOUND_MARGIN of their range's width
+    from a bound (``what``: "TEMP = 1600", "the median of TEMP, 1600")."""
+    out = []
+    for p, v in zip(frees, x):
+        u, lo, hi = (float(p.to_u(w)) for w in (v, p.lo, p.hi))
+        margin = BOUND_MARGIN * (hi - lo)
+        for side, bound, near in (("lower", p.lo, u - lo <= margin),
+                                  ("upper", p.hi, hi - u <= margin)):
+            if near:
+                out.append(f"{what(p.name, v)} lies at its {side} bound {bound:.9g} (within "
+                           f"{BOUND_MARGIN:g} of the range's width): the best value may lie "
+                           f"beyond it; widen the bounds or check the targets")
+                break
+    return out
+
+
+def _chi2_problem(chi2, targets, frees, what):
+    """The text when chi2 / max(dof, 1) exceeds CHI2_PER_DOF, else None."""
+    dof = targets - frees
+    if not chi2 > CHI2_PER_DOF * max(dof, 1):
+        return None
+    counts = (f"{what} = {chi2:.6g} for {targets} target{'s' * (targets != 1)} and {frees} "
+              f"free parameter{'s' * (frees != 1)}")
+    if dof < 1:
+        rule = f"with no degree of freedom left chi2 itself is above {CHI2_PER_DOF:g}"
+    else:
+        rule = f"chi2/dof = {chi2 / dof:.3g} is above {CHI2_PER_DOF:g}"
+    return f"{counts}: {rule}: the model does not reproduce the targets within their 1σ"
+
+
+def _fit_problems(frees, result, status):
+    x = [result.values[n] for n in result.names]
+    out = ["fit: " + t for t in _at_bounds(frees, x, lambda n, v: f"{n} = {v:.9g}")]
+    chi2 = _chi2_problem(result.chi2, len(result.residuals), len(frees), "chi2")
+    if chi2:
+        out.append("fit: " + chi2)
+    if status <= 0:
+        out.append(f"fit: SciPy's least_squares did not converge (status {status}): "
+                   f"{result.message}")
+    return out
+
+
+def _report(result, problems):
+    """``ok`` and ``problems`` of a result, each problem a warning where the user called."""
+    result.problems = problems
+    result.ok = not problems
+    for text in problems:
+        _warnings.warn(text, stacklevel=4)
+    return result
 
 
 def _jacobian_points(frees, x, step):
@@ -325,7 +388,8 @@ def fit(dk, state, free, targets, until=None, row=None, start=None, rtol=INVERSE
     hi = _np.array([float(p.to_u(p.hi)) for p in frees])
     solution = least_squares(residuals, u0, jac=jacobian_at, bounds=(lo, hi), x_scale="jac",
                              method="trf")
-    return _fit_result(frees, problem, solution)
+    result = _fit_result(frees, problem, solution)
+    return _report(result, _fit_problems(frees, result, int(solution.status)))
 
 
 def _point_text(frees, x):
@@ -361,7 +425,9 @@ class SampleResult:
     flattened; ``acceptance_fraction`` per walker; ``autocorr``, emcee's integrated
     autocorrelation time of each parameter, steps (a short chain warns instead of
     raising); ``summary``, by name, the median and the 16th and 84th percentiles;
-    ``trajectories`` run; ``seconds`` in all and ``seconds_in_trajectories``."""
+    ``trajectories`` run; ``seconds`` in all and ``seconds_in_trajectories``; ``ok``, False
+    where the posterior is doubtful (a median at a bound, the most probable sample's
+    chi2/dof above 4), and ``problems``, the texts that say why (each also a warning)."""
 
     def summary_text(self):
         lines = [f"{'name':<14}{'median':>14}{'p16':>14}{'p84':>14}"]
@@ -371,9 +437,10 @@ class SampleResult:
         return "\n".join(lines)
 
     def __repr__(self):
-        return (f"SampleResult({self.chain.shape[1]} walkers x {self.chain.shape[0]} steps, "
-                f"acceptance {float(_np.mean(self.acceptance_fraction)):.3f})\n" +
-                self.summary_text())
+        return "\n".join(
+            [f"SampleResult({self.chain.shape[1]} walkers x {self.chain.shape[0]} steps, "
+             f"acceptance {float(_np.mean(self.acceptance_fraction)):.3f})",
+             self.summary_text()] + [f"warning: {p}" for p in self.problems])
 
 
 def _log_prior(frees, priors):
@@ -438,7 +505,27 @@ def sample(dk, state, free, targets, until=None, row=None, priors=None, walkers=
     # emcee 3.1 takes no seed: its generator's state is set instead.
     sampler.random_state = _np.random.RandomState(rng.randint(2**31)).get_state()
     sampler.run_mcmc(p0, steps, progress=False)
-    return _sample_result(frees, problem, sampler, burn, begin)
+    out = _sample_result(frees, problem, sampler, burn, begin)
+    return _report(out, _sample_problems(frees, out, sampler, burn, prior,
+                                          len(problem.targets)))
+
+
+def _sample_problems(frees, result, sampler, burn, prior, targets):
+    """The bound rule on each median, the chi2 rule on the most probable sample after
+    burn (its chi2 is -2 (log p - log prior))."""
+    medians = [result.summary[n]["median"] for n in result.names]
+    out = ["sample: " + t for t in _at_bounds(frees, medians,
+                                              lambda n, v: f"the median of {n}, {v:.9g},")]
+    log_prob = sampler.get_log_prob(discard=burn, flat=True)
+    best = int(_np.argmax(log_prob))
+    chi2 = _np.inf
+    if _np.isfinite(log_prob[best]):
+        U = sampler.get_chain(discard=burn, flat=True)[best:best + 1]
+        chi2 = -2.0 * float(log_prob[best] - prior(U, result.samples[best:best + 1])[0])
+    text = _chi2_problem(chi2, targets, len(frees), "the most probable sample's chi2")
+    return out + (["sample: " + text] if text else [])
+
+
 
 
 def _sample_result(frees, problem, sampler, burn, begin):
