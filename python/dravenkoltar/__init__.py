@@ -731,7 +731,8 @@ def fit(inputs, free, targets, until=None, row=None, start=None, rtol=1e-10, ste
     ``delta0`` of the run). ``targets``: ``{COLUMN: (VALUE, SIGMA)}``, any trajectory
     columns (``D25MG``, ``WTMGO`` ...). ``until``: the stops, as for ``evolve``. ``row``: read
     the targets at the row where a fraction or a δ has this value (``"Mg=0.6"``) instead
-    of at the last row. ``start``: the first point by name (default: the start's own value
+    of at the last row; it ends no run: a stop (``until``, at or past the row, or ``t``
+    free) is still needed. ``start``: the first point by name (default: the start's own value
     inside the bounds, else their middle). ``rtol``: every trajectory's tolerance;
     ``step``: the finite-difference Jacobian's relative step (its columns run at once
     through ``evolve_many``, ``jobs`` threads). Other keywords (``cooling``, ``delta0``,

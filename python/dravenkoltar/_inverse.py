@@ -259,11 +259,16 @@ def _start_point(state, frees, start):
     return x
 
 
-def _check_stops(frees, until):
+def _check_stops(frees, until, row):
     has_t = any(p.kind == "t" for p in frees)
     if has_t and until is not None:
         raise ValueError("with 't' free the trajectory's duration is its only stop: "
                          "until= cannot be given")
+    if not has_t and until is None and row is not None:
+        raise ValueError(f"row={row!r} picks the row that the targets are read at, but it "
+                         f"does not end the trajectory: a stop at or past that row is needed "
+                         f"too, until= (the same, until={row!r}, ends the run there) or 't' "
+                         f"among the free names")
     if not has_t and until is None:
         raise ValueError("needs until= (the trajectory's stop) or 't' among the free names")
 
@@ -357,7 +362,7 @@ def fit(dk, state, free, targets, until=None, row=None, start=None, rtol=INVERSE
     from scipy.optimize import least_squares
 
     frees = _free_parameters(dk, state, free)
-    _check_stops(frees, until)
+    _check_stops(frees, until, row)
     problem = _Problem(dk, state, frees, _parse_targets(dk, targets), until, row, jobs,
                        dict(options, rtol=rtol))
     cache = {}
@@ -471,7 +476,7 @@ def sample(dk, state, free, targets, until=None, row=None, priors=None, walkers=
 
     begin = _time.perf_counter()
     frees = _free_parameters(dk, state, free)
-    _check_stops(frees, until)
+    _check_stops(frees, until, row)
     problem = _Problem(dk, state, frees, _parse_targets(dk, targets), until, row, jobs,
                        dict(options, rtol=rtol))
     prior, lo, hi = _log_prior(frees, priors)

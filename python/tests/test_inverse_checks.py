@@ -94,3 +94,12 @@ def test_a_posterior_that_cannot_meet_its_targets_says_so():
                                      f"of freedom left chi2 itself is above 4: {MISS}")
     assert post.problems[0] in [str(w.message) for w in caught]
     assert repr(post).splitlines()[-1] == "warning: " + post.problems[0]
+
+
+def test_row_without_a_stop_says_that_row_is_no_stop():
+    with pytest.raises(ValueError) as e:
+        dk.fit(CAI, free={"TEMP": (1800, 1900)}, targets={"D25MG": (8.0, 0.1)}, row="Mg=0.6")
+    assert str(e.value) == (
+        "row='Mg=0.6' picks the row that the targets are read at, but it does not end the "
+        "trajectory: a stop at or past that row is needed too, until= (the same, "
+        "until='Mg=0.6', ends the run there) or 't' among the free names")
