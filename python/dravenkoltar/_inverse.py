@@ -6,6 +6,7 @@ their limits."""
 
 import difflib as _difflib
 import math as _math
+import numbers as _numbers
 import time as _time
 import warnings as _warnings
 from concurrent.futures import ThreadPoolExecutor as _ThreadPoolExecutor
@@ -34,7 +35,6 @@ INVERSE_RTOL = 1e-10
 # itself is compared), or where SciPy's least_squares did not converge (status <= 0).
 BOUND_MARGIN = 1e-3
 CHI2_PER_DOF = 4.0
-
 
 
 class _Free:
@@ -83,7 +83,7 @@ def _free_parameters(dk, state, free):
         if len(given) not in (2, 3) or (len(given) == 3 and not log):
             raise ValueError(f"free[{name!r}]: needs (LOW, HIGH) or (LOW, HIGH, 'log'), "
                              f"not {given!r}")
-        lo, hi = float(given[0]), float(given[1])
+        lo, hi = (_number(f"free[{name!r}]: the bounds", b, "numbers") for b in given[:2])
         if not (_math.isfinite(lo) and _math.isfinite(hi) and lo < hi):
             raise ValueError(f"free[{name!r}]: the bounds must be finite and LOW < HIGH, "
                              f"not {given[0]!r}, {given[1]!r}")
@@ -118,7 +118,11 @@ def _parse_targets(dk, targets):
             hint = f" (did you mean {close[0]}?)" if close else ""
             raise ValueError(f"targets: {col!r} is no column of a trajectory{hint}; "
                              f"dravenkoltar.columns('evolve') lists them")
-        value, sigma = (float(v) for v in given)
+        given = tuple(given)
+        if len(given) != 2:
+            raise ValueError(f"targets[{col!r}]: needs (VALUE, SIGMA), not {given!r}")
+        value, sigma = (_number(f"targets[{col!r}]: the value and 1σ", v, "numbers")
+                        for v in given)
         if not (_math.isfinite(value) and _math.isfinite(sigma) and sigma > 0):
             raise ValueError(f"targets[{col!r}]: needs a finite value and a 1σ above 0, "
                              f"not {given!r}")
@@ -131,10 +135,23 @@ def _row_column(row):
     {"D25MG": 5.0}): F_MG, 0.6."""
     if row is None:
         return None, None, None
-    text = row if isinstance(row, str) else "{}={}".format(*next(iter(dict(row).items())))
+    if isinstance(row, str):
+        text = row
+    elif hasattr(row, "items") and len(row) == 1:
+        key, value = next(iter(row.items()))
+        _number(f"row[{key!r}]", value)
+        text = f"{key}={value}"
+    else:
+        raise TypeError(f"row must be a text such as 'Mg=0.6' or a mapping of one name to "
+                        f"its value, not {row!r}")
     key, _, value = text.partition("=")
+    try:
+        value = float(value)
+    except ValueError:
+        raise ValueError(f"row={row!r}: needs a fraction or a δ and its value, such as "
+                         f"'Mg=0.6' or 'D25MG=5'") from None
     column = key if key.startswith("D") else "F_" + key.upper()
-    return text, column, float(value)
+    return text, column, value
 
 
 class _Problem:
@@ -181,8 +198,8 @@ class _Problem:
         run = table["RUN"]
         if self.row_column is None:
             # The last row of each run that has rows (one whose start is outside the
-            # model's limits has none).
-            last = _np.flatnonzero(_np.r_[run[1:] != run[:-1], True])
+            # model's limits has none, and a table may have no row at all).
+            last = _np.flatnonzero(_np.r_[run[1:] != run[:-1], run.size > 0])
             picks = dict(zip(run[last].tolist(), last.tolist()))
         else:
             picks = self._rows_at(table, run)
@@ -247,7 +264,7 @@ def _start_point(state, frees, start):
     x = []
     for p in frees:
         if p.name in start:
-            v = float(start[p.name])
+            v = _number(f"start[{p.name!r}]", start[p.name])
         elif p.kind == "field" and p.lo < getattr(state, p.name) < p.hi:
             v = float(getattr(state, p.name))
         else:
@@ -271,6 +288,54 @@ def _check_stops(frees, until, row):
                          f"among the free names")
     if not has_t and until is None:
         raise ValueError("needs until= (the trajectory's stop) or 't' among the free names")
+
+
+def _number(name, value, what="a number"):
+    """A real number as a float: a TypeError for text, booleans and what is no number."""
+    if isinstance(value, (bool, str, bytes)) or not isinstance(value, _numbers.Real):
+        raise TypeError(f"{name} must be {what}, not {type(value).__name__}")
+    return float(value)
+
+
+def _whole(name, value):
+    if isinstance(value, bool) or not isinstance(value, (int, _np.integer)):
+        raise TypeError(f"{name} must be a whole number, not {type(value).__name__}")
+    return int(value)
+
+
+def _check_jobs(dk, jobs):
+    """jobs as evolve_many takes it (None: the hardware threads), in its words."""
+    if jobs is None:
+        return
+    if isinstance(jobs, bool) or not isinstance(jobs, int):
+        raise TypeError("jobs must be a whole number or None")
+    if not 1 <= jobs <= dk._core.MAX_JOBS:
+        raise ValueError(f"jobs must be from 1 to {dk._core.MAX_JOBS}, not {jobs}")
+
+
+def _check_step(step):
+    # A relative step of 1 or more moves a parameter by its whole value: onto or past 0.
+    step = _number("step", step)
+    if not 0 < step < 1:
+        raise ValueError(f"step must lie between 0 and 1 (the Jacobian's relative step: a "
+                         f"parameter moves by step times itself), not {step!r}")
+    return step
+
+
+def _check_chain(ndim, walkers, steps, burn):
+    """The burn of a chain of ``steps`` steps (default a quarter), once walkers, steps
+    and burn are checked."""
+    walkers, steps = _whole("walkers", walkers), _whole("steps", steps)
+    if walkers < 2 * ndim or walkers % 2:
+        raise ValueError(f"walkers must be even and at least twice the {ndim} free "
+                         f"parameters, not {walkers}")
+    if steps < 1:
+        raise ValueError(f"steps must be at least 1, not {steps}")
+    burn = steps // 4 if burn is None else _whole("burn", burn)
+    if not 0 <= burn < steps:
+        raise ValueError(f"burn must be from 0 to {steps - 1} (steps - 1: the samples keep "
+                         f"the steps after it), not {burn}")
+    return burn
 
 
 class FitResult:
@@ -363,6 +428,8 @@ def fit(dk, state, free, targets, until=None, row=None, start=None, rtol=INVERSE
 
     frees = _free_parameters(dk, state, free)
     _check_stops(frees, until, row)
+    _check_jobs(dk, jobs)
+    step = _check_step(step)
     problem = _Problem(dk, state, frees, _parse_targets(dk, targets), until, row, jobs,
                        dict(options, rtol=rtol))
     cache = {}
@@ -379,6 +446,12 @@ def fit(dk, state, free, targets, until=None, row=None, start=None, rtol=INVERSE
         points, du = _jacobian_points(frees, x, step)
         base = residual_at(u)
         moved = problem.residuals(points)
+        for xj, r in zip(points, moved):
+            if not _np.all(_np.isfinite(r)):
+                raise ValueError("fit: the trajectory at " + _point_text(frees, xj) + ", a "
+                                 "step of the Jacobian from " + _point_text(frees, x) +
+                                 ", ends outside the model's limits or does not reach its "
+                                 "stop")
         return ((moved - base) / du[:, None]).T
 
     def residuals(u):
@@ -477,25 +550,34 @@ def sample(dk, state, free, targets, until=None, row=None, priors=None, walkers=
     begin = _time.perf_counter()
     frees = _free_parameters(dk, state, free)
     _check_stops(frees, until, row)
+    _check_jobs(dk, jobs)
+    ndim = len(frees)
+    burn = _check_chain(ndim, walkers, steps, burn)
+    if not isinstance(vectorize, bool):
+        raise TypeError("vectorize must be True or False")
     problem = _Problem(dk, state, frees, _parse_targets(dk, targets), until, row, jobs,
                        dict(options, rtol=rtol))
     prior, lo, hi = _log_prior(frees, priors)
-    ndim = len(frees)
-    if walkers < 2 * ndim or walkers % 2:
-        raise ValueError(f"walkers must be even and at least twice the {ndim} free "
-                         f"parameters, not {walkers}")
-    burn = steps // 4 if burn is None else int(burn)
+    failed = []
 
     def log_prob_many(U):
         U = _np.atleast_2d(U)
-        X = problem.points(U)
-        lp = prior(U, X)
-        inside = _np.isfinite(lp)
-        if inside.any():
-            r = problem.residuals(X[inside])
-            chi2 = _np.sum(r * r, axis=1)
-            lp[inside] += _np.where(_np.isfinite(chi2), -0.5 * chi2, -_np.inf)
-        return lp
+        if failed:  # the chain is being given up: no more trajectories
+            return _np.full(len(U), -_np.inf)
+        try:
+            X = problem.points(U)
+            lp = prior(U, X)
+            inside = _np.isfinite(lp)
+            if inside.any():
+                r = problem.residuals(X[inside])
+                chi2 = _np.sum(r * r, axis=1)
+                lp[inside] += _np.where(_np.isfinite(chi2), -0.5 * chi2, -_np.inf)
+            return lp
+        except BaseException as e:  # noqa: B036 - Ctrl-C included, raised below as it is
+            # emcee prints its own report of an exception in the log probability before
+            # it passes it on: it is kept here and raised once emcee's step has ended.
+            failed.append(e)
+            return _np.full(len(U), -_np.inf)
 
     rng = _np.random.RandomState(seed)
     if start is None:
@@ -509,7 +591,12 @@ def sample(dk, state, free, targets, until=None, row=None, priors=None, walkers=
     sampler = emcee.EnsembleSampler(walkers, ndim, fn, vectorize=vectorize)
     # emcee 3.1 takes no seed: its generator's state is set instead.
     sampler.random_state = _np.random.RandomState(rng.randint(2**31)).get_state()
-    sampler.run_mcmc(p0, steps, progress=False)
+    # run_mcmc's loop, with a look after each step for an exception kept above.
+    for _ in sampler.sample(p0, iterations=steps, progress=False):
+        if failed:
+            raise failed[0]
+    if failed:
+        raise failed[0]
     out = _sample_result(frees, problem, sampler, burn, begin)
     return _report(out, _sample_problems(frees, out, sampler, burn, prior,
                                           len(problem.targets)))
@@ -529,8 +616,6 @@ def _sample_problems(frees, result, sampler, burn, prior, targets):
         chi2 = -2.0 * float(log_prob[best] - prior(U, result.samples[best:best + 1])[0])
     text = _chi2_problem(chi2, targets, len(frees), "the most probable sample's chi2")
     return out + (["sample: " + text] if text else [])
-
-
 
 
 def _sample_result(frees, problem, sampler, burn, begin):

@@ -1,5 +1,6 @@
 """What fit() and sample() say of a result they cannot vouch for (a parameter at a bound,
-chi2/dof above 4, SciPy not converged)."""
+chi2/dof above 4, SciPy not converged), and the options they refuse, in their own words,
+before any trajectory runs."""
 import types
 import warnings
 
@@ -96,6 +97,25 @@ def test_a_posterior_that_cannot_meet_its_targets_says_so():
     assert repr(post).splitlines()[-1] == "warning: " + post.problems[0]
 
 
+@pytest.mark.parametrize("vectorize", [True, False])
+@pytest.mark.parametrize("error", [KeyboardInterrupt, ZeroDivisionError])
+def test_an_interrupt_in_sample_is_raised_without_emcee_s_report(capsys, vectorize, error):
+    calls = []
+
+    def priors(values):  # Ctrl-C (or a prior's error) in the middle of the chain
+        calls.append(values)
+        if len(calls) == 6:
+            raise error("stop")
+        return 0.0
+
+    with pytest.raises(error, match="^stop$"):
+        dk.sample(CAI, {"TEMP": (1800.0, 1900.0)}, {"D25MG": (4.4, 0.1)}, until={"t": 400.0},
+                  walkers=4, steps=50, seed=1, priors=priors, vectorize=vectorize)
+    assert len(calls) == 6  # nothing runs after it
+    out = capsys.readouterr()
+    assert "emcee" not in out.out + out.err
+
+
 def test_row_without_a_stop_says_that_row_is_no_stop():
     with pytest.raises(ValueError) as e:
         dk.fit(CAI, free={"TEMP": (1800, 1900)}, targets={"D25MG": (8.0, 0.1)}, row="Mg=0.6")
@@ -103,3 +123,53 @@ def test_row_without_a_stop_says_that_row_is_no_stop():
         "row='Mg=0.6' picks the row that the targets are read at, but it does not end the "
         "trajectory: a stop at or past that row is needed too, until= (the same, "
         "until='Mg=0.6', ends the run there) or 't' among the free names")
+
+
+FIT = dict(free={"TEMP": (1800, 1900)}, targets={"D25MG": (4.4, 0.1)}, until={"t": 400.0})
+BAD_OPTIONS = [
+    (dk.fit, dict(step=10.0), ValueError, "step must lie between 0 and 1 (the Jacobian's "
+     "relative step: a parameter moves by step times itself), not 10.0"),
+    (dk.fit, dict(step=0), ValueError, "step must lie between 0 and 1 (the Jacobian's "
+     "relative step: a parameter moves by step times itself), not 0.0"),
+    (dk.fit, dict(step="1e-5"), TypeError, "step must be a number, not str"),
+    (dk.fit, dict(step=True), TypeError, "step must be a number, not bool"),
+    (dk.fit, dict(jobs=0), ValueError, "jobs must be from 1 to 4096, not 0"),
+    (dk.sample, dict(jobs=5000), ValueError, "jobs must be from 1 to 4096, not 5000"),
+    (dk.fit, dict(jobs=2.0), TypeError, "jobs must be a whole number or None"),
+    (dk.sample, dict(jobs=True), TypeError, "jobs must be a whole number or None"),
+    (dk.fit, dict(free={"TEMP": ("1800", 1900)}), TypeError,
+     "free['TEMP']: the bounds must be numbers, not str"),
+    (dk.sample, dict(free={"TEMP": (1800, True)}), TypeError,
+     "free['TEMP']: the bounds must be numbers, not bool"),
+    (dk.fit, dict(targets={"D25MG": ("4.4", 0.1)}), TypeError,
+     "targets['D25MG']: the value and 1σ must be numbers, not str"),
+    (dk.fit, dict(targets={"D25MG": (4.4, 0.1, 1.0)}), ValueError,
+     "targets['D25MG']: needs (VALUE, SIGMA), not (4.4, 0.1, 1.0)"),
+    (dk.fit, dict(start={"TEMP": "1850"}), TypeError, "start['TEMP'] must be a number, not str"),
+    (dk.fit, dict(row="Mg"), ValueError, "row='Mg': needs a fraction or a δ and its value, "
+     "such as 'Mg=0.6' or 'D25MG=5'"),
+    (dk.sample, dict(steps=0), ValueError, "steps must be at least 1, not 0"),
+    (dk.sample, dict(steps=-5), ValueError, "steps must be at least 1, not -5"),
+    (dk.sample, dict(steps=10.0), TypeError, "steps must be a whole number, not float"),
+    (dk.sample, dict(steps=10, burn=12), ValueError,
+     "burn must be from 0 to 9 (steps - 1: the samples keep the steps after it), not 12"),
+    (dk.sample, dict(steps=10, burn=10), ValueError,
+     "burn must be from 0 to 9 (steps - 1: the samples keep the steps after it), not 10"),
+    (dk.sample, dict(burn=-1), ValueError,
+     "burn must be from 0 to 499 (steps - 1: the samples keep the steps after it), not -1"),
+    (dk.sample, dict(walkers="32"), TypeError, "walkers must be a whole number, not str"),
+    (dk.sample, dict(vectorize=1), TypeError, "vectorize must be True or False"),
+]
+
+
+@pytest.mark.parametrize("method,options,error,message", BAD_OPTIONS,
+                         ids=[f"{c[0].__name__}-{next(iter(c[1]))}" for c in BAD_OPTIONS])
+def test_bad_options_are_refused_before_any_trajectory(monkeypatch, method, options, error,
+                                                       message):
+    def no_trajectory(*args, **kwargs):
+        raise AssertionError("a trajectory ran before the options were checked")
+
+    monkeypatch.setattr(dk, "evolve_many", no_trajectory)
+    with pytest.raises(error) as e:
+        method(CAI, **{**FIT, **options})
+    assert str(e.value) == message
