@@ -32,7 +32,7 @@ import warnings as _warnings
 
 import numpy as _np
 
-from . import _core, _netcdf
+from . import _core, _files, _netcdf
 from ._netcdf import load
 from ._programs import program
 from ._core import InputError, InputWarning, Inputs, Record, __version__
@@ -172,19 +172,22 @@ def _shard_pair(shard):
 
 
 def _as_values(name, a):
-    # Real numbers only: text ("1800"), bytes and complex numbers are no values of a field,
-    # though NumPy would convert some of them.
+    # Real numbers only: text ("1800"), bytes, booleans and complex numbers are no values of
+    # a field, though NumPy would convert some of them (True to 1.0, in a list of floats too).
     try:
         v = _np.asarray(a)
     except (TypeError, ValueError) as e:
         raise ValueError(f"the values of {name} are not an array of numbers: {e}") from None
     if v.dtype.kind == "O":
         for x in v.flat:
-            if x is None or isinstance(x, (str, bytes, _np.str_, _np.bytes_)) or (
+            if x is None or isinstance(x, (str, bytes, bool, _np.str_, _np.bytes_,
+                                           _np.bool_)) or (
                     isinstance(x, _numbers.Complex) and not isinstance(x, _numbers.Real)):
-                raise TypeError(f"the values of {name} must be real numbers, "
-                                f"not {type(x).__name__}")
-    elif v.dtype.kind not in "biuf":
+                what = "bool" if isinstance(x, _np.bool_) else type(x).__name__
+                raise TypeError(f"the values of {name} must be real numbers, not {what}")
+    elif isinstance(a, (list, tuple)) and any(isinstance(x, (bool, _np.bool_)) for x in a):
+        raise TypeError(f"the values of {name} must be real numbers, not bool")
+    elif v.dtype.kind not in "iuf":
         what = {"U": "str", "S": "bytes"}.get(v.dtype.kind, v.dtype.name)
         raise TypeError(f"the values of {name} must be real numbers, not {what}")
     try:
@@ -384,8 +387,7 @@ def _path_table(path):
             lines.append(",".join(repr(float(c[i])) for c in cols))
         return ("\n".join(lines) + "\n").encode(), "path"
     name = _os.fspath(path)
-    with open(name, "rb") as f:
-        return f.read(), _os.fsdecode(name)
+    return _files.read(name), _os.fsdecode(name)
 
 
 def _real_number(name, value):
@@ -524,6 +526,7 @@ class Trajectories(dict):
     no row but is there."""
 
     runs = 0
+    _axes = None  # the fields and values of a grid (grid=True), for to_xarray
     stopped_by = None
     limited = None
     not_reached = None
@@ -533,6 +536,13 @@ class Trajectories(dict):
         import pandas
 
         return pandas.DataFrame(dict(self), copy=False)
+
+    def to_xarray(self):
+        """The runs as an xarray.Dataset: a grid's fields as dimensions with ``row``, or
+        the ragged arrays along ``run`` and ``obs`` of runs that are no grid (docs/python.md)."""
+        from . import _grid
+
+        return _grid.trajectories_to_xarray(self)
 
 
 def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=None, every=None,
@@ -593,6 +603,7 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     out.stopped_by = {run: reason for run, reason, _, _ in endings}
     out.limited = {run: limited for run, _, limited, _ in endings}
     out.not_reached = {run: list(missed) for run, _, _, missed in endings}
+    out._axes = dict(zip(names, values)) if grid else None
     return out
 
 
@@ -663,8 +674,7 @@ def _ablate_source(name, source):
                 fields[str(key)] = 0.0  # named in the library's message, with the nearest
         return fields, name
     path = _os.fspath(source)
-    with open(path, "rb") as f:
-        return f.read(), "ablation input file " + repr(_os.fsdecode(path))
+    return _files.read(path), "ablation input file " + repr(_os.fsdecode(path))
 
 
 def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):
@@ -723,14 +733,17 @@ def fit(inputs, free, targets, until=None, row=None, start=None, rtol=1e-10, ste
     ``delta0`` of the run). ``targets``: ``{COLUMN: (VALUE, SIGMA)}``, any trajectory
     columns (``D25MG``, ``WTMGO`` ...). ``until``: the stops, as for ``evolve``. ``row``: read
     the targets at the row where a fraction or a δ has this value (``"Mg=0.6"``) instead
-    of at the last row. ``start``: the first point by name (default: the start's own value
+    of at the last row; it ends no run: a stop (``until``, at or past the row, or ``t``
+    free) is still needed. ``start``: the first point by name (default: the start's own value
     inside the bounds, else their middle). ``rtol``: every trajectory's tolerance;
     ``step``: the finite-difference Jacobian's relative step (its columns run at once
     through ``evolve_many``, ``jobs`` threads). Other keywords (``cooling``, ``delta0``,
     ``backward`` ...) go to every trajectory.
 
     Returns a FitResult: ``values``, ``sigma``, ``covariance``, ``correlation``,
-    ``residuals``, ``model``, ``chi2``, ``trajectories``. A name that is no field or
+    ``residuals``, ``model``, ``chi2``, ``trajectories``; ``ok`` False and a warning for
+    each of ``problems`` where a parameter ends at a bound, chi2/dof exceeds 4 or SciPy did
+    not converge (docs/inverse.md). A name that is no field or
     column, bounds outside the model's limits (dravenkoltar --check's rules) or a point
     whose trajectory ends outside them raise ValueError naming it."""
     from . import _inverse

@@ -6,6 +6,7 @@ their limits."""
 
 import difflib as _difflib
 import math as _math
+import numbers as _numbers
 import time as _time
 import warnings as _warnings
 from concurrent.futures import ThreadPoolExecutor as _ThreadPoolExecutor
@@ -26,6 +27,14 @@ _DELTA0_NAMES = ("D25MG", "D29SI", "D56FE", "D18O")
 FIT_STEP = 1e-5
 # The solver's tolerance of every trajectory of a fit or a posterior.
 INVERSE_RTOL = 1e-10
+
+# A fit or a posterior is doubtful (``ok`` False, its ``problems`` warned of) where a
+# parameter ends within BOUND_MARGIN of its range's width from a bound (in the fitted
+# coordinate: log10 for a "log" one), where chi2 / max(dof, 1) exceeds CHI2_PER_DOF (dof =
+# targets - free parameters; at 0 or below the targets could be met exactly, and chi2
+# itself is compared), or where SciPy's least_squares did not converge (status <= 0).
+BOUND_MARGIN = 1e-3
+CHI2_PER_DOF = 4.0
 
 
 class _Free:
@@ -74,7 +83,7 @@ def _free_parameters(dk, state, free):
         if len(given) not in (2, 3) or (len(given) == 3 and not log):
             raise ValueError(f"free[{name!r}]: needs (LOW, HIGH) or (LOW, HIGH, 'log'), "
                              f"not {given!r}")
-        lo, hi = float(given[0]), float(given[1])
+        lo, hi = (_number(f"free[{name!r}]: the bounds", b, "numbers") for b in given[:2])
         if not (_math.isfinite(lo) and _math.isfinite(hi) and lo < hi):
             raise ValueError(f"free[{name!r}]: the bounds must be finite and LOW < HIGH, "
                              f"not {given[0]!r}, {given[1]!r}")
@@ -109,7 +118,11 @@ def _parse_targets(dk, targets):
             hint = f" (did you mean {close[0]}?)" if close else ""
             raise ValueError(f"targets: {col!r} is no column of a trajectory{hint}; "
                              f"dravenkoltar.columns('evolve') lists them")
-        value, sigma = (float(v) for v in given)
+        given = tuple(given)
+        if len(given) != 2:
+            raise ValueError(f"targets[{col!r}]: needs (VALUE, SIGMA), not {given!r}")
+        value, sigma = (_number(f"targets[{col!r}]: the value and 1σ", v, "numbers")
+                        for v in given)
         if not (_math.isfinite(value) and _math.isfinite(sigma) and sigma > 0):
             raise ValueError(f"targets[{col!r}]: needs a finite value and a 1σ above 0, "
                              f"not {given!r}")
@@ -122,10 +135,23 @@ def _row_column(row):
     {"D25MG": 5.0}): F_MG, 0.6."""
     if row is None:
         return None, None, None
-    text = row if isinstance(row, str) else "{}={}".format(*next(iter(dict(row).items())))
+    if isinstance(row, str):
+        text = row
+    elif hasattr(row, "items") and len(row) == 1:
+        key, value = next(iter(row.items()))
+        _number(f"row[{key!r}]", value)
+        text = f"{key}={value}"
+    else:
+        raise TypeError(f"row must be a text such as 'Mg=0.6' or a mapping of one name to "
+                        f"its value, not {row!r}")
     key, _, value = text.partition("=")
+    try:
+        value = float(value)
+    except ValueError:
+        raise ValueError(f"row={row!r}: needs a fraction or a δ and its value, such as "
+                         f"'Mg=0.6' or 'D25MG=5'") from None
     column = key if key.startswith("D") else "F_" + key.upper()
-    return text, column, float(value)
+    return text, column, value
 
 
 class _Problem:
@@ -172,8 +198,8 @@ class _Problem:
         run = table["RUN"]
         if self.row_column is None:
             # The last row of each run that has rows (one whose start is outside the
-            # model's limits has none).
-            last = _np.flatnonzero(_np.r_[run[1:] != run[:-1], True])
+            # model's limits has none, and a table may have no row at all).
+            last = _np.flatnonzero(_np.r_[run[1:] != run[:-1], run.size > 0])
             picks = dict(zip(run[last].tolist(), last.tolist()))
         else:
             picks = self._rows_at(table, run)
@@ -238,7 +264,7 @@ def _start_point(state, frees, start):
     x = []
     for p in frees:
         if p.name in start:
-            v = float(start[p.name])
+            v = _number(f"start[{p.name!r}]", start[p.name])
         elif p.kind == "field" and p.lo < getattr(state, p.name) < p.hi:
             v = float(getattr(state, p.name))
         else:
@@ -250,13 +276,66 @@ def _start_point(state, frees, start):
     return x
 
 
-def _check_stops(frees, until):
+def _check_stops(frees, until, row):
     has_t = any(p.kind == "t" for p in frees)
     if has_t and until is not None:
         raise ValueError("with 't' free the trajectory's duration is its only stop: "
                          "until= cannot be given")
+    if not has_t and until is None and row is not None:
+        raise ValueError(f"row={row!r} picks the row that the targets are read at, but it "
+                         f"does not end the trajectory: a stop at or past that row is needed "
+                         f"too, until= (the same, until={row!r}, ends the run there) or 't' "
+                         f"among the free names")
     if not has_t and until is None:
         raise ValueError("needs until= (the trajectory's stop) or 't' among the free names")
+
+
+def _number(name, value, what="a number"):
+    """A real number as a float: a TypeError for text, booleans and what is no number."""
+    if isinstance(value, (bool, str, bytes)) or not isinstance(value, _numbers.Real):
+        raise TypeError(f"{name} must be {what}, not {type(value).__name__}")
+    return float(value)
+
+
+def _whole(name, value):
+    if isinstance(value, bool) or not isinstance(value, (int, _np.integer)):
+        raise TypeError(f"{name} must be a whole number, not {type(value).__name__}")
+    return int(value)
+
+
+def _check_jobs(dk, jobs):
+    """jobs as evolve_many takes it (None: the hardware threads), in its words."""
+    if jobs is None:
+        return
+    if isinstance(jobs, bool) or not isinstance(jobs, int):
+        raise TypeError("jobs must be a whole number or None")
+    if not 1 <= jobs <= dk._core.MAX_JOBS:
+        raise ValueError(f"jobs must be from 1 to {dk._core.MAX_JOBS}, not {jobs}")
+
+
+def _check_step(step):
+    # A relative step of 1 or more moves a parameter by its whole value: onto or past 0.
+    step = _number("step", step)
+    if not 0 < step < 1:
+        raise ValueError(f"step must lie between 0 and 1 (the Jacobian's relative step: a "
+                         f"parameter moves by step times itself), not {step!r}")
+    return step
+
+
+def _check_chain(ndim, walkers, steps, burn):
+    """The burn of a chain of ``steps`` steps (default a quarter), once walkers, steps
+    and burn are checked."""
+    walkers, steps = _whole("walkers", walkers), _whole("steps", steps)
+    if walkers < 2 * ndim or walkers % 2:
+        raise ValueError(f"walkers must be even and at least twice the {ndim} free "
+                         f"parameters, not {walkers}")
+    if steps < 1:
+        raise ValueError(f"steps must be at least 1, not {steps}")
+    burn = steps // 4 if burn is None else _whole("burn", burn)
+    if not 0 <= burn < steps:
+        raise ValueError(f"burn must be from 0 to {steps - 1} (steps - 1: the samples keep "
+                         f"the steps after it), not {burn}")
+    return burn
 
 
 class FitResult:
@@ -265,13 +344,67 @@ class FitResult:
     names' order (the linearised covariance, (JᵀJ)⁻¹ of the σ-scaled residuals at the
     best point); ``residuals`` ((model - target)/σ) and ``model`` (the best point's
     columns), dicts by target; ``chi2``, ``dof``; ``trajectories`` run in all;
-    ``success`` and ``message`` of SciPy's least_squares."""
+    ``success`` and ``message`` of SciPy's least_squares; ``ok``, False where the fit is
+    doubtful (a parameter at a bound, chi2/dof above 4, SciPy not converged), and
+    ``problems``, the texts that say why (each also a warning)."""
 
     def __repr__(self):
         lines = [f"FitResult(chi2={self.chi2:.6g}, trajectories={self.trajectories})"]
         for n in self.names:
             lines.append(f"  {n} = {self.values[n]:.9g} ± {self.sigma[n]:.3g}")
-        return "\n".join(lines)
+        return "\n".join(lines + [f"  warning: {p}" for p in self.problems])
+
+
+def _at_bounds(frees, x, what):
+    """The texts of the parameters that lie within BOUND_MARGIN of their range's width
+    from a bound (``what``: "TEMP = 1600", "the median of TEMP, 1600")."""
+    out = []
+    for p, v in zip(frees, x):
+        u, lo, hi = (float(p.to_u(w)) for w in (v, p.lo, p.hi))
+        margin = BOUND_MARGIN * (hi - lo)
+        for side, bound, near in (("lower", p.lo, u - lo <= margin),
+                                  ("upper", p.hi, hi - u <= margin)):
+            if near:
+                out.append(f"{what(p.name, v)} lies at its {side} bound {bound:.9g} (within "
+                           f"{BOUND_MARGIN:g} of the range's width): the best value may lie "
+                           f"beyond it; widen the bounds or check the targets")
+                break
+    return out
+
+
+def _chi2_problem(chi2, targets, frees, what):
+    """The text when chi2 / max(dof, 1) exceeds CHI2_PER_DOF, else None."""
+    dof = targets - frees
+    if not chi2 > CHI2_PER_DOF * max(dof, 1):
+        return None
+    counts = (f"{what} = {chi2:.6g} for {targets} target{'s' * (targets != 1)} and {frees} "
+              f"free parameter{'s' * (frees != 1)}")
+    if dof < 1:
+        rule = f"with no degree of freedom left chi2 itself is above {CHI2_PER_DOF:g}"
+    else:
+        rule = f"chi2/dof = {chi2 / dof:.3g} is above {CHI2_PER_DOF:g}"
+    return f"{counts}: {rule}: the model does not reproduce the targets within their 1σ"
+
+
+def _fit_problems(frees, result, status):
+    x = [result.values[n] for n in result.names]
+    out = ["fit: " + t for t in _at_bounds(frees, x, lambda n, v: f"{n} = {v:.9g}")]
+    chi2 = _chi2_problem(result.chi2, len(result.residuals), len(frees), "chi2")
+    if chi2:
+        out.append("fit: " + chi2)
+    if status <= 0:
+        out.append(f"fit: SciPy's least_squares did not converge (status {status}): "
+                   f"{result.message}")
+    return out
+
+
+def _report(result, problems):
+    """``ok`` and ``problems`` of a result, each problem a warning where the user called."""
+    result.problems = problems
+    result.ok = not problems
+    for text in problems:
+        _warnings.warn(text, stacklevel=4)
+    return result
 
 
 def _jacobian_points(frees, x, step):
@@ -294,7 +427,9 @@ def fit(dk, state, free, targets, until=None, row=None, start=None, rtol=INVERSE
     from scipy.optimize import least_squares
 
     frees = _free_parameters(dk, state, free)
-    _check_stops(frees, until)
+    _check_stops(frees, until, row)
+    _check_jobs(dk, jobs)
+    step = _check_step(step)
     problem = _Problem(dk, state, frees, _parse_targets(dk, targets), until, row, jobs,
                        dict(options, rtol=rtol))
     cache = {}
@@ -311,6 +446,12 @@ def fit(dk, state, free, targets, until=None, row=None, start=None, rtol=INVERSE
         points, du = _jacobian_points(frees, x, step)
         base = residual_at(u)
         moved = problem.residuals(points)
+        for xj, r in zip(points, moved):
+            if not _np.all(_np.isfinite(r)):
+                raise ValueError("fit: the trajectory at " + _point_text(frees, xj) + ", a "
+                                 "step of the Jacobian from " + _point_text(frees, x) +
+                                 ", ends outside the model's limits or does not reach its "
+                                 "stop")
         return ((moved - base) / du[:, None]).T
 
     def residuals(u):
@@ -325,7 +466,8 @@ def fit(dk, state, free, targets, until=None, row=None, start=None, rtol=INVERSE
     hi = _np.array([float(p.to_u(p.hi)) for p in frees])
     solution = least_squares(residuals, u0, jac=jacobian_at, bounds=(lo, hi), x_scale="jac",
                              method="trf")
-    return _fit_result(frees, problem, solution)
+    result = _fit_result(frees, problem, solution)
+    return _report(result, _fit_problems(frees, result, int(solution.status)))
 
 
 def _point_text(frees, x):
@@ -361,7 +503,9 @@ class SampleResult:
     flattened; ``acceptance_fraction`` per walker; ``autocorr``, emcee's integrated
     autocorrelation time of each parameter, steps (a short chain warns instead of
     raising); ``summary``, by name, the median and the 16th and 84th percentiles;
-    ``trajectories`` run; ``seconds`` in all and ``seconds_in_trajectories``."""
+    ``trajectories`` run; ``seconds`` in all and ``seconds_in_trajectories``; ``ok``, False
+    where the posterior is doubtful (a median at a bound, the most probable sample's
+    chi2/dof above 4), and ``problems``, the texts that say why (each also a warning)."""
 
     def summary_text(self):
         lines = [f"{'name':<14}{'median':>14}{'p16':>14}{'p84':>14}"]
@@ -371,9 +515,10 @@ class SampleResult:
         return "\n".join(lines)
 
     def __repr__(self):
-        return (f"SampleResult({self.chain.shape[1]} walkers x {self.chain.shape[0]} steps, "
-                f"acceptance {float(_np.mean(self.acceptance_fraction)):.3f})\n" +
-                self.summary_text())
+        return "\n".join(
+            [f"SampleResult({self.chain.shape[1]} walkers x {self.chain.shape[0]} steps, "
+             f"acceptance {float(_np.mean(self.acceptance_fraction)):.3f})",
+             self.summary_text()] + [f"warning: {p}" for p in self.problems])
 
 
 def _log_prior(frees, priors):
@@ -404,26 +549,35 @@ def sample(dk, state, free, targets, until=None, row=None, priors=None, walkers=
 
     begin = _time.perf_counter()
     frees = _free_parameters(dk, state, free)
-    _check_stops(frees, until)
+    _check_stops(frees, until, row)
+    _check_jobs(dk, jobs)
+    ndim = len(frees)
+    burn = _check_chain(ndim, walkers, steps, burn)
+    if not isinstance(vectorize, bool):
+        raise TypeError("vectorize must be True or False")
     problem = _Problem(dk, state, frees, _parse_targets(dk, targets), until, row, jobs,
                        dict(options, rtol=rtol))
     prior, lo, hi = _log_prior(frees, priors)
-    ndim = len(frees)
-    if walkers < 2 * ndim or walkers % 2:
-        raise ValueError(f"walkers must be even and at least twice the {ndim} free "
-                         f"parameters, not {walkers}")
-    burn = steps // 4 if burn is None else int(burn)
+    failed = []
 
     def log_prob_many(U):
         U = _np.atleast_2d(U)
-        X = problem.points(U)
-        lp = prior(U, X)
-        inside = _np.isfinite(lp)
-        if inside.any():
-            r = problem.residuals(X[inside])
-            chi2 = _np.sum(r * r, axis=1)
-            lp[inside] += _np.where(_np.isfinite(chi2), -0.5 * chi2, -_np.inf)
-        return lp
+        if failed:  # the chain is being given up: no more trajectories
+            return _np.full(len(U), -_np.inf)
+        try:
+            X = problem.points(U)
+            lp = prior(U, X)
+            inside = _np.isfinite(lp)
+            if inside.any():
+                r = problem.residuals(X[inside])
+                chi2 = _np.sum(r * r, axis=1)
+                lp[inside] += _np.where(_np.isfinite(chi2), -0.5 * chi2, -_np.inf)
+            return lp
+        except BaseException as e:  # noqa: B036 - Ctrl-C included, raised below as it is
+            # emcee prints its own report of an exception in the log probability before
+            # it passes it on: it is kept here and raised once emcee's step has ended.
+            failed.append(e)
+            return _np.full(len(U), -_np.inf)
 
     rng = _np.random.RandomState(seed)
     if start is None:
@@ -437,8 +591,31 @@ def sample(dk, state, free, targets, until=None, row=None, priors=None, walkers=
     sampler = emcee.EnsembleSampler(walkers, ndim, fn, vectorize=vectorize)
     # emcee 3.1 takes no seed: its generator's state is set instead.
     sampler.random_state = _np.random.RandomState(rng.randint(2**31)).get_state()
-    sampler.run_mcmc(p0, steps, progress=False)
-    return _sample_result(frees, problem, sampler, burn, begin)
+    # run_mcmc's loop, with a look after each step for an exception kept above.
+    for _ in sampler.sample(p0, iterations=steps, progress=False):
+        if failed:
+            raise failed[0]
+    if failed:
+        raise failed[0]
+    out = _sample_result(frees, problem, sampler, burn, begin)
+    return _report(out, _sample_problems(frees, out, sampler, burn, prior,
+                                          len(problem.targets)))
+
+
+def _sample_problems(frees, result, sampler, burn, prior, targets):
+    """The bound rule on each median, the chi2 rule on the most probable sample after
+    burn (its chi2 is -2 (log p - log prior))."""
+    medians = [result.summary[n]["median"] for n in result.names]
+    out = ["sample: " + t for t in _at_bounds(frees, medians,
+                                              lambda n, v: f"the median of {n}, {v:.9g},")]
+    log_prob = sampler.get_log_prob(discard=burn, flat=True)
+    best = int(_np.argmax(log_prob))
+    chi2 = _np.inf
+    if _np.isfinite(log_prob[best]):
+        U = sampler.get_chain(discard=burn, flat=True)[best:best + 1]
+        chi2 = -2.0 * float(log_prob[best] - prior(U, result.samples[best:best + 1])[0])
+    text = _chi2_problem(chi2, targets, len(frees), "the most probable sample's chi2")
+    return out + (["sample: " + text] if text else [])
 
 
 def _sample_result(frees, problem, sampler, burn, begin):

@@ -114,10 +114,9 @@ def _is_netcdf(path):
 
 
 def _load_csv(path):
-    import pandas
+    from . import _files
 
-    # round_trip: every value read back to the double the program wrote.
-    df = pandas.read_csv(path, float_precision="round_trip")
+    df = _files.csv_table(path)
     table = "evolve" if "TIME" in df.columns else "sweep"
     df.attrs["units"] = units(table, df.columns)
     return df
@@ -127,6 +126,10 @@ def _load_netcdf(paths):
     import xarray
 
     sets = [xarray.open_dataset(p, mask_and_scale=False).load() for p in paths]
+    if "row_size" in sets[0].variables:  # a table of runs
+        from . import _grid
+
+        return _grid.load_runs(sets)
     if len(sets) == 1 and "grid_axes" not in sets[0].attrs:
         return sets[0]
     if any("grid_axes" not in ds.attrs for ds in sets):

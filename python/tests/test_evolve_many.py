@@ -212,3 +212,18 @@ def test_the_progress_bar_only_on_a_terminal():
     os.close(master)
     assert child.wait() == 0
     assert b"3/3" in shown and b"run" in shown, shown
+
+
+@pytest.mark.parametrize("many", [False, True], ids=["sweep", "evolve_many"])
+@pytest.mark.parametrize("values", [[True, False], np.array([True, False]), [1900.0, True],
+                                    np.array([1900.0, np.True_], dtype=object)],
+                         ids=["list", "array", "a list of numbers", "object array"])
+def test_booleans_are_no_values_of_a_field(many, values):
+    # As text is refused, not taken for 1 K and 0 K.
+    state = dk.Inputs.example()
+    with pytest.raises(TypeError) as e:
+        if many:
+            dk.evolve_many(state, until={"t": 1.0}, TEMP=values)
+        else:
+            dk.sweep(state, TEMP=values)
+    assert str(e.value) == "the values of TEMP must be real numbers, not bool"

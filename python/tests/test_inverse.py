@@ -42,7 +42,7 @@ def test_a_fit_finds_the_temperature_and_time_of_a_synthetic_residue(residue):
     r = dk.fit(state, free={"TEMP": (1800, 2200), "t": (1000, 20000)},
                targets={c: (v, SIGMA) for c, v in residue.items()},
                start={"TEMP": 2000.0, "t": 8000.0}, jobs=2)
-    assert r.success
+    assert r.success and r.ok and r.problems == []
     assert r.names == ["TEMP", "t"]
     for name, truth in [("TEMP", TEMP), ("t", DURATION)]:
         assert abs(r.values[name] - truth) <= 1e-4 * truth
