@@ -1,6 +1,7 @@
 """Files read whole, no further than the programs read an input file (64 MiB): an endless
 input (/dev/zero, a FIFO that never ends) is refused instead of filling the memory; and
-the programs' CSV tables, read back only when every line is complete."""
+the programs' CSV tables, read back only when every line is complete (a table that is a
+regular file whole, whatever its size, as the programs' cases files are read)."""
 
 import io as _io
 import os as _os
@@ -20,6 +21,18 @@ def read(path):
     if len(data) > LIMIT:
         raise ValueError(f"cannot read {_os.fsdecode(path)}: {TOO_LARGE}")
     return data
+
+
+def read_table(path):
+    """The bytes of a table: a regular file whole, whatever its size (a sweep's CSV table
+    of a million cases holds some 2 GB), anything else (a device, a FIFO) as read() reads
+    it, no further than LIMIT."""
+    import stat as _stat
+
+    if _stat.S_ISREG(_os.stat(path).st_mode):
+        with open(path, "rb") as f:
+            return f.read()
+    return read(path)
 
 
 def _cells(line):
@@ -53,7 +66,7 @@ def csv_table(path):
     cell that is not a number."""
     import pandas
 
-    data = read(path)
+    data = read_table(path)
     name = _os.fsdecode(path)
     _refuse_rows(name, data)
     # round_trip: every value read back to the double the program wrote; only the texts

@@ -40,6 +40,8 @@ def test_the_bound_is_64_mib(tmp_path):
     with pytest.raises(ValueError) as e:
         _files.read(path)
     assert str(e.value) == f"cannot read {path}: File too large (more than 64 MiB)"
+    # A table that is a regular file is read whole: a large sweep's CSV table loads.
+    assert len(_files.read_table(path)) == (64 << 20) + 1
 
 
 TABLE = "TIME,F_MG,D25MG\n0,1,0\n1988.859130324,0.9,0.052767\n6196.3322,0.7,nan\n"
