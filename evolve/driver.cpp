@@ -130,6 +130,7 @@ class Driver {
   ReachedBelow run_out(const std::vector<const Root*>& exhausted, double* y);
   void stop_time_reached();
   void restart(double t);
+  bool restart_state_kept(double t);
   void segment_starts(double t);
   void choose_method();
   void change_method(integrator::Method method, double t);
@@ -164,6 +165,10 @@ class Driver {
   double t_ = 0.0;                     // the time of the state last reached
   double restarted_at_ = 0.0;          // the time of the last (re)start
   std::vector<double> restart_state_;  // and the state there
+  // The solver's absolute tolerances, constraints and component names, for the state it
+  // starts again from.
+  std::vector<double> atol_, constraints_;
+  std::vector<std::string> component_names_;
   double last_row_time_ = 0.0;
   std::size_t corner_ = 1;  // the next path row
 };
@@ -175,6 +180,9 @@ Result Driver::run() {
   integrator::Settings settings = solver_settings(options_, system_, atol, roots_, choice_.first());
   ode_->adapt(settings);
   restart_state_ = settings.start;
+  atol_ = settings.atol;
+  constraints_ = settings.constraints;
+  component_names_ = settings.component_names;
   solver_ = std::make_unique<CvodesIntegrator>(*ode_, settings);
   set_stop_time();
   while (!ended_) {
@@ -401,13 +409,47 @@ void Driver::stop_time_reached() {
 }
 
 void Driver::restart(double t) {
+  if (!restart_state_kept(t)) return;
   segment_starts(t);
   solver_->restart(t);
 }
 
 void Driver::change_method(integrator::Method method, double t) {
+  if (!restart_state_kept(t)) return;
   segment_starts(t);
   solver_->change_method(method, t);
+}
+
+// CVODES refuses to start from a state that breaks its constraints (N >= 0). The solver's
+// own states keep them only to within its tolerances: a zoned melt's Krylov iterations leave
+// an oxide that ran out, or was never there, at some 1e-31 mol/cm^3 of either sign in a few
+// cells, and a content near its end may be a rounding below 0. Such a state is made
+// consistent before the solver starts from it: every oxide that ran out or is absent 0 in
+// every cell, as it is in the model, and a content below 0 by no more than its absolute
+// tolerance, which the solver does not resolve, 0. A state that keeps the constraints is
+// left as it is. False where a content lies further below 0: the run cannot go on, and
+// ends there out of the model's limits with the rows it wrote.
+bool Driver::restart_state_kept(double t) {
+  double* y = solver_->state();
+  const auto broken = [&](std::size_t i) { return constraints_[i] > 0 && y[i] < 0.0; };
+  std::size_t first = 0;
+  while (first < constraints_.size() && !broken(first)) ++first;
+  if (first == constraints_.size()) return true;
+  for (int i = 0; i < kOxides; ++i)
+    if (!system_.remaining(i)) ode_->exhaust(i, y);
+  for (std::size_t i = 0; i < constraints_.size(); ++i)
+    if (broken(i) && -y[i] <= atol_[i]) y[i] = 0.0;
+  for (std::size_t i = 0; i < constraints_.size(); ++i)
+    if (broken(i)) {
+      const std::string name =
+          i < component_names_.size() ? component_names_[i] : "component " + std::to_string(i);
+      end(Ending::OutOfLimits,
+          "the solver cannot start again from this state: " + name + " is " + shortest_text(y[i]) +
+              ", below 0 by more than its absolute tolerance " + shortest_text(atol_[i]),
+          t);
+      return false;
+    }
+  return true;
 }
 
 // The solver starts again at t from its state: the time and the state remembered.
