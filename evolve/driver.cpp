@@ -106,6 +106,12 @@ class Driver {
     if (start_outside_.empty()) {
       check_options(options_, system_.elements_held(), system_.start_record().TEMP);
       if (options_.melt == Melt::Diffusion) check_dependent_oxide(system_.start_record());
+      // Backward, what evaporated is added back: no oxide runs out.
+      if (!options_.backward) {
+        StateRates s0;
+        system_.start_rates(s0);
+        check_trace_oxides(s0, system_, options_.oxide_atol);
+      }
     } else {
       check_options(options_);
     }

@@ -239,6 +239,11 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        "fraction of at least 0.01 (the start's is 0): it is the dependent component of the "
        "diffusion closure\n",
        false},
+      {"a trace of Al2O3, whose flux does not fall with it",
+       {"--until", "Mg=0.5", "--set", "WTAL2O3=1e-12"},
+       2,
+       "dravenkoltar-evolve: a trace of Al2O3 (WTAL2O3 = 1e-12 wt%) that the run cannot follow: ",
+       false},
       {"Adams with diffusion",
        {"--until", "t=1", "--melt", "diffusion", "--method", "adams"},
        2,
