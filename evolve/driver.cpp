@@ -133,7 +133,14 @@ class Driver {
   double next_output_time() const;
   bool timed_rows(double until);
   void roots_reached();
+  // What an oxide running out at fraction f of its element reaches at once: the stops and
+  // rows at fractions below f, which the content, now 0, has passed.
+  struct ReachedBelow {
+    const Root* stop = nullptr;  // the first
+    bool row = false;
+  };
   ReachedBelow run_out(const std::vector<const Root*>& exhausted, double* y);
+  void roots_given(bool laid_out);
   void stop_time_reached();
   void restart(double t);
   bool restart_state_kept(double t);
@@ -162,6 +169,8 @@ class Driver {
   double until_t_ = time_stop(options_);
   double end_time_ = until_t_;
   std::vector<Root> roots_;
+  RowRoots rows_;
+  std::int64_t segments_ = 0;  // the solver's starts and restarts so far
   Direction direction_{options_.backward};
   std::unique_ptr<MeltOde> ode_ = melt_ode();
   OutputSchedule schedule_{options_, until_t_};
@@ -182,7 +191,7 @@ class Driver {
 Result Driver::run() {
   if (!start_row()) return result_;
   const State atol = absolute_tolerances(options_, system_);
-  roots_ = make_roots(options_, system_, atol);
+  roots_ = make_roots(options_, system_, atol, rows_);
   integrator::Settings settings = solver_settings(options_, system_, atol, roots_, choice_.first());
   ode_->adapt(settings);
   restart_state_ = settings.start;
@@ -280,12 +289,26 @@ void Driver::step() {
     return stalled();
   if (!timed_rows(solver_->time())) return;
   t_ = solver_->time();
+  const std::int64_t segments = segments_;
   if (reached == StepEnd::Root)
     roots_reached();
   else if (reached == StepEnd::StopTime)
     stop_time_reached();
-  release_delta_rows(roots_, ode_->bulk(t_, solver_->state()));
   if (!ended_) choose_method();
+  // After a root, a restart or a change of method the solver evaluates every root function
+  // afresh: the rows' functions may then stand for other values.
+  if (!ended_)
+    roots_given(rows_.after_return(roots_, ode_->bulk(t_, solver_->state()),
+                                   reached == StepEnd::Root || segments_ != segments));
+}
+
+// The rows' functions laid out again (more of them): the solver is given their number and
+// directions.
+void Driver::roots_given(bool laid_out) {
+  if (!laid_out) return;
+  std::vector<int> directions;
+  for (const Root& r : roots_) directions.push_back(r.direction);
+  solver_->set_root_directions(directions);
 }
 
 // The solver's output time: the t= stop, or without one a second ahead (which bounds the
@@ -369,12 +392,11 @@ bool Driver::timed_rows(double until) {
 void Driver::roots_reached() {
   const std::vector<int> which = solver_->roots_found();
   const FoundRoots found = classify(roots_, which);
-  place_rows(roots_, which);
-  hold_delta_rows(roots_, which);
   double* y = solver_->state();
+  const bool row_reached = rows_.found(roots_, which, system_, ode_->bulk(t_, y));
   if (found.limit) return finish(t_, y, Ending::OutOfLimits, limit_reason(*found.limit));
   if (found.stop) return finish(t_, y, Ending::Stopped, stop_reason(*found.stop));
-  if (found.row && !row(t_, y)) return;
+  if (row_reached && !row(t_, y)) return;
   if (!found.exhausted.empty()) {
     const ReachedBelow reached = run_out(found.exhausted, y);
     if (reached.stop) return finish(t_, y, Ending::Stopped, stop_reason(*reached.stop));
@@ -385,12 +407,12 @@ void Driver::roots_reached() {
 
 // The oxides are gone: each content to 0 and its flux stopped. A stop or a row at a
 // fraction of its element below the one it ran out at is reached here.
-ReachedBelow Driver::run_out(const std::vector<const Root*>& exhausted, double* y) {
+Driver::ReachedBelow Driver::run_out(const std::vector<const Root*>& exhausted, double* y) {
   ReachedBelow reached;
   for (const Root* e : exhausted) {
     const double f = system_.fraction(e->element, ode_->bulk(t_, y));
-    reached_below(roots_, e->element, f, reached);
-    place_rows_below(roots_, e->element, f);
+    if (!reached.stop) reached.stop = stop_below(roots_, e->element, f);
+    reached.row = rows_.run_out(roots_, e->element, f) || reached.row;
     const int i = kElementOxide[static_cast<int>(e->element)];
     ode_->exhaust(i, y);
     system_.exhaust(i);
@@ -418,12 +440,14 @@ void Driver::restart(double t) {
   if (!restart_state_kept(t)) return;
   segment_starts(t);
   solver_->restart(t);
+  roots_given(rows_.restarted(roots_, ode_->bulk(t, solver_->state())));
 }
 
 void Driver::change_method(integrator::Method method, double t) {
   if (!restart_state_kept(t)) return;
   segment_starts(t);
   solver_->change_method(method, t);
+  roots_given(rows_.restarted(roots_, ode_->bulk(t, solver_->state())));
 }
 
 // CVODES refuses to start from a state that breaks its constraints (N >= 0). The solver's
@@ -460,6 +484,7 @@ bool Driver::restart_state_kept(double t) {
 
 // The solver starts again at t from its state: the time and the state remembered.
 void Driver::segment_starts(double t) {
+  ++segments_;
   restarted_at_ = t;
   std::copy(solver_->state(), solver_->state() + ode_->size(), restart_state_.begin());
 }
@@ -519,7 +544,7 @@ void Driver::report_progress() {
 // ended it. (A δ need not move towards its stop at all; the ending itself says that the
 // other stops were not reached.)
 void Driver::collect_not_reached() {
-  result_.not_reached = rows_not_reached(roots_);
+  result_.not_reached = rows_.not_reached();
   for (const Stop& s : options_.stops)
     if (s.kind == Stop::Kind::Delta &&
         !(result_.ending == Ending::Stopped && result_.reason == stop_text(s)))

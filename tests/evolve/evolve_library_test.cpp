@@ -687,6 +687,35 @@ TEST(EvolveSolver, RowsComeAtTheTimesAndFractionsAskedFor) {
   EXPECT_EQ(t[7], 1e4);
 }
 
+// The most values one --at gives, 100000 (kMostRowValues), each a row, in order, at its
+// value: the fractions falling to the stop, and a δ25Mg that rises with the Mg lost (to
+// 0.36 permil at Mg = 0.5). Each row's value is found by its own root of the solver, though
+// only the next of an element's fractions, and the nearest of a δ's values, are root
+// functions at a time.
+TEST(EvolveSolver, TheMostRowsAnAtGivesAreAllWritten) {
+  struct Case {
+    const char* at;
+    const char* column;
+    double first, last;
+  };
+  for (const Case& c : {Case{"Mg=lin:0.9:0.5000001:100000", "F_MG", 0.9, 0.5000001},
+                        Case{"D25MG=lin:0.001:0.35:100000", "D25MG", 0.001, 0.35}}) {
+    SCOPED_TRACE(c.at);
+    Options o = until(parse_stop("Mg=0.5"));
+    add_rows(o, c.at);
+    const Traj r = run(example(), o);
+    ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+    EXPECT_TRUE(r.result.not_reached.empty());
+    ASSERT_EQ(r.rows.size(), 100002u);  // the start, the rows, the stop
+    const double step = (c.last - c.first) / 99999;
+    for (std::size_t k = 1; k <= 100000; ++k) {
+      const double asked = k == 100000 ? c.last : c.first + step * static_cast<double>(k - 1);
+      ASSERT_NEAR(r.rows[k][col(c.column)], asked, 1e-9) << "row " << k;
+      ASSERT_GT(r.rows[k][col("TIME")], r.rows[k - 1][col("TIME")]) << "row " << k;
+    }
+  }
+}
+
 TEST(EvolveSolver, EndingsAndTheirReasons) {
   {  // MgO exhausted: the Fe and Na fluxes would have no meaning
     const Traj r = run(free_evaporation(), until({Stop::Kind::Time, Element::Mg, 1e9}));
