@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,6 +91,23 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     bool output_kept;
   };
   const std::string ph2 = dk::test::with_fields(example(), {{10, "2"}});
+  // Without a t= stop the rows of --every are counted to the time at which the start's Mg
+  // flux takes half its MgO: 0.5 N/(A JMG). A negative GAMMASIO puts the start outside the
+  // model's limits (FACTORSIO < 0) and leaves the Mg flux as it is.
+  const std::string gsio = dk::test::with_fields(example(), {{12, "-1"}});
+  const std::string every_to_mg = [&] {
+    const dk::RunRecord g = dk::evaluate(dk::Inputs::from_bytes(gsio));
+    const double pi = 3.141592653589793, r = g.RADIUS;
+    const double t =
+        0.5 * (g.XMELT[0] * (4.0 / 3.0 * pi * r * r * r) / g.VMELT) / (4.0 * pi * r * r * g.JMG);
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "dravenkoltar-evolve: warning: --every 1e-300 s gives some %.3g rows before "
+                  "Mg=0.5, which the start's rates reach at t = %.6g s, an estimated %.3g GB of "
+                  "output\n",
+                  t / 1e-300, t, t / 1e-300 * 48 * 19 / 1e9);
+    return std::string(text);
+  }();
   const std::vector<Case> cases = {
       {"stop", {"--until", "t=60"}, 0, "", true},
       {"two stops after one --until",
@@ -135,6 +153,11 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        3,
        "dravenkoltar-evolve: warning: --every 0.001 s gives up to 1e+09 rows before t = 1e+06 s, "
        "an estimated 912 GB of output\n",
+       false},
+      {"a table that --every makes large before a fraction stop",
+       {"--until", "Mg=0.5", "--every", "1e-300", "--input", "gsio.dat"},
+       3,
+       every_to_mg,
        false},
       {"rates no step can follow",
        {"--until", "t=1e5", "--cooling", "-1e6", "--input", "massal.dat"},
@@ -310,6 +333,7 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     write_bytes(dir / "nofe.dat", dk::test::with_fields(example(), {{4, "0.0"}, {5, "0.0"}}));
     write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
     write_bytes(dir / "ph2.dat", ph2);
+    write_bytes(dir / "gsio.dat", gsio);
     write_bytes(dir / "free.dat",
                 dk::test::with_fields(example(), {{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
     std::vector<std::string> args = {"--output", "out.csv"};
