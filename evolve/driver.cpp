@@ -112,6 +112,7 @@ class Driver {
         system_.start_rates(s0);
         check_trace_oxides(s0, system_, options_.oxide_atol);
       }
+      check_radius_stops(options_, system_, start_bulk().data());
     } else {
       check_options(options_);
     }
@@ -125,6 +126,7 @@ class Driver {
 
  private:
   void start_limits();
+  State start_bulk();
   void path_warnings(const std::vector<InputWarning>& at_start);
   bool start_row();
   void step();
@@ -207,6 +209,16 @@ Result Driver::run() {
   collect_statistics();
   collect_not_reached();
   return result_;
+}
+
+// The melt of the start state taken together, as the roots see it.
+State Driver::start_bulk() {
+  if (options_.melt != Melt::Diffusion) return system_.start_state();
+  const std::vector<double> y0 = static_cast<MeltDiffusionOde&>(*ode_).melt().start_state();
+  const double* bulk = ode_->bulk(0.0, y0.data());
+  State b;
+  std::copy(bulk, bulk + kStateSize, b.begin());
+  return b;
 }
 
 // Whether the start can be followed, and the warnings of its values: those of

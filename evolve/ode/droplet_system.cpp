@@ -221,6 +221,35 @@ void check_trace_oxides(const StateRates& start, const DropletSystem& system, do
   throw BadOptions("a trace of Al2O3 (WTAL2O3 = " + shortest_text(wt) + text);
 }
 
+void check_radius_stops(const Options& o, const DropletSystem& system, const double* y0) {
+  const double T0 = system.start_record().TEMP;
+  const bool heating = o.cooling && *o.cooling < 0;
+  double hottest = T0;
+  if (o.path && !o.path->temp.empty())
+    hottest = *std::max_element(o.path->temp.begin(), o.path->temp.end());
+  for (const Stop& s : o.stops) {
+    if (s.kind != Stop::Kind::Radius || heating) continue;
+    const std::string stop = "--until " + stop_text(s) + ": ";
+    const std::string start = shortest_text(system.start_record().RADIUS);
+    if (o.backward) {
+      if (s.value <= DropletSystem::radius(y0, T0))
+        throw BadOptions(stop + "backward, the radius grows from the start's " + start +
+                         " cm (what evaporated is added back, at a temperature that does not "
+                         "fall); a stop lies above it");
+      continue;
+    }
+    const double largest = DropletSystem::radius(y0, hottest);
+    if (!(s.value >= largest)) continue;
+    if (hottest == T0)
+      throw BadOptions(stop + "the radius only falls from the start's " + start +
+                       " cm (its oxides evaporate, at a temperature that does not rise); a stop "
+                       "lies below it");
+    throw BadOptions(stop + "the radius never reaches it: the start's oxides fill " +
+                     shortest_text(largest) + " cm at most, at the path's highest temperature, " +
+                     shortest_text(hottest) + " K; a stop lies below that");
+  }
+}
+
 std::string start_out_of_limits(const StateRates& start, const DropletSystem& system) {
   // A negative content (a negative weight percentage) or radius has no sphere to follow.
   const OxideArray& N0 = system.N0();

@@ -250,6 +250,28 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        0,
        "dravenkoltar-evolve: stopped at t = -",
        true},
+      // The radius only falls from the start's 0.25 cm where the temperature does not rise,
+      // and backward only grows; on a path to 2100 K the start's oxides fill at most
+      // 0.25 (V(2100 K)/V(2000 K))^(1/3) = 0.2509279 cm (by hand from VREF and DVDT).
+      {"a radius stop above the start's",
+       {"--until", "r=0.3"},
+       2,
+       "dravenkoltar-evolve: --until r=0.3: the radius only falls from the start's 0.25 cm (its "
+       "oxides evaporate, at a temperature that does not rise); a stop lies below it\n",
+       false},
+      {"backward, a radius stop below the start's",
+       {"--backward", "--until", "r=0.1"},
+       2,
+       "dravenkoltar-evolve: --until r=0.1: backward, the radius grows from the start's 0.25 cm "
+       "(what evaporated is added back, at a temperature that does not fall); a stop lies above "
+       "it\n",
+       false},
+      {"a radius stop above what a path's heat expands the start to",
+       {"--until", "r=0.3", "--path", "heat.csv"},
+       2,
+       "dravenkoltar-evolve: --until r=0.3: the radius never reaches it: the start's oxides fill "
+       "0.2509279",
+       false},
       {"forward, a fraction stop above 1",
        {"--until", "Mg=1.01"},
        2,
@@ -334,6 +356,7 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
     write_bytes(dir / "ph2.dat", ph2);
     write_bytes(dir / "gsio.dat", gsio);
+    write_bytes(dir / "heat.csv", "TIME,TEMP\n0,2000\n100,2100\n200,1900\n");
     write_bytes(dir / "free.dat",
                 dk::test::with_fields(example(), {{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
     std::vector<std::string> args = {"--output", "out.csv"};
