@@ -1030,6 +1030,11 @@ TEST(EvolveOptions, TextsOfStopsRowsAndPaths) {
   EXPECT_EQ(p.ph2, (std::vector<double>{1e-4, 0}));
   EXPECT_EQ(p.temp, (std::vector<double>{2000, 1990}));
   EXPECT_TRUE(p.ptotal.empty());
+  // A UTF-8 byte-order mark before the header, as a spreadsheet writes it, is not part of
+  // TIME.
+  const Path q = parse_path("\xEF\xBB\xBFTIME,TEMP\n0,2000\n60,1990\n", "p.csv");
+  EXPECT_EQ(q.time, (std::vector<double>{0, 60}));
+  EXPECT_EQ(q.temp, (std::vector<double>{2000, 1990}));
   struct Bad {
     const char* text;
     const char* message;
