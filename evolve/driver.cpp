@@ -67,6 +67,10 @@ State absolute_tolerances(const Options& options, const DropletSystem& system) {
 // tighter rtol and 14 % more evaluations in all.
 constexpr int kAdamsMaxOrder = 6;
 
+// Rows of a path closer together than this, s, cannot be told apart by the solver's tests
+// of a stop time (Driver::unresolved_rows).
+constexpr double kLeastPathInterval = 1e-150;
+
 // CVODES as the results were verified with: BDF (or Adams, evolve/method_choice.h), dense Newton
 // with a difference-quotient Jacobian, the oxides kept >= 0, fused vector operations, and no step
 // limit of CVODES's own (the steps are counted here, over all segments).
@@ -131,6 +135,7 @@ class Driver {
   bool start_row();
   void step();
   void step_failed();
+  std::string unresolved_rows() const;
   void stalled();
   double next_output_time() const;
   bool timed_rows(double until);
@@ -346,6 +351,23 @@ void Driver::stalled() {
   if (!ended_) end(Ending::OutOfLimits, why, t);
 }
 
+// The path's rows between which the solver is, where it cannot tell their times apart: a
+// restart there is refused ("tout too close to t0", the two closer than 2 uround of their
+// time), and CVODES tells a step that would pass a stop time by the sign of a product of
+// two time differences, which is 0 in a double once they are below some 1e-162 s (rows at
+// TIME 0 and 1e-170 s: the steps passed the row; at 1e-300 s the first step's state was
+// NaN). Empty elsewhere.
+std::string Driver::unresolved_rows() const {
+  if (!options_.path) return {};
+  const std::vector<double>& time = options_.path->time;
+  const double a = time[corner_ - 1], b = time[corner_];
+  const double least = std::max(kLeastPathInterval, 2.0 * std::numeric_limits<double>::epsilon() *
+                                                        std::max(std::abs(a), std::abs(b)));
+  if (!(b - a < least)) return {};
+  return "the path's rows at TIME " + shortest_text(a) + " s and " + shortest_text(b) +
+         " s lie closer than the solver can resolve their times; what it met there: ";
+}
+
 void Driver::step_failed() {
   const integrator::Failure& failure = solver_->failure();
   const double t = solver_->time();
@@ -368,9 +390,10 @@ void Driver::step_failed() {
       return change_method(*m, t);
     }
   }
+  const std::string rows = unresolved_rows();
   if (!ode_->limit().empty()) {
     const std::string why =
-        ode_->limit() + " (the solver could not continue: " + failure.flag_name + ")";
+        rows + ode_->limit() + " (the solver could not continue: " + failure.flag_name + ")";
     // A row at the last state the solver accepted, when the model answers for it and it
     // is later than the last row; the limit that stopped the solver is the reason either
     // way. (A failure in the first step after a start or restart leaves the state of that
@@ -380,6 +403,7 @@ void Driver::step_failed() {
   }
   std::string why = failure.solver_message.empty() ? failure.flag_name : failure.solver_message;
   if (!failure.system_error.empty()) why += " (" + failure.system_error + ")";
+  why = rows + why;
   // No step from the start at any step size: rates that the solver cannot follow at all (a
   // molar mass of 1e-300 g/mol, a multiplier of 1e30) are a start outside what the model can
   // be integrated from, which is a limit of the model, not a failure of the integration.

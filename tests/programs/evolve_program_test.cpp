@@ -159,6 +159,22 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        3,
        every_to_mg,
        false},
+      // Rows closer than the solver can tell apart are to blame, whatever the solver met
+      // there: the first step from 0 that does not fit 1e-300 s, a restart 1 ulp before the
+      // next stop time.
+      {"rows of a path at TIME 0, 1e-300 and 2e-300",
+       {"--until", "Mg=0.5", "--path", "tiny.csv"},
+       3,
+       "dravenkoltar-evolve: the model left its limits at t = 0 s: the path's rows at TIME 0 s "
+       "and 1e-300 s lie closer than the solver can resolve their times; what it met there: ",
+       true},
+      {"rows of a path 1 ulp apart",
+       {"--until", "Mg=0.5", "--path", "ulp.csv"},
+       1,
+       "dravenkoltar-evolve: the solver failed at t = 1 s: the path's rows at TIME 1 s and "
+       "1.0000000000000002 s lie closer than the solver can resolve their times; what it met "
+       "there: CVODES CVode: tout too close to t0 to start integration.\n",
+       false},
       {"rates no step can follow",
        {"--until", "t=1e5", "--cooling", "-1e6", "--input", "massal.dat"},
        3,
@@ -356,6 +372,8 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
     write_bytes(dir / "ph2.dat", ph2);
     write_bytes(dir / "gsio.dat", gsio);
+    write_bytes(dir / "tiny.csv", "TIME,TEMP\n0,2000\n1e-300,2000\n2e-300,2000\n");
+    write_bytes(dir / "ulp.csv", "TIME,TEMP\n0,2000\n1,2000\n1.0000000000000002,2000\n9,2000\n");
     write_bytes(dir / "heat.csv", "TIME,TEMP\n0,2000\n100,2100\n200,1900\n");
     write_bytes(dir / "free.dat",
                 dk::test::with_fields(example(), {{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
