@@ -106,6 +106,16 @@ void check_fields(const AblateFile& f, std::string_view where, FieldNaming namin
   c.require(f.finish_minutes > 0, 1, "is not above 0", f.finish_minutes);
   c.require(f.diffusivity > 0, 2, "is not above 0", f.diffusivity);
   c.require(f.radius > 0, 3, "is not above 0", f.radius);
+  // The run's time is measured in R^2/D (line 6's step, the rows): a radius whose square a
+  // double cannot hold gives none, and the blame is the radius's, not the step's.
+  c.require(f.radius * f.radius > 0, 3,
+            "is too small to square: the time scale R^2/D, in which the time step is given, "
+            "would be 0",
+            f.radius);
+  c.require(std::isfinite(f.radius * f.radius), 3,
+            "is too large to square: the time scale R^2/D, in which the time step is given, "
+            "would be infinite",
+            f.radius);
   c.require(f.ablation_rate < 0, 4,
             "is not below 0: the surface must recede (a rate of 0 never finishes)",
             f.ablation_rate);

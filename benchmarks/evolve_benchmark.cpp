@@ -18,6 +18,10 @@
 //                      rtol that reaches the same accuracy
 //   BM_Rows/E          a row every E seconds to f_Mg = 0.1: the peak resident memory
 //                      stays the same whatever the number of rows
+//   BM_AtRows/N        N rows at fractions (--at Mg=lin:0.9:0.5000001:N) to f_Mg = 0.5;
+//                      with N^2 the cost of a root function for every row, as before only
+//                      the next row's was one: the time per row stays flat from 1e3 to
+//                      1e5 rows (it grew tenfold per decade: 3.2 s at 1e4)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -225,6 +229,22 @@ void BM_Rows(benchmark::State& state) {
   state.counters["maxrss_kB"] = static_cast<double>(u.ru_maxrss);
 }
 BENCHMARK(BM_Rows)->Arg(10000)->Arg(100)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_AtRows(benchmark::State& state) {
+  Options o = to_mg(0.5, 1e-8);
+  add_rows(o, "Mg=lin:0.9:0.5000001:" + std::to_string(state.range(0)));
+  std::int64_t rows = 0;
+  for (auto _ : state) {
+    const Result r =
+        dk::evolve::evolve(example(), o, [](const Row& row) { benchmark::DoNotOptimize(row[0]); });
+    rows = r.rows;
+  }
+  state.counters["rows"] = static_cast<double>(rows);
+  state.counters["us_per_row"] =
+      benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsIterationInvariantRate |
+                                                        benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_AtRows)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

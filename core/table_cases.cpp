@@ -50,14 +50,18 @@ Line bounded_line(std::istream& in, std::string& line) {
   }
 }
 
-// The next line that holds more than blanks, without its carriage returns. `line_no`
+// The next line that holds more than blanks, without its carriage returns, and the first
+// without a UTF-8 byte-order mark (spreadsheets write one before the header). `line_no`
 // counts every line read, the one too long included.
 Line next_content_line(std::istream& in, std::string& line, std::uint64_t& line_no) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   for (;;) {
     const Line got = bounded_line(in, line);
     if (got == Line::End) return got;
     ++line_no;
     if (got == Line::TooLong) return got;
+    if (line_no == 1 && std::string_view(line).starts_with(kByteOrderMark))
+      line.erase(0, kByteOrderMark.size());
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!trim_blanks(line).empty()) return Line::Read;
   }

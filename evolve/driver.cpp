@@ -68,6 +68,10 @@ State absolute_tolerances(const Options& options, const DropletSystem& system) {
 // tighter rtol and 14 % more evaluations in all.
 constexpr int kAdamsMaxOrder = 6;
 
+// Rows of a path closer together than this, s, cannot be told apart by the solver's tests
+// of a stop time (Driver::unresolved_rows).
+constexpr double kLeastPathInterval = 1e-150;
+
 // CVODES as the results were verified with: BDF (or Adams, evolve/method_choice.h), dense Newton
 // with a difference-quotient Jacobian, the oxides kept >= 0, fused vector operations, and no step
 // limit of CVODES's own (the steps are counted here, over all segments).
@@ -107,6 +111,13 @@ class Driver {
     if (start_outside_.empty()) {
       check_options(options_, system_.elements_held(), system_.start_record().TEMP);
       if (options_.melt == Melt::Diffusion) check_dependent_oxide(system_.start_record());
+      // Backward, what evaporated is added back: no oxide runs out.
+      if (!options_.backward) {
+        StateRates s0;
+        system_.start_rates(s0);
+        check_trace_oxides(s0, system_, options_.oxide_atol);
+      }
+      check_radius_stops(options_, system_, start_bulk().data());
     } else {
       check_options(options_);
     }
@@ -120,17 +131,27 @@ class Driver {
 
  private:
   void start_limits();
+  State start_bulk();
   void path_warnings(const std::vector<InputWarning>& at_start);
   bool start_row();
   void step();
   void step_failed();
+  std::string unresolved_rows() const;
   void stalled();
   double next_output_time() const;
   bool timed_rows(double until);
   void roots_reached();
+  // What an oxide running out at fraction f of its element reaches at once: the stops and
+  // rows at fractions below f, which the content, now 0, has passed.
+  struct ReachedBelow {
+    const Root* stop = nullptr;  // the first
+    bool row = false;
+  };
   ReachedBelow run_out(const std::vector<const Root*>& exhausted, double* y);
+  void roots_given(bool laid_out);
   void stop_time_reached();
   void restart(double t);
+  bool restart_state_kept(double t);
   void segment_starts(double t);
   void choose_method();
   void change_method(integrator::Method method, double t);
@@ -161,6 +182,8 @@ class Driver {
   double until_t_ = time_stop(options_);
   double end_time_ = until_t_;
   std::vector<Root> roots_;
+  RowRoots rows_;
+  std::int64_t segments_ = 0;  // the solver's starts and restarts so far
   Direction direction_{options_.backward};
   std::unique_ptr<MeltOde> ode_ = melt_ode();
   OutputSchedule schedule_{options_, until_t_};
@@ -170,6 +193,10 @@ class Driver {
   double t_ = 0.0;                     // the time of the state last reached
   double restarted_at_ = 0.0;          // the time of the last (re)start
   std::vector<double> restart_state_;  // and the state there
+  // The solver's absolute tolerances, constraints and component names, for the state it
+  // starts again from.
+  std::vector<double> atol_, constraints_;
+  std::vector<std::string> component_names_;
   double last_row_time_ = 0.0;
   std::size_t corner_ = 1;  // the next path row
 };
@@ -177,10 +204,13 @@ class Driver {
 Result Driver::run() {
   if (!start_row()) return result_;
   const State atol = absolute_tolerances(options_, system_);
-  roots_ = make_roots(options_, system_, atol);
+  roots_ = make_roots(options_, system_, atol, rows_);
   integrator::Settings settings = solver_settings(options_, system_, atol, roots_, choice_.first());
   ode_->adapt(settings);
   restart_state_ = settings.start;
+  atol_ = settings.atol;
+  constraints_ = settings.constraints;
+  component_names_ = settings.component_names;
   solver_ = std::make_unique<CvodesIntegrator>(*ode_, settings);
   set_stop_time();
   while (!ended_) {
@@ -190,6 +220,16 @@ Result Driver::run() {
   collect_statistics();
   collect_not_reached();
   return result_;
+}
+
+// The melt of the start state taken together, as the roots see it.
+State Driver::start_bulk() {
+  if (options_.melt != Melt::Diffusion) return system_.start_state();
+  const std::vector<double> y0 = static_cast<MeltDiffusionOde&>(*ode_).melt().start_state();
+  const double* bulk = ode_->bulk(0.0, y0.data());
+  State b;
+  std::copy(bulk, bulk + kStateSize, b.begin());
+  return b;
 }
 
 // Whether the start can be followed, and the warnings of its values: those of
@@ -276,13 +316,27 @@ void Driver::step() {
   if (!timed_rows(solver_->time())) return;
   t_ = solver_->time();
   range_.check(direction_.time(t_), law_inputs_at(t_, solver_->state()), result_.warnings);
+  const std::int64_t segments = segments_;
   if (reached == StepEnd::Root)
     roots_reached();
   else if (reached == StepEnd::StopTime)
     stop_time_reached();
-  release_delta_rows(roots_, ode_->bulk(t_, solver_->state()));
   if (!ended_ && options_.backward) levelled_off();
   if (!ended_) choose_method();
+  // After a root, a restart or a change of method the solver evaluates every root function
+  // afresh: the rows' functions may then stand for other values.
+  if (!ended_)
+    roots_given(rows_.after_return(roots_, ode_->bulk(t_, solver_->state()),
+                                   reached == StepEnd::Root || segments_ != segments));
+}
+
+// The rows' functions laid out again (more of them): the solver is given their number and
+// directions.
+void Driver::roots_given(bool laid_out) {
+  if (!laid_out) return;
+  std::vector<int> directions;
+  for (const Root& r : roots_) directions.push_back(r.direction);
+  solver_->set_root_directions(directions);
 }
 
 // The solver's output time: the t= stop, or without one a second ahead (which bounds the
@@ -308,6 +362,23 @@ void Driver::stalled() {
   if (!ended_) end(Ending::OutOfLimits, why, t);
 }
 
+// The path's rows between which the solver is, where it cannot tell their times apart: a
+// restart there is refused ("tout too close to t0", the two closer than 2 uround of their
+// time), and CVODES tells a step that would pass a stop time by the sign of a product of
+// two time differences, which is 0 in a double once they are below some 1e-162 s (rows at
+// TIME 0 and 1e-170 s: the steps passed the row; at 1e-300 s the first step's state was
+// NaN). Empty elsewhere.
+std::string Driver::unresolved_rows() const {
+  if (!options_.path) return {};
+  const std::vector<double>& time = options_.path->time;
+  const double a = time[corner_ - 1], b = time[corner_];
+  const double least = std::max(kLeastPathInterval, 2.0 * std::numeric_limits<double>::epsilon() *
+                                                        std::max(std::abs(a), std::abs(b)));
+  if (!(b - a < least)) return {};
+  return "the path's rows at TIME " + shortest_text(a) + " s and " + shortest_text(b) +
+         " s lie closer than the solver can resolve their times; what it met there: ";
+}
+
 void Driver::step_failed() {
   const integrator::Failure& failure = solver_->failure();
   const double t = solver_->time();
@@ -330,9 +401,10 @@ void Driver::step_failed() {
       return change_method(*m, t);
     }
   }
+  const std::string rows = unresolved_rows();
   if (!ode_->limit().empty()) {
     const std::string why =
-        ode_->limit() + " (the solver could not continue: " + failure.flag_name + ")";
+        rows + ode_->limit() + " (the solver could not continue: " + failure.flag_name + ")";
     // A row at the last state the solver accepted, when the model answers for it and it
     // is later than the last row; the limit that stopped the solver is the reason either
     // way. (A failure in the first step after a start or restart leaves the state of that
@@ -342,6 +414,7 @@ void Driver::step_failed() {
   }
   std::string why = failure.solver_message.empty() ? failure.flag_name : failure.solver_message;
   if (!failure.system_error.empty()) why += " (" + failure.system_error + ")";
+  why = rows + why;
   // No step from the start at any step size: rates that the solver cannot follow at all (a
   // molar mass of 1e-300 g/mol, a multiplier of 1e30) are a start outside what the model can
   // be integrated from, which is a limit of the model, not a failure of the integration.
@@ -366,12 +439,11 @@ bool Driver::timed_rows(double until) {
 void Driver::roots_reached() {
   const std::vector<int> which = solver_->roots_found();
   const FoundRoots found = classify(roots_, which);
-  place_rows(roots_, which);
-  hold_delta_rows(roots_, which);
   double* y = solver_->state();
+  const bool row_reached = rows_.found(roots_, which, system_, ode_->bulk(t_, y));
   if (found.limit) return finish(t_, y, Ending::OutOfLimits, limit_reason(*found.limit));
   if (found.stop) return finish(t_, y, Ending::Stopped, stop_reason(*found.stop));
-  if (found.row && !row(t_, y)) return;
+  if (row_reached && !row(t_, y)) return;
   if (!found.exhausted.empty()) {
     const ReachedBelow reached = run_out(found.exhausted, y);
     if (reached.stop) return finish(t_, y, Ending::Stopped, stop_reason(*reached.stop));
@@ -382,12 +454,12 @@ void Driver::roots_reached() {
 
 // The oxides are gone: each content to 0 and its flux stopped. A stop or a row at a
 // fraction of its element below the one it ran out at is reached here.
-ReachedBelow Driver::run_out(const std::vector<const Root*>& exhausted, double* y) {
+Driver::ReachedBelow Driver::run_out(const std::vector<const Root*>& exhausted, double* y) {
   ReachedBelow reached;
   for (const Root* e : exhausted) {
     const double f = system_.fraction(e->element, ode_->bulk(t_, y));
-    reached_below(roots_, e->element, f, reached);
-    place_rows_below(roots_, e->element, f);
+    if (!reached.stop) reached.stop = stop_below(roots_, e->element, f);
+    reached.row = rows_.run_out(roots_, e->element, f) || reached.row;
     const int i = kElementOxide[static_cast<int>(e->element)];
     ode_->exhaust(i, y);
     system_.exhaust(i);
@@ -412,17 +484,54 @@ void Driver::stop_time_reached() {
 }
 
 void Driver::restart(double t) {
+  if (!restart_state_kept(t)) return;
   segment_starts(t);
   solver_->restart(t);
+  roots_given(rows_.restarted(roots_, ode_->bulk(t, solver_->state())));
 }
 
 void Driver::change_method(integrator::Method method, double t) {
+  if (!restart_state_kept(t)) return;
   segment_starts(t);
   solver_->change_method(method, t);
+  roots_given(rows_.restarted(roots_, ode_->bulk(t, solver_->state())));
+}
+
+// CVODES refuses to start from a state that breaks its constraints (N >= 0). The solver's
+// own states keep them only to within its tolerances: a zoned melt's Krylov iterations leave
+// an oxide that ran out, or was never there, at some 1e-31 mol/cm^3 of either sign in a few
+// cells, and a content near its end may be a rounding below 0. Such a state is made
+// consistent before the solver starts from it: every oxide that ran out or is absent 0 in
+// every cell, as it is in the model, and a content below 0 by no more than its absolute
+// tolerance, which the solver does not resolve, 0. A state that keeps the constraints is
+// left as it is. False where a content lies further below 0: the run cannot go on, and
+// ends there out of the model's limits with the rows it wrote.
+bool Driver::restart_state_kept(double t) {
+  double* y = solver_->state();
+  const auto broken = [&](std::size_t i) { return constraints_[i] > 0 && y[i] < 0.0; };
+  std::size_t first = 0;
+  while (first < constraints_.size() && !broken(first)) ++first;
+  if (first == constraints_.size()) return true;
+  for (int i = 0; i < kOxides; ++i)
+    if (!system_.remaining(i)) ode_->exhaust(i, y);
+  for (std::size_t i = 0; i < constraints_.size(); ++i)
+    if (broken(i) && -y[i] <= atol_[i]) y[i] = 0.0;
+  for (std::size_t i = 0; i < constraints_.size(); ++i)
+    if (broken(i)) {
+      const std::string name =
+          i < component_names_.size() ? component_names_[i] : "component " + std::to_string(i);
+      end(Ending::OutOfLimits,
+          "the solver cannot start again from this state: " + name + " is " + shortest_text(y[i]) +
+              ", below 0 by more than its absolute tolerance " + shortest_text(atol_[i]),
+          t);
+      return false;
+    }
+  return true;
 }
 
 // The solver starts again at t from its state: the time and the state remembered.
 void Driver::segment_starts(double t) {
+  ++segments_;
   restarted_at_ = t;
   std::copy(solver_->state(), solver_->state() + ode_->size(), restart_state_.begin());
 }
@@ -483,7 +592,7 @@ void Driver::report_progress() {
 // ended it. (A δ need not move towards its stop at all; the ending itself says that the
 // other stops were not reached.)
 void Driver::collect_not_reached() {
-  result_.not_reached = rows_not_reached(roots_);
+  result_.not_reached = rows_.not_reached();
   for (const Stop& s : options_.stops)
     if (s.kind == Stop::Kind::Delta &&
         !(result_.ending == Ending::Stopped && result_.reason == stop_text(s)))

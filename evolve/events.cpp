@@ -12,13 +12,11 @@ namespace dk::evolve {
 namespace {
 
 // A δ is reached where the logarithm of its followed ratio is the one at that δ: a root
-// on the state's own component, in either direction. A δ row at the start's own value is
-// the start's row.
-Root delta_root(Root::Kind kind, Delta d, double value, const DropletSystem& system) {
-  Root r{kind, Element::Mg, system.delta_scale().log_at(d, value), 0};
+// on the state's own component, in either direction.
+Root delta_root(Delta d, double value, const DropletSystem& system) {
+  Root r{Root::Kind::StopDelta, Element::Mg, system.delta_scale().log_at(d, value), 0};
   r.delta = d;
   r.given = value;
-  r.reached = kind == Root::Kind::RowDelta && r.value == 0.0;
   return r;
 }
 
@@ -35,8 +33,8 @@ double time_stop(const Options& options) {
   return until_t;
 }
 
-std::vector<Root> make_roots(const Options& options, const DropletSystem& system,
-                             const State& atol) {
+std::vector<Root> make_roots(const Options& options, const DropletSystem& system, const State& atol,
+                             RowRoots& rows) {
   std::vector<Root> roots;
   for (const Stop& s : options.stops) {
     switch (s.kind) {
@@ -53,14 +51,11 @@ std::vector<Root> make_roots(const Options& options, const DropletSystem& system
         roots.push_back({Root::Kind::StopTemperature, Element::Mg, s.value, 0});
         break;
       case Stop::Kind::Delta:
-        roots.push_back(delta_root(Root::Kind::StopDelta, s.delta, s.value, system));
+        roots.push_back(delta_root(s.delta, s.value, system));
         break;
     }
   }
-  for (const FractionRows& a : options.at)
-    for (double f : a.fractions) roots.push_back({Root::Kind::RowFraction, a.element, f, -1});
-  for (const DeltaRows& a : options.at_delta)
-    for (double v : a.values) roots.push_back(delta_root(Root::Kind::RowDelta, a.delta, v, system));
+  rows.make(options, system, roots);
   roots.push_back({Root::Kind::LimitMgO, Element::Mg, atol[MgO], -1});
   roots.push_back({Root::Kind::LimitRadius, Element::Mg, kSmallestRadius * system.radius0(), -1});
   // Every other oxide present at the start runs out where it falls below its absolute
@@ -132,7 +127,6 @@ FoundRoots classify(const std::vector<Root>& roots, const std::vector<int>& foun
         break;
       case Root::Kind::RowFraction:
       case Root::Kind::RowDelta:
-        f.row = true;
         break;
       case Root::Kind::HydrogenThreshold:
         f.threshold = true;
@@ -145,50 +139,10 @@ FoundRoots classify(const std::vector<Root>& roots, const std::vector<int>& foun
   return f;
 }
 
-void reached_below(const std::vector<Root>& roots, Element element, double f,
-                   ReachedBelow& reached) {
-  for (const Root& r : roots) {
-    if (r.element != element || !(r.value < f)) continue;
-    if (r.kind == Root::Kind::StopFraction && !reached.stop) reached.stop = &r;
-    if (r.kind == Root::Kind::RowFraction) reached.row = true;
-  }
-}
-
-void place_rows(std::vector<Root>& roots, const std::vector<int>& found) {
-  for (std::size_t k = 0; k < roots.size(); ++k)
-    if (found[k] && roots[k].kind == Root::Kind::RowFraction)
-      roots[k].placed = roots[k].reached = true;
-}
-
-void place_rows_below(std::vector<Root>& roots, Element element, double f) {
-  for (Root& r : roots)
-    if (r.kind == Root::Kind::RowFraction && r.element == element && r.value < f)
-      r.placed = r.reached = true;
-}
-
-void hold_delta_rows(std::vector<Root>& roots, const std::vector<int>& found) {
-  for (std::size_t k = 0; k < roots.size(); ++k)
-    if (found[k] && roots[k].kind == Root::Kind::RowDelta) {
-      roots[k].held = found[k] > 0 ? 1 : -1;
-      roots[k].reached = true;
-    }
-}
-
-void release_delta_rows(std::vector<Root>& roots, const double* y) {
-  for (Root& r : roots)
-    if (r.held != 0 && delta_root_value(r, y) * r.held > 0) r.held = 0;
-}
-
-std::vector<std::string> rows_not_reached(const std::vector<Root>& roots) {
-  std::vector<std::string> out;
-  for (const Root& r : roots) {
-    if (r.reached) continue;
-    if (r.kind == Root::Kind::RowFraction)
-      out.push_back("--at " + std::string(element_name(r.element)) + "=" + shortest_text(r.value));
-    else if (r.kind == Root::Kind::RowDelta)
-      out.push_back("--at " + std::string(delta_name(r.delta)) + "=" + shortest_text(r.given));
-  }
-  return out;
+const Root* stop_below(const std::vector<Root>& roots, Element element, double f) {
+  for (const Root& r : roots)
+    if (r.kind == Root::Kind::StopFraction && r.element == element && r.value < f) return &r;
+  return nullptr;
 }
 
 std::string limit_reason(const Root& limit) {

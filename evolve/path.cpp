@@ -49,6 +49,8 @@ std::vector<std::string_view> cells_of(std::string_view line) {
   return cells;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
 constexpr std::string_view kConditionNames[] = {"TEMP", "PTOTAL", "PH2"};
 constexpr std::string_view kTimeName[] = {"TIME"};
 
@@ -108,6 +110,8 @@ void read_row(const std::vector<std::string_view>& cells,
 }  // namespace
 
 Path parse_path(std::string_view bytes, std::string_view where) {
+  // A UTF-8 byte-order mark, which spreadsheets write before the header: not part of it.
+  if (bytes.starts_with(kByteOrderMark)) bytes.remove_prefix(kByteOrderMark.size());
   Path path;
   std::vector<std::vector<double>*> columns;
   const std::string w(where);

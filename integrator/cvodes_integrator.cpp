@@ -433,6 +433,12 @@ void CvodesIntegrator::restart(double t) {
   s.time = t;
 }
 
+void CvodesIntegrator::set_root_directions(const std::vector<int>& directions) {
+  Impl& s = *impl_;
+  s.settings.root_directions = directions;
+  s.set_roots(s.settings);
+}
+
 bool CvodesIntegrator::quadratures(double* q) const {
   const Impl& s = *impl_;
   double quadrature_time = 0;

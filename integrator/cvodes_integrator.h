@@ -146,6 +146,10 @@ class CvodesIntegrator {
   // forgotten); the quadratures go on from their values at t.
   void restart(double t);
 
+  // Another number of root functions, with these directions, from the next step on (after
+  // a root or a restart, where CVODES evaluates the functions afresh before it steps).
+  void set_root_directions(const std::vector<int>& directions);
+
   // Starts again at t from state() with the other method (CVODES fixes the method when it
   // is created: a new one is created with the same settings, the stop time kept). As a
   // restart: first order, the step history forgotten, the quadratures going on.

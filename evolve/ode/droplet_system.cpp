@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "core/constants.h"
 #include "core/decimal_digits.h"
@@ -184,6 +185,69 @@ std::string out_of_limits(const StateRates& s, const DropletSystem& system) {
       return "the rate of change of the " + std::string(kIso[k]) + " isotope ratio is not finite";
   if (!std::isfinite(s.dVdt)) return "the rate of change of the volume is not finite";
   return {};
+}
+
+// The model's Al flux holds no Al2O3 activity: JAL is a Hertz-Knudsen flux from fixed
+// reference pressures of Al, AlO and the third species (model/fluxes.h), the same for a
+// trace as for 21 wt%. A trace therefore falls linearly and reaches 0 at a finite rate
+// within the run, and nothing in the state curves as it goes (no isotope ratio of Al is
+// followed), so the solver's steps, set by the slower oxides, pass its end. The step that
+// ends below 0 breaks the constraint N >= 0, and CVODES cuts it in proportion to how far
+// its corrector moved from its prediction, which for a content falling linearly is exact:
+// the "cut" step grows by orders of magnitude instead, its states hold MgO and SiO2 below
+// 0, and the run ends in the model's NaN (FACTORMG, DRDT) or goes on from a state that is
+// nonsense. The bound: the Al2O3 outlasts, at the start's rates, the run's own end, the
+// MgO at oxide_atol of its start: exponentially at its start's rate constant
+// k = -dN/N, in ln(1/oxide_atol)/k.
+void check_trace_oxides(const StateRates& start, const DropletSystem& system, double oxide_atol) {
+  // A trace: a minor oxide, below the mole fraction that the zoned melt asks of SiO2 as a
+  // major one. A larger content that goes as fast has a flux the solver cannot follow from
+  // the start at all (a molar mass of 1e-300 g/mol): a start outside the model's limits.
+  if (!system.present(Al2O3) || !system.present(MgO) ||
+      !(start.rec.XMELT[Al2O3] < kLeastMajorFraction))
+    return;
+  const OxideArray& N0 = system.N0();
+  const double al_gone = N0[Al2O3] / -start.dN[Al2O3];
+  const double mg_gone = std::log(1.0 / oxide_atol) * (N0[MgO] / -start.dN[MgO]);
+  if (!(al_gone < mg_gone)) return;
+  const double wt = start.rec.WTAL2O3;
+  char text[400];
+  std::snprintf(text, sizeof text,
+                " wt%%) that the run cannot follow: the model's Al flux does not fall with the "
+                "melt's Al2O3, so at the start's rate it would be gone in %.3g s, at a finite "
+                "rate, before the MgO (%.3g s at the start's rate to fall to %.3g of its start, "
+                "which ends the run); give at least %.3g wt%% Al2O3, or none",
+                al_gone, mg_gone, oxide_atol, wt * (mg_gone / al_gone));
+  throw BadOptions("a trace of Al2O3 (WTAL2O3 = " + shortest_text(wt) + text);
+}
+
+void check_radius_stops(const Options& o, const DropletSystem& system, const double* y0) {
+  const double T0 = system.start_record().TEMP;
+  const bool heating = o.cooling && *o.cooling < 0;
+  double hottest = T0;
+  if (o.path && !o.path->temp.empty())
+    hottest = *std::max_element(o.path->temp.begin(), o.path->temp.end());
+  for (const Stop& s : o.stops) {
+    if (s.kind != Stop::Kind::Radius || heating) continue;
+    const std::string stop = "--until " + stop_text(s) + ": ";
+    const std::string start = shortest_text(system.start_record().RADIUS);
+    if (o.backward) {
+      if (s.value <= DropletSystem::radius(y0, T0))
+        throw BadOptions(stop + "backward, the radius grows from the start's " + start +
+                         " cm (what evaporated is added back, at a temperature that does not "
+                         "fall); a stop lies above it");
+      continue;
+    }
+    const double largest = DropletSystem::radius(y0, hottest);
+    if (!(s.value >= largest)) continue;
+    if (hottest == T0)
+      throw BadOptions(stop + "the radius only falls from the start's " + start +
+                       " cm (its oxides evaporate, at a temperature that does not rise); a stop "
+                       "lies below it");
+    throw BadOptions(stop + "the radius never reaches it: the start's oxides fill " +
+                     shortest_text(largest) + " cm at most, at the path's highest temperature, " +
+                     shortest_text(hottest) + " K; a stop lies below that");
+  }
 }
 
 std::string start_out_of_limits(const StateRates& start, const DropletSystem& system) {

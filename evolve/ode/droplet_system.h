@@ -129,4 +129,23 @@ std::string out_of_limits(const StateRates& s, const DropletSystem& system);
 // its limits there), or an empty text.
 std::string start_out_of_limits(const StateRates& start, const DropletSystem& system);
 
+// Throws BadOptions where a radius stop lies where the run's radius never goes: forward
+// the contents only fall and the partial molar volumes grow with the temperature, so the
+// radius stays below that of the start's oxides y0 (the bulk of the start state) at the
+// path's highest temperature (none with a heating --cooling); backward they only grow, and
+// the radius stays above theirs at the start's temperature (none with a heating
+// --cooling, colder in the past).
+void check_radius_stops(const Options& options, const DropletSystem& system, const double* y0);
+
+// The least mole fraction of a major oxide: below it, a trace.
+inline constexpr double kLeastMajorFraction = 0.01;
+
+// Throws BadOptions where the start holds a trace of Al2O3 (a mole fraction below
+// kLeastMajorFraction) that the run cannot follow: one that the start's Al flux, which does not
+// fall with the melt's Al2O3, would remove before the MgO falls to oxide_atol of its start at the
+// start's Mg flux (which falls with it). Every other oxide's flux falls with its content (SiO2's
+// does not vanish at 0, but its isotope ratio's rate, which grows as its content falls, keeps the
+// steps short of its end).
+void check_trace_oxides(const StateRates& start, const DropletSystem& system, double oxide_atol);
+
 }  // namespace dk::evolve

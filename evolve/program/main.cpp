@@ -30,10 +30,12 @@
 #include "core/output_file.h"
 #include "core/parallel_options.h"
 #include "core/program_exit.h"
+#include "evolve/duration.h"
 #include "evolve/ending_text.h"
 #include "evolve/evolve.h"
 #include "evolve/field_settings.h"
 #include "evolve/program/runs_output.h"
+#include "evolve/table/runs_table.h"
 #include "input/input_check.h"
 #include "input/input_reader.h"
 #include "table/table_description.h"
@@ -394,23 +396,73 @@ bool parse_command_line(int argc, char** argv, CommandLine& cl) {
 // trajectories.
 constexpr double kBytesPerValue = 19;
 
-// One line on standard error when --every asks for a large table (cli/table_size.h) before
-// the run's latest time (its t= stop or the end of its path); nothing is refused.
-void warn_if_large(const Options& o) {
-  if (!(o.every > 0)) return;
+// The latest time a run reaches by its options alone: its t= stop or the end of its path
+// (infinity for neither).
+double time_bound(const Options& o) {
   double end = std::numeric_limits<double>::infinity();
   for (const Stop& stop : o.stops)
     if (stop.kind == Stop::Kind::Time) end = std::min(end, stop.value);
   if (o.path) end = std::min(end, o.path->time.back());
-  if (!std::isfinite(end)) return;  // no time bound: the size cannot be told beforehand
-  const double rows = end / o.every;
+  return end;
+}
+
+// The rows of --every, and one line on standard error where they make a large table
+// (cli/table_size.h: above 1 GB, the bound above which the sweep announces its table too,
+// some 1.1 million rows of the 48 columns): "up to" the run's time bound, or without one
+// "some" to the stop that the start's rates reach first (a fraction's time at the start's
+// flux is the least the run takes; none where no stop can be told). Nothing is refused.
+double every_rows(const Options& o, const dk::Inputs& start) {
+  if (!(o.every > 0)) return 0;
+  const double bound = time_bound(o);
+  const EstimatedEnd end = std::isfinite(bound) ? EstimatedEnd{bound, ""} : estimated_end(start, o);
+  if (!std::isfinite(end.time)) return 0;
+  const double rows = end.time / o.every;
   const double bytes = dk::cli::table_bytes(rows, table_columns(o), kBytesPerValue);
+  if (!dk::cli::is_large_table(bytes)) return rows;
+  char text[300];
+  if (end.stop.empty())
+    std::snprintf(text, sizeof text,
+                  "warning: --every %.6g s gives up to %.3g rows before t = %.6g s, an estimated "
+                  "%.3g GB of output",
+                  o.every, rows, end.time, bytes / 1e9);
+  else
+    std::snprintf(text, sizeof text,
+                  "warning: --every %.6g s gives some %.3g rows before %s, which the start's rates "
+                  "reach at t = %.6g s, an estimated %.3g GB of output",
+                  o.every, rows, end.stop.c_str(), end.time, bytes / 1e9);
+  dk::print_error("dravenkoltar-evolve", text);
+  return rows;
+}
+
+// The rows every run writes whatever its course: the start's, the end's, --points and
+// one at each --at value.
+double fixed_rows(const Options& o) {
+  double rows = 2.0 + o.points;
+  for (const FractionRows& a : o.at) rows += static_cast<double>(a.fractions.size());
+  for (const DeltaRows& a : o.at_delta) rows += static_cast<double>(a.values.size());
+  return rows;
+}
+
+// Before any run, the --every warning, and for a table of runs the sweep's line where its
+// estimated size is large: the runs of the block, each with the rows of the first run's
+// start. The runs are not refused below the grid's bound of 2^64 runs (core/grid_cases.h),
+// past which plan_runs has refused them.
+void warn_if_large(const Options& o, const dk::Inputs& start, const RunsPlan& plan,
+                   const RunsOptions& runs) {
+  const double rows = fixed_rows(o) + every_rows(o, start);
+  if (!plan.many) return;
+  const dk::Shard shard = runs.shard.value_or(dk::Shard{});
+  const std::uint64_t runs_count = plan.table ? plan.table->count : plan.grid.size();
+  const std::uint64_t count = dk::shard_block(runs_count, shard.k, shard.n).count;
+  const std::size_t columns =
+      1 + own_run_columns(plan.run_fields()).size() + static_cast<std::size_t>(table_columns(o));
+  const double bytes =
+      dk::cli::table_bytes(static_cast<double>(count) * rows, columns, kBytesPerValue);
   if (!dk::cli::is_large_table(bytes)) return;
   char text[200];
   std::snprintf(text, sizeof text,
-                "warning: --every %.6g s gives up to %.3g rows before t = %.6g s, an estimated "
-                "%.3g GB of output",
-                o.every, rows, end, bytes / 1e9);
+                "%llu runs of some %.3g rows each, an estimated %.1f GB of output",
+                static_cast<unsigned long long>(count), rows, bytes / 1e9);
   dk::print_error("dravenkoltar-evolve", text);
 }
 
@@ -507,7 +559,7 @@ int run(int argc, char** argv) {
     o.path = parse_path(dk::load_named_file(*cl.path_file, "path file"), *cl.path_file);
   check_fields_with_path(runs.grid.fields(), o);
   if (runs.table) check_fields_with_path(runs.table->fields, o);
-  warn_if_large(o);
+  warn_if_large(o, single_start(runs, start), runs, cl.runs);
   if (runs.many) {
     if (cl.profiles)
       throw BadInput("--profiles writes one trajectory's cells: not with --set's table of runs");

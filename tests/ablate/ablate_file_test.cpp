@@ -83,6 +83,14 @@ TEST(AblateFile, RefusesAFileThatCannotDescribeARunNamingLineAndField) {
        "'f.dat' line 2 (diffusion coeff in cm^2/sec): '1e-5 cm2/s' is not a number"},
       {lines("1", "", "0.25", "-1e-5", "0.4", "1e-7", "500"),
        "'f.dat' line 2 (diffusion coeff in cm^2/sec): no value"},
+      // A radius whose square is 0 or infinite in a double gives no time scale R^2/D, in
+      // which the step is given: the radius is to blame, not the step.
+      {lines("1", "1e-5", "1e-300", "-1e-5", "0.4", "1e-7", "500"),
+       "'f.dat' line 3 (initial radius in cm): 1e-300 is too small to square: the time scale "
+       "R^2/D, in which the time step is given, would be 0"},
+      {lines("1", "1e-5", "1e300", "-1e-5", "0.4", "1e-7", "500"),
+       "'f.dat' line 3 (initial radius in cm): 1e+300 is too large to square: the time scale "
+       "R^2/D, in which the time step is given, would be infinite"},
       // 1 step of 1e-320 in D t / R0^2 with R0 = 1e-10 cm: 1e-335 s, below the doubles.
       {lines("1", "1e-5", "1e-10", "-1e-5", "0.4", "1e-320", "1"),
        "'f.dat' line 6 (dimensionless time step): 1e-320 gives no time between rows that a double "

@@ -10,9 +10,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/decimal_digits.h"
 #include "core/input_fields.h"
 #include "tests/evolve/evolve_test_support.h"
 #include "tests/support/test_support.h"
@@ -499,6 +501,81 @@ TEST(EvolveOxides, AnElementWhoseOxideRanOutKeepsItsDelta) {
   EXPECT_TRUE(std::isfinite(r.rows[fe_gone][col("D56FE")]));
 }
 
+// A trace of any oxide but Al2O3 is followed: its flux falls with its content (SiO2's does
+// not vanish at 0, but its isotope ratio's rate grows as the content falls and keeps the
+// steps short of its end). The model's Al flux does not fall with the melt's Al2O3: a trace
+// runs out at a finite rate, which the solver cannot follow (it ended at t = 2.7e-5 s in
+// the model's NaN, or went on from nonsense), and a start whose Al2O3 the start's Al flux
+// removes before the MgO ends the run is refused, with the time it takes: 2 N / (A JAL).
+TEST(EvolveOxides, ATraceIsFollowedUnlessItIsOfAl2O3ThatRunsOutWithinTheRun) {
+  struct Case {
+    const char* field;
+    double wt;
+    Melt melt;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"WTMGO", 1e-12, Melt::WellMixed, false}, {"WTSIO2", 1e-12, Melt::WellMixed, false},
+      {"WTFEO", 1e-12, Melt::WellMixed, false}, {"WTNA2O", 1e-12, Melt::WellMixed, false},
+      {"WTCAO", 1e-12, Melt::WellMixed, false}, {"WTAL2O3", 1e-12, Melt::WellMixed, true},
+      {"WTAL2O3", 1e-6, Melt::WellMixed, true}, {"WTAL2O3", 1e-12, Melt::Diffusion, true},
+      {"WTAL2O3", 1e-6, Melt::Diffusion, true}, {"WTAL2O3", 0.0, Melt::WellMixed, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.field) + " = " + dk::shortest_text(c.wt));
+    dk::Inputs in = dk::test::cai_like();
+    in.set(c.field, c.wt);
+    Options o = until({Stop::Kind::Time, Element::Mg, 3000});
+    o.melt = c.melt;
+    if (!c.refused) {
+      const Traj r = run(in, o);
+      EXPECT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+      for (const Row& row : r.rows)
+        for (const char* f : {"F_MG", "F_SI", "F_CA", "F_AL", "F_O"})
+          EXPECT_TRUE(!(row[col(f)] > 1.0) && !(row[col(f)] < 0.0)) << f << " " << row[col(f)];
+      EXPECT_LT(r.rows.back()[col("RADIUS")], r.rows.front()[col("RADIUS")]);
+      continue;
+    }
+    const dk::RunRecord rec = dk::evaluate(in);
+    const double r = rec.RADIUS, V = 4.0 / 3.0 * 3.141592653589793 * r * r * r;
+    const double gone =
+        rec.XMELT[5] * V / rec.VMELT / (4.0 * 3.141592653589793 * r * r * rec.JAL / 2);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.3g s", gone);
+    try {
+      (void)run(in, o);
+      ADD_FAILURE() << "not refused";
+    } catch (const dk::BadOptions& e) {
+      const std::string why = e.what();
+      EXPECT_EQ(why.rfind("a trace of Al2O3 (WTAL2O3 = " + dk::shortest_text(c.wt) +
+                              " wt%) that the run cannot follow: the model's Al flux does not "
+                              "fall with the melt's Al2O3, so at the start's rate it would be "
+                              "gone in " +
+                              seconds + ", at a finite rate, before the MgO",
+                          0),
+                0u)
+          << why;
+    }
+  }
+  // Above the bound (twice the least it gives) the Al2O3 outlasts the run, which the MgO
+  // ends.
+  dk::Inputs in = dk::test::cai_like();
+  in.set("WTAL2O3", 1e-6);
+  std::string why;
+  try {
+    (void)run(in, until({Stop::Kind::Time, Element::Mg, 3000}));
+  } catch (const dk::BadOptions& e) {
+    why = e.what();
+  }
+  const std::size_t least = why.find("give at least ");
+  ASSERT_NE(least, std::string::npos) << why;
+  in.set("WTAL2O3", 2 * std::stod(why.substr(least + 14)));
+  const Traj r = run(in, until({Stop::Kind::Time, Element::Mg, 1e9}));
+  EXPECT_EQ(r.result.ending, Ending::OutOfLimits);
+  EXPECT_NE(r.result.reason.find("MgO is exhausted"), std::string::npos) << r.result.reason;
+  EXPECT_GT(r.rows.back()[col("F_AL")], 0.0);
+}
+
 // ---------------------------------------------------------------------------------------
 // Paths
 
@@ -608,6 +685,35 @@ TEST(EvolveSolver, RowsComeAtTheTimesAndFractionsAskedFor) {
   EXPECT_EQ(t[5], 4000.0);
   EXPECT_EQ(t[6], 8000.0);
   EXPECT_EQ(t[7], 1e4);
+}
+
+// The most values one --at gives, 100000 (kMostRowValues), each a row, in order, at its
+// value: the fractions falling to the stop, and a δ25Mg that rises with the Mg lost (to
+// 0.36 permil at Mg = 0.5). Each row's value is found by its own root of the solver, though
+// only the next of an element's fractions, and the nearest of a δ's values, are root
+// functions at a time.
+TEST(EvolveSolver, TheMostRowsAnAtGivesAreAllWritten) {
+  struct Case {
+    const char* at;
+    const char* column;
+    double first, last;
+  };
+  for (const Case& c : {Case{"Mg=lin:0.9:0.5000001:100000", "F_MG", 0.9, 0.5000001},
+                        Case{"D25MG=lin:0.001:0.35:100000", "D25MG", 0.001, 0.35}}) {
+    SCOPED_TRACE(c.at);
+    Options o = until(parse_stop("Mg=0.5"));
+    add_rows(o, c.at);
+    const Traj r = run(example(), o);
+    ASSERT_EQ(r.result.ending, Ending::Stopped) << r.result.reason;
+    EXPECT_TRUE(r.result.not_reached.empty());
+    ASSERT_EQ(r.rows.size(), 100002u);  // the start, the rows, the stop
+    const double step = (c.last - c.first) / 99999;
+    for (std::size_t k = 1; k <= 100000; ++k) {
+      const double asked = k == 100000 ? c.last : c.first + step * static_cast<double>(k - 1);
+      ASSERT_NEAR(r.rows[k][col(c.column)], asked, 1e-9) << "row " << k;
+      ASSERT_GT(r.rows[k][col("TIME")], r.rows[k - 1][col("TIME")]) << "row " << k;
+    }
+  }
 }
 
 TEST(EvolveSolver, EndingsAndTheirReasons) {
@@ -924,6 +1030,11 @@ TEST(EvolveOptions, TextsOfStopsRowsAndPaths) {
   EXPECT_EQ(p.ph2, (std::vector<double>{1e-4, 0}));
   EXPECT_EQ(p.temp, (std::vector<double>{2000, 1990}));
   EXPECT_TRUE(p.ptotal.empty());
+  // A UTF-8 byte-order mark before the header, as a spreadsheet writes it, is not part of
+  // TIME.
+  const Path q = parse_path("\xEF\xBB\xBFTIME,TEMP\n0,2000\n60,1990\n", "p.csv");
+  EXPECT_EQ(q.time, (std::vector<double>{0, 60}));
+  EXPECT_EQ(q.temp, (std::vector<double>{2000, 1990}));
   struct Bad {
     const char* text;
     const char* message;

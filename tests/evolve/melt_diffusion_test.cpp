@@ -245,4 +245,83 @@ TEST(MeltDiffusion, TwiceTheCellsChangeTheBulkDeltaBelowAThousandthOfAPermil) {
   EXPECT_NEAR(finer.rows.back()[column_index("F_MG")], 0.5, 1e-9);
 }
 
+// Where the solver starts again (an oxide run out, a corner of the path), its state is made
+// to keep N >= 0: the Krylov iterations leave an absent or run-out oxide at a few 1e-31
+// mol/cm^3 below 0 in some cells, which CVODES refused ("y0 fails to satisfy constraints",
+// a solver failure with no row beyond the start). The runs go on past those times to the
+// end of the path, or to MgO running out: in every case the model's most volatile major
+// oxide (the Mg flux far exceeds the Ca and Al fluxes) goes before the O or radius stop is
+// reached, which the last row shows.
+TEST(MeltDiffusion, TheSolverStartsAgainFromAStateThatKeepsItsConstraints) {
+  struct Case {
+    const char* what;
+    dk::Inputs start;
+    int cells;
+    const char* stop;
+    std::string_view stop_column;  // and its value at the stop
+    double stop_value;
+    std::vector<double> path_time, path_temp;  // empty: none
+    double failed_at;                          // s, where the solver failed before
+    Ending ending;
+    std::string reason;
+  };
+  dk::Inputs iron_cai = dk::test::cai_like();
+  iron_cai.set("WTFEO", 26.6942);
+  dk::Inputs large = dk::test::example();
+  large.set("RADIUS", 10.0);
+  const std::string mgo_gone =
+      "MgO is exhausted (below its absolute tolerance): the Fe and Na fluxes scale with the Mg "
+      "flux";
+  const std::vector<Case> cases = {{"FeO runs out",
+                                    iron_cai,
+                                    2,
+                                    "O=0.01",
+                                    "F_O",
+                                    0.01,
+                                    {},
+                                    {},
+                                    18934.3,
+                                    Ending::OutOfLimits,
+                                    mgo_gone},
+                                   {"a large sphere",
+                                    large,
+                                    49,
+                                    "r=0.3",
+                                    "RADIUS",
+                                    0.3,
+                                    {},
+                                    {},
+                                    1.971e8,
+                                    Ending::OutOfLimits,
+                                    mgo_gone},
+                                   {"a corner of the path",
+                                    dk::test::example(),
+                                    10,
+                                    "O=0.01",
+                                    "F_O",
+                                    0.01,
+                                    {0, 33932.2, 46797.3, 58209.9},
+                                    {1940, 2062, 2081, 1905},
+                                    46797.3,
+                                    Ending::Stopped,
+                                    "the end of the path"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Options o = diffusion(stops({c.stop}), c.cells);
+    if (!c.path_time.empty()) o.path = Path{c.path_time, c.path_temp, {}, {}};
+    const Traj r = run(c.start, o);
+    EXPECT_EQ(r.result.ending, c.ending) << r.result.reason;
+    EXPECT_EQ(r.result.reason, c.reason);
+    ASSERT_GE(r.rows.size(), 2u);
+    const Row& last = r.rows.back();
+    EXPECT_GT(last[column_index("TIME")], c.failed_at);
+    EXPECT_EQ(last[column_index("TIME")], r.result.time);
+    EXPECT_GT(last[dk::test::col(c.stop_column)], c.stop_value);
+    if (c.ending == Ending::OutOfLimits)
+      EXPECT_LT(last[column_index("F_MG")], 1e-11);
+    else
+      EXPECT_EQ(last[column_index("TIME")], c.path_time.back());
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -90,6 +91,23 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     bool output_kept;
   };
   const std::string ph2 = dk::test::with_fields(example(), {{10, "2"}});
+  // Without a t= stop the rows of --every are counted to the time at which the start's Mg
+  // flux takes half its MgO: 0.5 N/(A JMG). A negative GAMMASIO puts the start outside the
+  // model's limits (FACTORSIO < 0) and leaves the Mg flux as it is.
+  const std::string gsio = dk::test::with_fields(example(), {{12, "-1"}});
+  const std::string every_to_mg = [&] {
+    const dk::RunRecord g = dk::evaluate(dk::Inputs::from_bytes(gsio));
+    const double pi = 3.141592653589793, r = g.RADIUS;
+    const double t =
+        0.5 * (g.XMELT[0] * (4.0 / 3.0 * pi * r * r * r) / g.VMELT) / (4.0 * pi * r * r * g.JMG);
+    char text[300];
+    std::snprintf(text, sizeof text,
+                  "dravenkoltar-evolve: warning: --every 1e-300 s gives some %.3g rows before "
+                  "Mg=0.5, which the start's rates reach at t = %.6g s, an estimated %.3g GB of "
+                  "output\n",
+                  t / 1e-300, t, t / 1e-300 * 48 * 19 / 1e9);
+    return std::string(text);
+  }();
   const std::vector<Case> cases = {
       {"stop", {"--until", "t=60"}, 0, "", true},
       {"two stops after one --until",
@@ -135,6 +153,27 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        3,
        "dravenkoltar-evolve: warning: --every 0.001 s gives up to 1e+09 rows before t = 1e+06 s, "
        "an estimated 912 GB of output\n",
+       false},
+      {"a table that --every makes large before a fraction stop",
+       {"--until", "Mg=0.5", "--every", "1e-300", "--input", "gsio.dat"},
+       3,
+       every_to_mg,
+       false},
+      // Rows closer than the solver can tell apart are to blame, whatever the solver met
+      // there: the first step from 0 that does not fit 1e-300 s, a restart 1 ulp before the
+      // next stop time.
+      {"rows of a path at TIME 0, 1e-300 and 2e-300",
+       {"--until", "Mg=0.5", "--path", "tiny.csv"},
+       3,
+       "dravenkoltar-evolve: the model left its limits at t = 0 s: the path's rows at TIME 0 s "
+       "and 1e-300 s lie closer than the solver can resolve their times; what it met there: ",
+       true},
+      {"rows of a path 1 ulp apart",
+       {"--until", "Mg=0.5", "--path", "ulp.csv"},
+       1,
+       "dravenkoltar-evolve: the solver failed at t = 1 s: the path's rows at TIME 1 s and "
+       "1.0000000000000002 s lie closer than the solver can resolve their times; what it met "
+       "there: CVODES CVode: tout too close to t0 to start integration.\n",
        false},
       {"rates no step can follow",
        {"--until", "t=1e5", "--cooling", "-1e6", "--input", "massal.dat"},
@@ -237,6 +276,28 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        "extrapolated\n" +
            mixing_line(example()) + "dravenkoltar-evolve: the model left its limits at t = -2",
        true},
+      // The radius only falls from the start's 0.25 cm where the temperature does not rise,
+      // and backward only grows; on a path to 2100 K the start's oxides fill at most
+      // 0.25 (V(2100 K)/V(2000 K))^(1/3) = 0.2509279 cm (by hand from VREF and DVDT).
+      {"a radius stop above the start's",
+       {"--until", "r=0.3"},
+       2,
+       "dravenkoltar-evolve: --until r=0.3: the radius only falls from the start's 0.25 cm (its "
+       "oxides evaporate, at a temperature that does not rise); a stop lies below it\n",
+       false},
+      {"backward, a radius stop below the start's",
+       {"--backward", "--until", "r=0.1"},
+       2,
+       "dravenkoltar-evolve: --until r=0.1: backward, the radius grows from the start's 0.25 cm "
+       "(what evaporated is added back, at a temperature that does not fall); a stop lies above "
+       "it\n",
+       false},
+      {"a radius stop above what a path's heat expands the start to",
+       {"--until", "r=0.3", "--path", "heat.csv"},
+       2,
+       "dravenkoltar-evolve: --until r=0.3: the radius never reaches it: the start's oxides fill "
+       "0.2509279",
+       false},
       {"forward, a fraction stop above 1",
        {"--until", "Mg=1.01"},
        2,
@@ -248,6 +309,11 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
        "dravenkoltar-evolve: --melt diffusion needs SiO2 as a major oxide of the melt, a mole "
        "fraction of at least 0.01 (the start's is 0): it is the dependent component of the "
        "diffusion closure\n",
+       false},
+      {"a trace of Al2O3, whose flux does not fall with it",
+       {"--until", "Mg=0.5", "--set", "WTAL2O3=1e-12"},
+       2,
+       "dravenkoltar-evolve: a trace of Al2O3 (WTAL2O3 = 1e-12 wt%) that the run cannot follow: ",
        false},
       {"Adams with diffusion",
        {"--until", "t=1", "--melt", "diffusion", "--method", "adams"},
@@ -315,6 +381,10 @@ TEST(EvolveProgram, EndingsStatusesAndMessages) {
     write_bytes(dir / "nofe.dat", dk::test::with_fields(example(), {{4, "0.0"}, {5, "0.0"}}));
     write_bytes(dir / "r0.dat", dk::test::with_fields(example(), {{1, "0"}}));
     write_bytes(dir / "ph2.dat", ph2);
+    write_bytes(dir / "gsio.dat", gsio);
+    write_bytes(dir / "tiny.csv", "TIME,TEMP\n0,2000\n1e-300,2000\n2e-300,2000\n");
+    write_bytes(dir / "ulp.csv", "TIME,TEMP\n0,2000\n1,2000\n1.0000000000000002,2000\n9,2000\n");
+    write_bytes(dir / "heat.csv", "TIME,TEMP\n0,2000\n100,2100\n200,1900\n");
     write_bytes(dir / "free.dat",
                 dk::test::with_fields(example(), {{1, "1e-3"}, {9, "1e-12"}, {10, "0"}}));
     std::vector<std::string> args = {"--output", "out.csv"};

@@ -326,6 +326,15 @@ TEST(EvolveRuns, StatusesAndMessages) {
        {"dravenkoltar-evolve: --profiles writes one trajectory's cells: not with --set's table of "
         "runs\n"},
        false},
+      // 20 runs of 100002 rows (the start, the --at rows, the end) of 49 columns (RUN and
+      // the trajectory's; RADIUS is one of them), some 19 bytes a value: 1.86 GB, told
+      // before the runs, every start then outside the limits.
+      {"a table of runs that its rows make large",
+       {"--until", "Mg=0.05", "--at", "Mg=lin:0.9:0.1:100000", "--set", "RADIUS=lin:-1:0:20"},
+       3,
+       {"dravenkoltar-evolve: 20 runs of some 1e+05 rows each, an estimated 1.9 GB of output\n",
+        "dravenkoltar-evolve: run 1 (RADIUS=-1): the model left its limits at t = 0 s"},
+       false},
       {"--jobs 0", {"--until", "t=60", "--jobs", "0"}, 2, {"--jobs needs a whole number"}, false},
       {"--jobs twice",
        {"--until", "t=60", "--jobs", "2", "--jobs", "2"},

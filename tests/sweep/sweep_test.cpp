@@ -108,6 +108,27 @@ TEST(SweepCases, CaseNumbersAreWholeNumbersFromOne) {
   }
 }
 
+// A UTF-8 byte-order mark, which spreadsheets write before the header, is not part of its
+// first name, and the cursors that read the file again skip it too (here before an empty
+// first line).
+TEST(SweepCases, AByteOrderMarkBeforeTheHeaderIsSkipped) {
+  TempDir dir;
+  const fs::path csv = dir / "bom.csv";
+  for (const char* text : {"\xEF\xBB\xBFTEMP,PH2\n1800,1e-4\n1900,1e-5\n",
+                           "\xEF\xBB\xBF\nTEMP,PH2\n1800,1e-4\n1900,1e-5\n"}) {
+    write_bytes(csv, text);
+    const TableCases table = cases_file(csv.string());
+    ASSERT_EQ(table.fields().size(), 2u);
+    EXPECT_EQ(table.fields()[0]->name, "TEMP");
+    ASSERT_EQ(table.size(), 2u);
+    dk::CaseBatch batch;
+    const std::unique_ptr<dk::CaseCursor> cursor = table.open(1);
+    cursor->take(1, batch);
+    cursor->decode(batch);
+    EXPECT_EQ(batch.values, (std::vector<double>{1900, 1e-5}));
+  }
+}
+
 // ---------------------------------------------------------------------------------------
 // The table through run_sweep
 
