@@ -88,6 +88,8 @@ bool integrate(const ab::AblateFile& light, const std::optional<ab::AblateFile>&
         },
         to_profiles);
   } catch (const Interrupted&) {
+    // Not a translation: the handler's exception is already set, and stays set until
+    // the lock is back.
     return false;
   }
   return true;
@@ -100,68 +102,63 @@ py::array_t<double> matrix(const std::vector<double>& values, std::size_t points
   return a;
 }
 
-// (names, arrays, stopped_by, limited, statistics, warnings, profiles or None).
+// (names, arrays, stopped_by, limited, statistics, warnings, profiles or None). What
+// cannot describe a run is a ValueError, a solver failure a RuntimeError (errors.h).
 py::tuple ablate(const py::object& light_source, const std::string& light_name,
                  const py::object& heavy_source, const std::string& heavy_name,
                  const std::optional<std::string>& stop, const std::optional<std::int64_t>& cells,
                  const std::optional<double>& rtol, bool profiles) {
   ab::Result result;
   Tables t;
-  bool interrupted = false;
-  try {
-    const ab::AblateFile light = tracer_of(light_source, light_name);
-    std::optional<ab::AblateFile> heavy;
-    if (!heavy_source.is_none()) {
-      heavy = tracer_of(heavy_source, heavy_name);
-      ab::check_pair(light, *heavy, light_name, heavy_name);
-    }
-    ab::Options o;
-    if (stop) o.stop = ab::parse_stop(*stop);
-    if (cells) {
-      if (*cells < ab::kMinCells || *cells > ab::kMaxCells)
-        throw BadInput("cells must be a whole number from " + std::to_string(ab::kMinCells) +
-                       " to " + std::to_string(ab::kMaxCells) + ", not " + std::to_string(*cells));
-      o.cells = static_cast<int>(*cells);
-    }
-    if (rtol) o.rtol = *rtol;
-    ab::check_options(o, light);
-    interrupted = !integrate(light, heavy, o, profiles, result, t);
-    if (interrupted) throw py::error_already_set();
-    if (result.ending == ab::Ending::SolverFailed) {
-      char when[64];
-      std::snprintf(when, sizeof when, "%.17g", result.time);
-      throw dk::SolverFailure(std::string("the solver failed at t = ") + when +
-                              " s: " + result.reason);
-    }
-    const int columns = heavy ? ab::kColumnCount : ab::kLightColumns;
-    py::list names, arrays;
-    for (int c = 0; c < columns; ++c) {
-      names.append(std::string(ab::kColumns[c].name));
-      arrays.append(
-          py::array_t<double>(static_cast<py::ssize_t>(t.columns[c].size()), t.columns[c].data()));
-    }
-    py::dict stats;
-    stats["cells"] = result.cells;
-    stats["steps"] = result.solver.steps;
-    stats["rate_evaluations"] = result.rate_evaluations;
-    stats["jacobian_evaluations"] = result.solver.jacobian_evaluations;
-    stats["error_test_failures"] = result.solver.error_test_failures;
-    stats["nonlinear_failures"] = result.solver.nonlinear_failures;
-    py::object profile = py::none();
-    if (profiles) {
-      py::dict p;
-      p["R"] = matrix(t.r, t.points);
-      p["C"] = matrix(t.light, t.points);
-      if (heavy) p["C_HEAVY"] = matrix(t.heavy, t.points);
-      profile = p;
-    }
-    py::list warnings;
-    for (const std::string& w : result.warnings) warnings.append(w);
-    return py::make_tuple(names, arrays, result.reason, result.ending == ab::Ending::OutOfLimits,
-                          stats, warnings, profile);
-  } catch (const BadInput& e) {
-    throw py::value_error(e.what());
+  const ab::AblateFile light = tracer_of(light_source, light_name);
+  std::optional<ab::AblateFile> heavy;
+  if (!heavy_source.is_none()) {
+    heavy = tracer_of(heavy_source, heavy_name);
+    ab::check_pair(light, *heavy, light_name, heavy_name);
   }
+  ab::Options o;
+  if (stop) o.stop = ab::parse_stop(*stop);
+  if (cells) {
+    if (*cells < ab::kMinCells || *cells > ab::kMaxCells)
+      throw BadInput("cells must be a whole number from " + std::to_string(ab::kMinCells) + " to " +
+                     std::to_string(ab::kMaxCells) + ", not " + std::to_string(*cells));
+    o.cells = static_cast<int>(*cells);
+  }
+  if (rtol) o.rtol = *rtol;
+  ab::check_options(o, light);
+  if (!integrate(light, heavy, o, profiles, result, t)) throw py::error_already_set();
+  if (result.ending == ab::Ending::SolverFailed) {
+    char when[64];
+    std::snprintf(when, sizeof when, "%.17g", result.time);
+    throw dk::SolverFailure(std::string("the solver failed at t = ") + when +
+                            " s: " + result.reason);
+  }
+  const int columns = heavy ? ab::kColumnCount : ab::kLightColumns;
+  py::list names, arrays;
+  for (int c = 0; c < columns; ++c) {
+    names.append(std::string(ab::kColumns[c].name));
+    arrays.append(
+        py::array_t<double>(static_cast<py::ssize_t>(t.columns[c].size()), t.columns[c].data()));
+  }
+  py::dict stats;
+  stats["cells"] = result.cells;
+  stats["steps"] = result.solver.steps;
+  stats["rate_evaluations"] = result.rate_evaluations;
+  stats["jacobian_evaluations"] = result.solver.jacobian_evaluations;
+  stats["error_test_failures"] = result.solver.error_test_failures;
+  stats["nonlinear_failures"] = result.solver.nonlinear_failures;
+  py::object profile = py::none();
+  if (profiles) {
+    py::dict p;
+    p["R"] = matrix(t.r, t.points);
+    p["C"] = matrix(t.light, t.points);
+    if (heavy) p["C_HEAVY"] = matrix(t.heavy, t.points);
+    profile = p;
+  }
+  py::list warnings;
+  for (const std::string& w : result.warnings) warnings.append(w);
+  return py::make_tuple(names, arrays, result.reason, result.ending == ab::Ending::OutOfLimits,
+                        stats, warnings, profile);
 }
 
 // (name, unit, meaning) of each column, in row order.

@@ -17,7 +17,8 @@
 
 namespace dk::python {
 
-void register_inputs(pybind11::module_& m);          // InputError, Inputs (inputs.cpp)
+// register_errors (errors.h: InputError, InputWarning, the translator) comes first.
+void register_inputs(pybind11::module_& m);          // Inputs (inputs.cpp)
 void register_record(pybind11::module_& m);          // Record, compute, RECORD_NAMES (record.cpp)
 void register_sweep(pybind11::module_& m);           // _sweep, _evaluate_only, MAX_JOBS (sweep.cpp)
 void register_run(pybind11::module_& m);             // _run (run.cpp)

@@ -91,7 +91,9 @@ bool integrate(const dk::Inputs& start, ev::Options o, ev::Result& result, Colum
       check_signals();
     });
   } catch (const Interrupted&) {
-    return false;  // the handler's exception stays set until the lock is back
+    // Not a translation: the handler's exception is already set, and stays set until
+    // the lock is back.
+    return false;
   }
   return true;
 }
@@ -120,7 +122,7 @@ py::dict solver_statistics(const ev::Result& result) {
 // The trajectory from `start`: (names, arrays, stopped_by, limited, statistics, the start's
 // value warnings, the rows and stops not reached, the warning that the melt is not well
 // mixed or None, the profiles as {name: values} or None). `melt` is --melt's text, `cells`
-// --cells'. A bad option is a ValueError, a solver failure a RuntimeError.
+// --cells'. A bad option is a ValueError, a solver failure a RuntimeError (errors.h).
 py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
                  const std::optional<double>& every, const std::optional<std::int64_t>& points,
                  const std::vector<std::string>& at, const std::vector<std::string>& delta0,
@@ -131,21 +133,14 @@ py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
   ev::Result result;
   auto columns = std::make_unique<Columns>();
   auto profile = profiles ? std::make_unique<Profiles>() : nullptr;
-  bool interrupted = false;
-  int count = ev::kColumnCount;
-  try {
-    ev::Options o = options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol,
-                               backward, method);
-    set_melt(o, melt, cells);
-    // Asked for with a well-mixed melt: refused as --profiles is.
-    if (profiles && o.melt != ev::Melt::Diffusion)
-      throw ev::BadOptions("--profiles needs --melt diffusion");
-    count = ev::table_columns(o);
-    interrupted = !integrate(start, o, result, *columns, profile.get());
-  } catch (const ev::BadOptions& e) {
-    throw py::value_error(e.what());
-  }
-  if (interrupted) throw py::error_already_set();
+  ev::Options o = options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol,
+                             backward, method);
+  set_melt(o, melt, cells);
+  // Asked for with a well-mixed melt: refused as --profiles is.
+  if (profiles && o.melt != ev::Melt::Diffusion)
+    throw ev::BadOptions("--profiles needs --melt diffusion");
+  const int count = ev::table_columns(o);
+  if (!integrate(start, o, result, *columns, profile.get())) throw py::error_already_set();
   if (result.ending == ev::Ending::SolverFailed) {
     char when[64];
     std::snprintf(when, sizeof when, "%.17g", result.time);

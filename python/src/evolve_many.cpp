@@ -54,8 +54,8 @@ std::pair<py::list, py::list> table_arrays(const SweepPlan& plan, ev::CollectedR
 // The trajectories: (names, arrays, the number of runs of the whole grid, each run's
 // (RUN, stopped_by, limited) in run order, the runs' value warnings). Bad options are a
 // ValueError (the first run whose start they cannot describe named first); a run whose
-// solver failed a RuntimeError naming it, once every run has ended; Ctrl-C (a signal
-// handler that raises) or an exception of `progress` stops the runs and is raised.
+// solver failed a RuntimeError naming it, once every run has ended (errors.h); Ctrl-C (a
+// signal handler that raises) or an exception of `progress` stops the runs and is raised.
 py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& names,
                       const py::list& arrays, bool grid, const py::object& jobs_arg,
                       std::uint64_t shard_k, std::uint64_t shard_n,
@@ -77,23 +77,14 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                          std::copy(batch.values.begin(), batch.values.end(), values);
                        },
                        block.first, block.count};
-  ev::Options o;
-  try {
-    o = options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward,
-                   method);
-    set_melt(o, melt, cells);
-  } catch (const ev::BadOptions& e) {
-    throw py::value_error(e.what());
-  }
+  ev::Options o = options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol,
+                             backward, method);
+  set_melt(o, melt, cells);
   ev::CollectedRuns runs(set, ev::table_columns(o));
-  try {
-    ev::check_fields_with_path(plan.fields, o);
-    run_without_lock(
-        [&](const KeepGoing& keep_going) { (void)ev::run_many(set, o, runs, jobs, keep_going); },
-        progress, block.count);
-  } catch (const ev::BadOptions& e) {
-    throw py::value_error(e.what());
-  }
+  ev::check_fields_with_path(plan.fields, o);
+  run_without_lock(
+      [&](const KeepGoing& keep_going) { (void)ev::run_many(set, o, runs, jobs, keep_going); },
+      progress, block.count);
   for (const auto& r : runs.ended)
     if (r.result.ending == ev::Ending::SolverFailed)
       throw dk::SolverFailure(r.name + ": " + ev::ending_text(r.result));
