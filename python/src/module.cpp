@@ -30,6 +30,7 @@ PYBIND11_MODULE(_core, m) {
   dk::python::register_columns(m);
   dk::python::register_isotope_masses(m);
 #ifdef DK_WITH_EVOLVE
+  dk::python::register_evolve_options(m);
   dk::python::register_evolve(m);
   dk::python::register_evolve_many(m);
   dk::python::register_ablate(m);
