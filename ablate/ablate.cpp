@@ -230,6 +230,12 @@ Result Run::go() {
 
 Stop parse_stop(std::string_view text) {
   const std::size_t eq = text.find('=');
+  return stop_of(text,
+                 eq == std::string_view::npos ? std::nullopt : option_number(text.substr(eq + 1)));
+}
+
+Stop stop_of(std::string_view text, std::optional<double> v) {
+  const std::size_t eq = text.find('=');
   const std::string_view key = eq == std::string_view::npos ? text : text.substr(0, eq);
   Stop s;
   if (key == "t")
@@ -240,8 +246,7 @@ Stop parse_stop(std::string_view text) {
     s.kind = Stop::Kind::Fraction;
   else
     throw BadInput("--until " + quoted_text(text) + ": a stop is t=SECONDS, r=CM or F=FRACTION");
-  const std::optional<double> v =
-      eq == std::string_view::npos ? std::nullopt : option_number(text.substr(eq + 1));
+  if (eq == std::string_view::npos || (v && !std::isfinite(*v))) v.reset();
   if (!v || !(*v > 0))
     throw BadInput("--until " + quoted_text(text) + ": the value must be a finite number above 0");
   if (s.kind == Stop::Kind::Fraction && !(*v < 1))

@@ -35,6 +35,11 @@ struct Stop {
 };
 // "t=SECONDS", "r=CM" or "F=FRACTION". Throws BadInput (core/program_exit.h).
 Stop parse_stop(std::string_view text);
+// The same rules for a stop whose number comes as a value, not as a text to read (the
+// Python module's {"t": 60}): `text` is the stop as written ("t=60"), which the messages
+// quote and whose key is read up to its first '='; `value` is the number after it,
+// nullopt (as a value that is not finite) where there is none. Throws BadInput.
+Stop stop_of(std::string_view text, std::optional<double> value);
 
 // A radius below this fraction of the start's ends the run as out of the model's limits.
 inline constexpr double kSmallestRadius = 1e-6;

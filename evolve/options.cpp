@@ -234,11 +234,17 @@ std::optional<Element> find_element(std::string_view name) {
 
 Stop parse_stop(std::string_view text, bool backward) {
   const std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos) return stop_of(text, std::nullopt, backward);
+  return stop_of(text, dk::option_number(text.substr(eq + 1)), backward);
+}
+
+Stop stop_of(std::string_view text, std::optional<double> v, bool backward) {
+  const std::size_t eq = text.find('=');
   if (eq == std::string_view::npos)
     throw BadOptions("--until needs t=SECONDS, r=CM, T=K, ELEMENT=FRACTION or DELTA=PERMIL, not " +
                      dk::quoted_text(text));
   const std::string_view what = text.substr(0, eq);
-  const std::optional<double> v = dk::option_number(text.substr(eq + 1));
+  if (v && !std::isfinite(*v)) v.reset();
   if (!v)
     throw BadOptions("--until " + dk::quoted_text(text) + ": " +
                      dk::quoted_text(text.substr(eq + 1)) + " is not a finite number");

@@ -41,6 +41,11 @@ struct Stop {
 // the table writes it). Backward, a fraction may lie above 1 ("Mg=2": twice the start's);
 // check_options refuses one that the direction never reaches. Throws BadOptions.
 Stop parse_stop(std::string_view text, bool backward = false);
+// The same rules for a stop whose number comes as a value, not as a text to read (the
+// Python module's {"Mg": 0.1}): `text` is the stop as written ("Mg=0.1"), which the
+// messages quote and whose name is read up to its first '='; `value` is the number after
+// it, nullopt (as a value that is not finite) where there is none. Throws BadOptions.
+Stop stop_of(std::string_view text, std::optional<double> value, bool backward = false);
 // The stop as it is given: "Mg=0.1", "D25MG=-2.5".
 std::string stop_text(const Stop& stop);
 

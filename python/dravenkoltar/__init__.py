@@ -24,6 +24,7 @@ See docs/python.md.
 # names only.
 from collections import namedtuple as _namedtuple
 from collections.abc import Mapping as _Mapping
+import math as _math
 import numbers as _numbers
 import os as _os
 import sys as _sys
@@ -323,21 +324,48 @@ class Trajectory(dict):
         return _netcdf.trajectory_to_xarray(self)
 
 
-def _number_text(name, value):
-    # A whole number as written; another number as the shortest text that reads back to
-    # the same double. The library's parsers read either to the value given.
+def _number(name, value):
+    """(the number, its text) of a keyword's number: float() of it, and the text that the
+    program's messages quote it by, a whole number as written and another number as the
+    shortest text that reads back to the same double. A whole number beyond the range of a
+    double is infinity, as its text reads."""
     if isinstance(value, _numbers.Integral) and not isinstance(value, bool):
-        return str(int(value))
+        whole = int(value)
+        try:
+            number = float(whole)
+        except OverflowError:
+            number = _math.inf
+        return number, str(whole)
     try:
-        return repr(float(value))
+        number = float(value)
     except (TypeError, ValueError):
         raise TypeError(f"{name} must be a number, not {type(value).__name__}") from None
+    return number, repr(number)
+
+
+def _number_text(name, value):
+    # The library's parsers read the text to the number given.
+    return _number(name, value)[1]
+
+
+def _texts(name, value):
+    """A list of the program's texts (``["Mg=0.1", "t=60"]``), each a str."""
+    try:
+        texts = list(value)
+    except TypeError:
+        raise TypeError(f"{name} must be a mapping, a text such as 'Mg=0.1' or a list of "
+                        f"texts, not {type(value).__name__}") from None
+    for t in texts:
+        if not isinstance(t, str):
+            raise TypeError(f"the items of {name} must be texts such as 'Mg=0.1', "
+                            f"not {type(t).__name__}")
+    return texts
 
 
 def _option_texts(name, value, many):
-    """The program's text forms of ``until``, ``at`` or ``delta0``: a mapping
-    (``{"Mg": 0.1}``, ``{"Mg": [0.9, 0.5]}``, ``{"Mg": "lin:0.9:0.1:9"}``), one text
-    (``"Mg=0.1"``) or a list of texts."""
+    """The program's text forms of ``at`` or ``delta0``: a mapping (``{"Mg": 0.1}``,
+    ``{"Mg": [0.9, 0.5]}``, ``{"Mg": "lin:0.9:0.1:9"}``), one text (``"Mg=0.1"``) or a
+    list of texts."""
     if value is None:
         return []
     if isinstance(value, str):
@@ -355,16 +383,29 @@ def _option_texts(name, value, many):
                 v = _number_text(f"{name}[{key!r}]", v)
             texts.append(f"{key}={v}")
         return texts
-    try:
-        texts = list(value)
-    except TypeError:
-        raise TypeError(f"{name} must be a mapping, a text such as 'Mg=0.1' or a list of "
-                        f"texts, not {type(value).__name__}") from None
-    for t in texts:
-        if not isinstance(t, str):
-            raise TypeError(f"the items of {name} must be texts such as 'Mg=0.1', "
-                            f"not {type(t).__name__}")
-    return texts
+    return _texts(name, value)
+
+
+def _stops(name, value):
+    """The stops of ``until`` (_core.Stop): the items of a mapping (``{"Mg": 0.1}``) as a
+    name and a number, which the library takes as it is (its text only names it in the
+    message of a stop refused); one text (``"Mg=0.1"``) or a list of texts, read by the
+    program's parser."""
+    if value is None:
+        return []
+    if isinstance(value, str):
+        return [_core.Stop(value)]
+    if not isinstance(value, _Mapping):
+        return [_core.Stop(t) for t in _texts(name, value)]
+    stops = []
+    for key, v in value.items():
+        number, number_text = _number(f"{name}[{key!r}]", v)
+        key_text = f"{key}"
+        text = f"{key_text}={number_text}"
+        # A name with "=" in it leaves no number after the text's first "=": the text is
+        # read, and refused, as the program reads it.
+        stops.append(_core.Stop(text) if "=" in key_text else _core.Stop(text, number))
+    return stops
 
 
 def _path_table(path):
@@ -406,15 +447,13 @@ def _integrator(name, what):
     return impl
 
 
-def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward=False,
-                      method="auto"):
-    """The options of evolve and evolve_many as the library takes them: (stops, every,
-    points, rows at, the start's delta, cooling, path table, its name, rtol, backward,
-    method). The values are
-    converted here;
-    every rule they must keep is the library's, as for dravenkoltar-evolve's options (a
+def _evolve_options(until, every, points, at, cooling, path, rtol, delta0, backward=False,
+                    method="auto"):
+    """The options of evolve and evolve_many as the library takes them, a
+    _core.EvolveOptions; the melt's are the caller's. The values are converted here; every
+    rule they must keep is the library's, as for dravenkoltar-evolve's options (a
     ValueError with its message)."""
-    stops = _option_texts("until", until, many=False)
+    stops = _stops("until", until)
     rows_at = _option_texts("at", at, many=True)
     starts = _option_texts("delta0", delta0, many=False)
     if every is not None:
@@ -433,8 +472,19 @@ def _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, bac
         raise TypeError("backward must be True or False")
     if not isinstance(method, str):
         raise TypeError(f"method must be 'auto', 'adams' or 'bdf', not {type(method).__name__}")
-    return (stops, every, points, rows_at, starts, cooling, table, table_name, rtol, backward,
-            method)
+    options = _core.EvolveOptions()
+    options.stops = stops
+    options.every = every
+    options.points = points
+    options.at = rows_at
+    options.delta0 = starts
+    options.cooling = cooling
+    options.path = table
+    options.path_name = table_name
+    options.rtol = rtol
+    options.backward = backward
+    options.method = method
+    return options
 
 
 def _melt_arguments(melt, cells):
@@ -490,25 +540,27 @@ def evolve(inputs, until=None, every=None, points=None, at=None, cooling=None, p
     """
     impl = _integrator("_evolve", "dravenkoltar.evolve")
     cells = _melt_arguments(melt, cells)
-    (names, arrays, stopped_by, limited, stats, value_warnings, not_reached, mixing,
-     profile) = impl(inputs, *_evolve_arguments(until, every, points, at, cooling, path, rtol,
-                                                 delta0, backward, method), melt, cells,
-                     bool(profiles))
+    options = _evolve_options(until, every, points, at, cooling, path, rtol, delta0, backward,
+                              method)
+    options.melt = melt
+    options.cells = cells
+    options.profiles = bool(profiles)
+    result = impl(inputs, options)
     # The start's values outside the model's limits that did not end the run, one a
     # field, in the words of dravenkoltar --check.
-    for text in value_warnings:
+    for text in result.warnings:
         _warnings.warn(text, stacklevel=2)
-    if mixing is not None:
-        _warnings.warn(mixing, stacklevel=2)
-    out = Trajectory(zip(names, arrays))
-    if profile is not None:
+    if result.mixing is not None:
+        _warnings.warn(result.mixing, stacklevel=2)
+    out = Trajectory(zip(result.names, result.arrays))
+    if result.profiles is not None:
         rows = len(out["TIME"])
         out.profiles = {name: values.reshape(rows, len(values) // rows if rows else 0)
-                        for name, values in profile.items()}
-    out.stopped_by = stopped_by
-    out.limited = limited
-    out.stats = stats
-    out.not_reached = list(not_reached)
+                        for name, values in result.profiles.items()}
+    out.stopped_by = result.stopped_by
+    out.limited = result.limited
+    out.stats = result.stats
+    out.not_reached = result.not_reached
     return out
 
 
@@ -586,23 +638,23 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
         raise ValueError(f"shard needs 1 <= K <= N, not {shard!r}")
     names = list(fields)
     values = [_as_values(name, a) for name, a in fields.items()]
-    options = _evolve_arguments(until, every, points, at, cooling, path, rtol, delta0, backward,
-                                method)
-    cells = _melt_arguments(melt, cells)
+    options = _evolve_options(until, every, points, at, cooling, path, rtol, delta0, backward,
+                              method)
+    options.cells = _melt_arguments(melt, cells)
+    options.melt = melt
     bar = _ProgressBar() if progress else None
     try:
-        out_names, out_arrays, total, endings, value_warnings = impl(
-            inputs, names, values, grid, jobs, k, n, *options, melt, cells, bar)
+        result = impl(inputs, names, values, grid, jobs, k, n, options, bar)
     finally:
         if bar is not None:
             bar.close()
-    for text in value_warnings:
+    for text in result.warnings:
         _warnings.warn(text, stacklevel=2)
-    out = Trajectories(zip(out_names, out_arrays))
-    out.runs = total
-    out.stopped_by = {run: reason for run, reason, _, _ in endings}
-    out.limited = {run: limited for run, _, limited, _ in endings}
-    out.not_reached = {run: list(missed) for run, _, _, missed in endings}
+    out = Trajectories(zip(result.names, result.arrays))
+    out.runs = result.runs
+    out.stopped_by = result.stopped_by
+    out.limited = result.limited
+    out.not_reached = result.not_reached
     out._axes = dict(zip(names, values)) if grid else None
     return out
 
@@ -699,7 +751,7 @@ def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):
             "built with SUNDIALS, is not part of it)")
     light, light_name = _ablate_source("file", file)
     heavy_source, heavy_name = (None, "") if heavy is None else _ablate_source("heavy", heavy)
-    stops = _option_texts("until", until, many=False)
+    stops = _stops("until", until)
     if len(stops) > 1:
         raise ValueError(f"until takes one stop, not {len(stops)}")
     if cells is not None:
@@ -708,16 +760,19 @@ def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):
         cells = max(min(int(cells), 2**62), -2**62)
     if rtol is not None:
         rtol = _real_number("rtol", rtol)
-    names, arrays, stopped_by, limited, stats, warnings, profile = impl(
-        light, light_name, heavy_source, heavy_name, stops[0] if stops else None, cells, rtol,
-        bool(profiles))
-    for text in warnings:
+    options = _core.AblateOptions()
+    options.stop = stops[0] if stops else None
+    options.cells = cells
+    options.rtol = rtol
+    options.profiles = bool(profiles)
+    result = impl(light, light_name, heavy_source, heavy_name, options)
+    for text in result.warnings:
         _warnings.warn(text, stacklevel=2)
-    out = Ablation(zip(names, arrays))
-    out.stopped_by = stopped_by
-    out.limited = limited
-    out.stats = stats
-    out.profiles = profile
+    out = Ablation(zip(result.names, result.arrays))
+    out.stopped_by = result.stopped_by
+    out.limited = result.limited
+    out.stats = result.stats
+    out.profiles = result.profiles
     return out
 
 

@@ -348,6 +348,22 @@ class FitResult:
     doubtful (a parameter at a bound, chi2/dof above 4, SciPy not converged), and
     ``problems``, the texts that say why (each also a warning)."""
 
+    # What fit sets, for type checkers (dravenkoltar/__init__.pyi).
+    names: "list[str]"
+    values: "dict[str, float]"
+    sigma: "dict[str, float]"
+    covariance: "_np.ndarray"
+    correlation: "_np.ndarray"
+    residuals: "dict[str, float]"
+    model: "dict[str, float]"
+    chi2: float
+    dof: int
+    trajectories: int
+    success: bool
+    message: str
+    ok: bool
+    problems: "list[str]"
+
     def __repr__(self):
         lines = [f"FitResult(chi2={self.chi2:.6g}, trajectories={self.trajectories})"]
         for n in self.names:
@@ -506,6 +522,20 @@ class SampleResult:
     ``trajectories`` run; ``seconds`` in all and ``seconds_in_trajectories``; ``ok``, False
     where the posterior is doubtful (a median at a bound, the most probable sample's
     chi2/dof above 4), and ``problems``, the texts that say why (each also a warning)."""
+
+    # What sample sets, for type checkers (dravenkoltar/__init__.pyi).
+    names: "list[str]"
+    chain: "_np.ndarray"
+    log_prob: "_np.ndarray"
+    samples: "_np.ndarray"
+    acceptance_fraction: "_np.ndarray"
+    autocorr: "_np.ndarray"
+    summary: "dict[str, dict[str, float]]"
+    trajectories: int
+    seconds: float
+    seconds_in_trajectories: float
+    ok: bool
+    problems: "list[str]"
 
     def summary_text(self):
         lines = [f"{'name':<14}{'median':>14}{'p16':>14}{'p84':>14}"]

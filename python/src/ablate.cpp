@@ -2,12 +2,13 @@
 // as NumPy arrays; and _ablate_columns, the columns that dravenkoltar-ablate writes.
 //
 // A tracer comes as the bytes of its file, read by the library's reader, or as its seven
-// fields by name, checked by the library's rules; the stop comes in the program's text
-// form ("t=60", "F=0.5"). A bad one is a ValueError with the library's message.
+// fields by name, checked by the library's rules; the stop as evolve's stops come
+// (evolve_options.h: the program's text, "t=60", or a name and a number). A bad one is a
+// ValueError with the library's message.
 #include <pybind11/numpy.h>
 
+#include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -19,7 +20,9 @@
 #include "core/fpu_precision.h"
 #include "core/program_exit.h"
 #include "errors.h"
+#include "evolve_options.h"
 #include "parallel.h"
+#include "solver_stats.h"
 
 namespace py = pybind11;
 namespace ab = dk::ablate;
@@ -88,6 +91,8 @@ bool integrate(const ab::AblateFile& light, const std::optional<ab::AblateFile>&
         },
         to_profiles);
   } catch (const Interrupted&) {
+    // Not a translation: the handler's exception is already set, and stays set until
+    // the lock is back.
     return false;
   }
   return true;
@@ -100,68 +105,114 @@ py::array_t<double> matrix(const std::vector<double>& values, std::size_t points
   return a;
 }
 
-// (names, arrays, stopped_by, limited, statistics, warnings, profiles or None).
-py::tuple ablate(const py::object& light_source, const std::string& light_name,
-                 const py::object& heavy_source, const std::string& heavy_name,
-                 const std::optional<std::string>& stop, const std::optional<std::int64_t>& cells,
-                 const std::optional<double>& rtol, bool profiles) {
+// The options of a run as the package sets them (_core.AblateOptions); the defaults are
+// dravenkoltar-ablate's.
+struct AblateOptions {
+  std::optional<StopOption> stop;  // the file's finish time without one
+  std::optional<std::int64_t> cells;
+  std::optional<double> rtol;
+  bool profiles = false;
+};
+
+// What _ablate gives the package (_core.AblateResult).
+struct AblateResult {
+  py::list names, arrays;  // the columns in table order, float64
+  std::string stopped_by;  // the stop reached, or with `limited` the limit's reason
+  bool limited = false;
+  py::dict stats;                     // solver_stats()
+  std::vector<std::string> warnings;  // before the first row: a beta below 0.01
+  py::object profiles = py::none();   // {"R", "C", "C_HEAVY": rows x (cells + 1)}
+};
+
+// The library's options of a run of `light`, checked. Throws BadInput.
+ab::Options run_options(const AblateOptions& given, const ab::AblateFile& light) {
+  ab::Options o;
+  if (given.stop)
+    o.stop = given.stop->value ? ab::stop_of(given.stop->text, given.stop->value)
+                               : ab::parse_stop(given.stop->text);
+  if (given.cells) {
+    const std::int64_t n = *given.cells;
+    if (n < ab::kMinCells || n > ab::kMaxCells)
+      throw BadInput("cells must be a whole number from " + std::to_string(ab::kMinCells) + " to " +
+                     std::to_string(ab::kMaxCells) + ", not " + std::to_string(n));
+    o.cells = static_cast<int>(n);
+  }
+  if (given.rtol) o.rtol = *given.rtol;
+  ab::check_options(o, light);
+  return o;
+}
+
+// The run's rows, profiles and ending as the package takes them.
+AblateResult ablation_result(const ab::Result& result, const Tables& t, bool pair, bool profiles) {
+  AblateResult out;
+  const int columns = pair ? ab::kColumnCount : ab::kLightColumns;
+  for (int c = 0; c < columns; ++c) {
+    out.names.append(std::string(ab::kColumns[c].name));
+    out.arrays.append(
+        py::array_t<double>(static_cast<py::ssize_t>(t.columns[c].size()), t.columns[c].data()));
+  }
+  out.stopped_by = result.reason;
+  out.limited = result.ending == ab::Ending::OutOfLimits;
+  out.stats = solver_stats({{"cells", result.cells}}, result.solver,
+                           {"rate_evaluations", result.rate_evaluations}, {});
+  out.warnings = result.warnings;
+  if (profiles) {
+    py::dict p;
+    p["R"] = matrix(t.r, t.points);
+    p["C"] = matrix(t.light, t.points);
+    if (pair) p["C_HEAVY"] = matrix(t.heavy, t.points);
+    out.profiles = p;
+  }
+  return out;
+}
+
+// A run of the light tracer, and of the heavy one when it is not None. What cannot
+// describe a run is a ValueError, a solver failure a RuntimeError (errors.h); Ctrl-C
+// raises the handler's exception.
+AblateResult ablate(const py::object& light_source, const std::string& light_name,
+                    const py::object& heavy_source, const std::string& heavy_name,
+                    const AblateOptions& given) {
+  const ab::AblateFile light = tracer_of(light_source, light_name);
+  std::optional<ab::AblateFile> heavy;
+  if (!heavy_source.is_none()) {
+    heavy = tracer_of(heavy_source, heavy_name);
+    ab::check_pair(light, *heavy, light_name, heavy_name);
+  }
+  const ab::Options o = run_options(given, light);
   ab::Result result;
   Tables t;
-  bool interrupted = false;
-  try {
-    const ab::AblateFile light = tracer_of(light_source, light_name);
-    std::optional<ab::AblateFile> heavy;
-    if (!heavy_source.is_none()) {
-      heavy = tracer_of(heavy_source, heavy_name);
-      ab::check_pair(light, *heavy, light_name, heavy_name);
-    }
-    ab::Options o;
-    if (stop) o.stop = ab::parse_stop(*stop);
-    if (cells) {
-      if (*cells < ab::kMinCells || *cells > ab::kMaxCells)
-        throw BadInput("cells must be a whole number from " + std::to_string(ab::kMinCells) +
-                       " to " + std::to_string(ab::kMaxCells) + ", not " + std::to_string(*cells));
-      o.cells = static_cast<int>(*cells);
-    }
-    if (rtol) o.rtol = *rtol;
-    ab::check_options(o, light);
-    interrupted = !integrate(light, heavy, o, profiles, result, t);
-    if (interrupted) throw py::error_already_set();
-    if (result.ending == ab::Ending::SolverFailed) {
-      char when[64];
-      std::snprintf(when, sizeof when, "%.17g", result.time);
-      throw dk::SolverFailure(std::string("the solver failed at t = ") + when +
-                              " s: " + result.reason);
-    }
-    const int columns = heavy ? ab::kColumnCount : ab::kLightColumns;
-    py::list names, arrays;
-    for (int c = 0; c < columns; ++c) {
-      names.append(std::string(ab::kColumns[c].name));
-      arrays.append(
-          py::array_t<double>(static_cast<py::ssize_t>(t.columns[c].size()), t.columns[c].data()));
-    }
-    py::dict stats;
-    stats["cells"] = result.cells;
-    stats["steps"] = result.solver.steps;
-    stats["rate_evaluations"] = result.rate_evaluations;
-    stats["jacobian_evaluations"] = result.solver.jacobian_evaluations;
-    stats["error_test_failures"] = result.solver.error_test_failures;
-    stats["nonlinear_failures"] = result.solver.nonlinear_failures;
-    py::object profile = py::none();
-    if (profiles) {
-      py::dict p;
-      p["R"] = matrix(t.r, t.points);
-      p["C"] = matrix(t.light, t.points);
-      if (heavy) p["C_HEAVY"] = matrix(t.heavy, t.points);
-      profile = p;
-    }
-    py::list warnings;
-    for (const std::string& w : result.warnings) warnings.append(w);
-    return py::make_tuple(names, arrays, result.reason, result.ending == ab::Ending::OutOfLimits,
-                          stats, warnings, profile);
-  } catch (const BadInput& e) {
-    throw py::value_error(e.what());
+  if (!integrate(light, heavy, o, given.profiles, result, t)) throw py::error_already_set();
+  if (result.ending == ab::Ending::SolverFailed) {
+    char when[64];
+    std::snprintf(when, sizeof when, "%.17g", result.time);
+    throw dk::SolverFailure(std::string("the solver failed at t = ") + when +
+                            " s: " + result.reason);
   }
+  return ablation_result(result, t, heavy.has_value(), given.profiles);
+}
+
+void def_ablate_classes(py::module_& m) {
+  using O = AblateOptions;
+  py::class_<O>(m, "AblateOptions", R"(The options of a diffusion-ablation run, as the package
+sets them for _ablate; the defaults are dravenkoltar-ablate's.)")
+      .def(py::init<>())
+      .def_readwrite("stop", &O::stop, "a Stop, or None for the file's finish time")
+      .def_readwrite("cells", &O::cells, "the grid's cells, or None")
+      .def_readwrite("rtol", &O::rtol, "the solver's relative tolerance, or None")
+      .def_readwrite("profiles", &O::profiles, "the concentrations at every row too")
+      .def("__repr__", [](const py::object& self) {
+        return fields_repr("AblateOptions", self, py::cast(O{}),
+                           {"stop", "cells", "rtol", "profiles"});
+      });
+  using R = AblateResult;
+  py::class_<R>(m, "AblateResult", "What _ablate gives the package: the rows and their end.")
+      .def_readonly("names", &R::names, "the columns' names, in table order")
+      .def_readonly("arrays", &R::arrays, "the columns' float64 arrays, as names orders them")
+      .def_readonly("stopped_by", &R::stopped_by, "the stop reached, or the limit's reason")
+      .def_readonly("limited", &R::limited, "whether the run left the model's limits")
+      .def_readonly("stats", &R::stats, "the solver's counts")
+      .def_readonly("warnings", &R::warnings, "what the run warns of before its first row")
+      .def_readonly("profiles", &R::profiles, "{name: rows x (cells + 1)}, or None");
 }
 
 // (name, unit, meaning) of each column, in row order.
@@ -175,9 +226,9 @@ py::list ablate_columns() {
 }  // namespace
 
 void register_ablate(py::module_& m) {
+  def_ablate_classes(m);
   m.def("_ablate", &ablate, py::arg("light"), py::arg("light_name"), py::arg("heavy"),
-        py::arg("heavy_name"), py::arg("stop"), py::arg("cells"), py::arg("rtol"),
-        py::arg("profiles"));
+        py::arg("heavy_name"), py::arg("options"));
   m.def("_ablate_columns", &ablate_columns);
 }
 

@@ -17,17 +17,21 @@
 
 namespace dk::python {
 
-void register_inputs(pybind11::module_& m);          // InputError, Inputs (inputs.cpp)
+// register_errors (errors.h: InputError, InputWarning, the translator) comes first.
+void register_inputs(pybind11::module_& m);          // Inputs (inputs.cpp)
 void register_record(pybind11::module_& m);          // Record, compute, RECORD_NAMES (record.cpp)
 void register_sweep(pybind11::module_& m);           // _sweep, _evaluate_only, MAX_JOBS (sweep.cpp)
 void register_run(pybind11::module_& m);             // _run (run.cpp)
 void register_columns(pybind11::module_& m);         // _columns (columns.cpp)
 void register_isotope_masses(pybind11::module_& m);  // _atomic_masses (isotope_masses.cpp)
-// _evolve, _evolve_columns (evolve.cpp, built only with the evolve layer)
+// Built only with the evolve and ablate layers:
+// Stop, EvolveOptions (evolve_options.cpp)
+void register_evolve_options(pybind11::module_& m);
+// _evolve, EvolveResult, _evolve_columns (evolve.cpp)
 void register_evolve(pybind11::module_& m);
-// _evolve_many (evolve_many.cpp, built only with the evolve layer)
+// _evolve_many, EvolveManyResult (evolve_many.cpp)
 void register_evolve_many(pybind11::module_& m);
-// _ablate, _ablate_columns (ablate.cpp, built only with the ablate layer)
+// _ablate, AblateOptions, AblateResult, _ablate_columns (ablate.cpp)
 void register_ablate(pybind11::module_& m);
 
 // The input field of that name, or a KeyError that names the nearest field.

@@ -1,32 +1,51 @@
-// The module's errors in one place: dravenkoltar.InputError for an input file that the
-// reader rejects, and the messages for an unknown name, each with the nearest known name.
+// The module's errors in one place: the one translator of the library's failures
+// (core/error.h) to Python's exceptions, dravenkoltar.InputError and InputWarning, and the
+// messages for an unknown name, each with the nearest known name.
 #pragma once
 
 #include <pybind11/pybind11.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
-namespace dk {
-class InputError;  // input/input_check.h
-}
+#include "input/input_check.h"
 
 namespace dk::python {
 
-// Creates dravenkoltar.InputError, a ValueError, and sets it on the module.
-void define_input_error(pybind11::module_& m);
+// An input file that the reader rejects, as the input check reports it (the line, the
+// field and the text, what in the text the reader stopped at, the reader's own message),
+// with the name that the module's message gives the file: its path, "<text>", "<pickle>".
+class NamedInputError : public dk::InputError {
+ public:
+  NamedInputError(const dk::InputError& failure, std::string source)
+      : dk::InputError(failure), source(std::move(source)) {}
+  std::string source;
+};
 
-// The reader's failure as the input check reports it: the line, the field and the text,
-// what in the text the reader stopped at, and the reader's own message; `source` names
-// the file (or "<text>") in the message.
-[[noreturn]] void raise_input_error(const dk::InputError& failure, const std::string& source);
-
-// Creates dravenkoltar.InputWarning, a UserWarning, and sets it on the module.
-void define_input_warning(pybind11::module_& m);
+// Creates dravenkoltar.InputError (a ValueError) and dravenkoltar.InputWarning (a
+// UserWarning) on the module, and registers the translator that every binding's failures
+// go through, by their kind:
+//   NamedInputError      dravenkoltar.InputError: "SOURCE: " and the failure's message,
+//                        with the attributes line, field, text, detail and message
+//   InputError           dravenkoltar.InputError with the failure's message
+//   BadInput, BadOptions ValueError
+//   IoFailure            OSError (no errno: its message says what failed)
+//   WriteFailure         OSError
+//   SolverFailure, OutsideLimits, InternalFault, any other Error
+//                        RuntimeError
+// The message is the failure's what(). The kinds of pybind11 and of the standard library
+// are left to pybind11's own translation.
+void register_errors(pybind11::module_& m);
 
 // warnings.warn(message, InputWarning) for the caller of the module's function; throws
 // error_already_set when a filter turns the warning into an exception.
 void warn_input(const std::string& message);
+
+// An OSError for the error number `err` (FileNotFoundError, IsADirectoryError ...), with
+// the file it concerns or without one.
+[[noreturn]] void raise_os_error(int err, const std::string& path);
+[[noreturn]] void raise_os_error(int err);
 
 // A KeyError whose message is shown as written (KeyError's own str() would quote it).
 [[noreturn]] void raise_key_error(const std::string& message);

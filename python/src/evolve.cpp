@@ -1,19 +1,14 @@
-// _evolve: a trajectory integrated by the evolve layer, its columns as NumPy arrays; and
-// _evolve_columns, the columns that dravenkoltar-evolve writes.
-//
-// The stops, rows, start's δ and path come in the program's own text forms ("Mg=0.1",
-// "Mg=0.9,0.7", "D25MG=5", "D25MG=-0.3", the path table), read by the library's parsers, so that
-// every option means what it means to dravenkoltar-evolve and a bad one is a ValueError with the
-// library's message.
+// _evolve: a trajectory integrated by the evolve layer from the package's EvolveOptions
+// (evolve_options.h), its columns as NumPy arrays in an EvolveResult; and _evolve_columns,
+// the columns that dravenkoltar-evolve writes.
 #include <pybind11/numpy.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bindings.h"
@@ -23,40 +18,12 @@
 #include "evolve_options.h"
 #include "owned_array.h"
 #include "parallel.h"
+#include "solver_stats.h"
 
 namespace py = pybind11;
 namespace ev = dk::evolve;
 
 namespace dk::python {
-
-ev::Options options_of(const std::vector<std::string>& stops, const std::optional<double>& every,
-                       const std::optional<std::int64_t>& points,
-                       const std::vector<std::string>& at, const std::vector<std::string>& delta0,
-                       const std::optional<double>& cooling, const std::optional<std::string>& path,
-                       const std::string& path_name, const std::optional<double>& rtol,
-                       bool backward, const std::string& method) {
-  ev::Options o;
-  o.backward = backward;
-  o.method = ev::parse_method(method);
-  for (const std::string& s : stops) o.stops.push_back(ev::parse_stop(s, backward));
-  for (const std::string& a : at) ev::add_rows(o, a);
-  for (const std::string& d : delta0) ev::add_delta_start(o, d);
-  if (path) o.path = ev::parse_path(*path, path_name);
-  o.cooling = cooling;
-  ev::check_has_stop(o);
-  if (every) o.every = ev::every_seconds(*every);
-  if (points) o.points = ev::points_count(*points);
-  if (rtol) o.rtol = *rtol;
-  return o;
-}
-
-void set_melt(ev::Options& o, const std::string& melt, const std::optional<std::int64_t>& cells) {
-  o.melt = ev::parse_melt(melt);
-  // Beyond an int it is out of range all the same.
-  if (cells)
-    o.cells = static_cast<int>(std::clamp<std::int64_t>(*cells, -1, ev::kMaxMeltCells + 1));
-}
-
 namespace {
 
 using Columns = std::array<std::vector<double>, ev::kAllColumnCount>;
@@ -91,7 +58,9 @@ bool integrate(const dk::Inputs& start, ev::Options o, ev::Result& result, Colum
       check_signals();
     });
   } catch (const Interrupted&) {
-    return false;  // the handler's exception stays set until the lock is back
+    // Not a translation: the handler's exception is already set, and stays set until
+    // the lock is back.
+    return false;
   }
   return true;
 }
@@ -106,67 +75,70 @@ std::pair<py::list, py::list> column_arrays(Columns& columns, int count) {
   return {names, arrays};
 }
 
-py::dict solver_statistics(const ev::Result& result) {
-  py::dict stats;
-  stats["steps"] = result.solver.steps;
-  stats["model_evaluations"] = result.model_evaluations;
-  stats["jacobian_evaluations"] = result.solver.jacobian_evaluations;
-  stats["error_test_failures"] = result.solver.error_test_failures;
-  stats["nonlinear_failures"] = result.solver.nonlinear_failures;
-  stats["method_changes"] = result.method_changes;
-  return stats;
+// What _evolve gives the package (_core.EvolveResult).
+struct EvolveResult {
+  py::list names, arrays;  // the columns in table order, float64
+  std::string stopped_by;  // the stop reached, or with `limited` the limit's reason
+  bool limited = false;
+  py::dict stats;                        // solver_stats()
+  std::vector<std::string> warnings;     // the start's value warnings
+  std::vector<std::string> not_reached;  // the rows and stops not reached
+  std::optional<std::string> mixing;     // that the well-mixed melt is not well mixed
+  py::object profiles = py::none();      // {quantity: values, rows' cells in a row}
+};
+
+// {quantity: the values of every row's cells, row after row} of a zoned melt's profiles.
+py::dict profile_arrays(Profiles& profiles) {
+  py::dict p;
+  for (std::size_t i = 0; i < ev::kProfileQuantities.size(); ++i)
+    p[py::str(std::string(ev::kProfileQuantities[i]))] = owned_array(std::move(profiles[i]));
+  return p;
 }
 
-// The trajectory from `start`: (names, arrays, stopped_by, limited, statistics, the start's
-// value warnings, the rows and stops not reached, the warning that the melt is not well
-// mixed or None, the profiles as {name: values} or None). `melt` is --melt's text, `cells`
-// --cells'. A bad option is a ValueError, a solver failure a RuntimeError.
-py::tuple evolve(const dk::Inputs& start, const std::vector<std::string>& stops,
-                 const std::optional<double>& every, const std::optional<std::int64_t>& points,
-                 const std::vector<std::string>& at, const std::vector<std::string>& delta0,
-                 const std::optional<double>& cooling, const std::optional<std::string>& path,
-                 const std::string& path_name, const std::optional<double>& rtol, bool backward,
-                 const std::string& method, const std::string& melt,
-                 const std::optional<std::int64_t>& cells, bool profiles) {
+// The trajectory from `start`. A bad option is a ValueError, a solver failure a
+// RuntimeError (errors.h); Ctrl-C raises the handler's exception.
+EvolveResult evolve(const dk::Inputs& start, const EvolveOptions& given) {
+  const ev::Options o = options_of(given);
+  // Asked for with a well-mixed melt: refused as --profiles is.
+  if (given.profiles && o.melt != ev::Melt::Diffusion)
+    throw ev::BadOptions("--profiles needs --melt diffusion");
+  const int count = ev::table_columns(o);
   ev::Result result;
   auto columns = std::make_unique<Columns>();
-  auto profile = profiles ? std::make_unique<Profiles>() : nullptr;
-  bool interrupted = false;
-  int count = ev::kColumnCount;
-  try {
-    ev::Options o = options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol,
-                               backward, method);
-    set_melt(o, melt, cells);
-    // Asked for with a well-mixed melt: refused as --profiles is.
-    if (profiles && o.melt != ev::Melt::Diffusion)
-      throw ev::BadOptions("--profiles needs --melt diffusion");
-    count = ev::table_columns(o);
-    interrupted = !integrate(start, o, result, *columns, profile.get());
-  } catch (const ev::BadOptions& e) {
-    throw py::value_error(e.what());
-  }
-  if (interrupted) throw py::error_already_set();
+  auto profiles = given.profiles ? std::make_unique<Profiles>() : nullptr;
+  if (!integrate(start, o, result, *columns, profiles.get())) throw py::error_already_set();
   if (result.ending == ev::Ending::SolverFailed) {
     char when[64];
     std::snprintf(when, sizeof when, "%.17g", result.time);
     throw dk::SolverFailure(std::string("the solver failed at t = ") + when +
                             " s: " + result.reason);
   }
-  auto [names, arrays] = column_arrays(*columns, count);
-  py::list warnings;
-  for (const std::string& w : result.warnings) warnings.append(w);
-  py::object mixing = py::none();
-  if (!result.mixing_warning.empty()) mixing = py::str(result.mixing_warning);
-  py::object profile_arrays = py::none();
-  if (profile) {
-    py::dict p;
-    for (std::size_t i = 0; i < ev::kProfileQuantities.size(); ++i)
-      p[py::str(std::string(ev::kProfileQuantities[i]))] = owned_array(std::move((*profile)[i]));
-    profile_arrays = p;
-  }
-  return py::make_tuple(names, arrays, result.reason, result.ending == ev::Ending::OutOfLimits,
-                        solver_statistics(result), warnings, result.not_reached, mixing,
-                        profile_arrays);
+  EvolveResult out;
+  std::tie(out.names, out.arrays) = column_arrays(*columns, count);
+  out.stopped_by = result.reason;
+  out.limited = result.ending == ev::Ending::OutOfLimits;
+  out.stats = solver_stats({}, result.solver, {"model_evaluations", result.model_evaluations},
+                           {{"method_changes", result.method_changes}});
+  out.warnings = result.warnings;
+  out.not_reached = result.not_reached;
+  if (!result.mixing_warning.empty()) out.mixing = result.mixing_warning;
+  if (profiles) out.profiles = profile_arrays(*profiles);
+  return out;
+}
+
+void def_evolve_result(py::module_& m) {
+  using R = EvolveResult;
+  py::class_<R>(m, "EvolveResult", "What _evolve gives the package: a trajectory and its end.")
+      .def_readonly("names", &R::names, "the columns' names, in table order")
+      .def_readonly("arrays", &R::arrays, "the columns' float64 arrays, as names orders them")
+      .def_readonly("stopped_by", &R::stopped_by, "the stop reached, or the limit's reason")
+      .def_readonly("limited", &R::limited, "whether the model left its limits")
+      .def_readonly("stats", &R::stats, "the solver's counts")
+      .def_readonly("warnings", &R::warnings, "the start's value warnings, one a field")
+      .def_readonly("not_reached", &R::not_reached, "the rows and delta stops not reached")
+      .def_readonly("mixing", &R::mixing, "that the melt is not well mixed, or None")
+      .def_readonly("profiles", &R::profiles,
+                    "{quantity: every row's cells, row after row} with profiles, or None");
 }
 
 // (name, unit, meaning, "trajectory", input line or 0) of each column, in row order, from
@@ -186,10 +158,8 @@ py::list trajectory_columns() {
 }  // namespace
 
 void register_evolve(py::module_& m) {
-  m.def("_evolve", &evolve, py::arg("inputs"), py::arg("stops"), py::arg("every"),
-        py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"), py::arg("path"),
-        py::arg("path_name"), py::arg("rtol"), py::arg("backward"), py::arg("method"),
-        py::arg("melt"), py::arg("cells"), py::arg("profiles"));
+  def_evolve_result(m);
+  m.def("_evolve", &evolve, py::arg("inputs"), py::arg("options"));
   m.def("_evolve_columns", &trajectory_columns);
 }
 

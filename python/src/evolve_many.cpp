@@ -10,9 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <optional>
-#include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bindings.h"
@@ -51,21 +50,38 @@ std::pair<py::list, py::list> table_arrays(const SweepPlan& plan, ev::CollectedR
   return {names, arrays};
 }
 
-// The trajectories: (names, arrays, the number of runs of the whole grid, each run's
-// (RUN, stopped_by, limited) in run order, the runs' value warnings). Bad options are a
-// ValueError (the first run whose start they cannot describe named first); a run whose
-// solver failed a RuntimeError naming it, once every run has ended; Ctrl-C (a signal
-// handler that raises) or an exception of `progress` stops the runs and is raised.
-py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& names,
-                      const py::list& arrays, bool grid, const py::object& jobs_arg,
-                      std::uint64_t shard_k, std::uint64_t shard_n,
-                      const std::vector<std::string>& stops, const std::optional<double>& every,
-                      const std::optional<std::int64_t>& points, const std::vector<std::string>& at,
-                      const std::vector<std::string>& delta0, const std::optional<double>& cooling,
-                      const std::optional<std::string>& path, const std::string& path_name,
-                      const std::optional<double>& rtol, bool backward, const std::string& method,
-                      const std::string& melt, const std::optional<std::int64_t>& cells,
-                      const py::object& progress) {
+// What _evolve_many gives the package (_core.EvolveManyResult): the table and how each run
+// of it ended, by its RUN.
+struct RunsResult {
+  py::list names, arrays;  // RUN (int64), the varied fields, the trajectory's columns
+  std::uint64_t runs = 0;  // of the whole grid
+  py::dict stopped_by, limited, not_reached;
+  std::vector<std::string> warnings;  // the runs' value and mixing warnings
+};
+
+// How the runs ended, each under its RUN in run order; the warnings that the melt is not
+// well mixed after the value warnings, each naming its run.
+void add_endings(const ev::CollectedRuns& runs, RunsResult& out) {
+  for (const auto& r : runs.ended) {
+    const py::int_ run(r.run_number);
+    out.stopped_by[run] = r.result.reason;
+    out.limited[run] = r.result.ending == ev::Ending::OutOfLimits;
+    out.not_reached[run] = r.result.not_reached;
+  }
+  out.warnings = runs.warnings;
+  for (const auto& r : runs.ended)
+    if (!r.result.mixing_warning.empty())
+      out.warnings.push_back(r.name + ": " + r.result.mixing_warning);
+}
+
+// The trajectories. Bad options are a ValueError (the first run whose start they cannot
+// describe named first); a run whose solver failed a RuntimeError naming it, once every
+// run has ended (errors.h); Ctrl-C (a signal handler that raises) or an exception of
+// `progress` stops the runs and is raised.
+RunsResult evolve_many(const dk::Inputs& base, const std::vector<std::string>& names,
+                       const py::list& arrays, bool grid, const py::object& jobs_arg,
+                       std::uint64_t shard_k, std::uint64_t shard_n, const EvolveOptions& given,
+                       const py::object& progress) {
   const unsigned jobs = checked_jobs(jobs_arg);
   const SweepPlan plan = plan_sweep(names, arrays, grid);
   const dk::sweep::Block block = shard_of(plan, shard_k, shard_n);
@@ -77,49 +93,42 @@ py::tuple evolve_many(const dk::Inputs& base, const std::vector<std::string>& na
                          std::copy(batch.values.begin(), batch.values.end(), values);
                        },
                        block.first, block.count};
-  ev::Options o;
-  try {
-    o = options_of(stops, every, points, at, delta0, cooling, path, path_name, rtol, backward,
-                   method);
-    set_melt(o, melt, cells);
-  } catch (const ev::BadOptions& e) {
-    throw py::value_error(e.what());
-  }
+  const ev::Options o = options_of(given);
+  if (given.profiles) throw ev::BadOptions("profiles are evolve's only, not evolve_many's");
   ev::CollectedRuns runs(set, ev::table_columns(o));
-  try {
-    ev::check_fields_with_path(plan.fields, o);
-    run_without_lock(
-        [&](const KeepGoing& keep_going) { (void)ev::run_many(set, o, runs, jobs, keep_going); },
-        progress, block.count);
-  } catch (const ev::BadOptions& e) {
-    throw py::value_error(e.what());
-  }
+  ev::check_fields_with_path(plan.fields, o);
+  run_without_lock(
+      [&](const KeepGoing& keep_going) { (void)ev::run_many(set, o, runs, jobs, keep_going); },
+      progress, block.count);
   for (const auto& r : runs.ended)
     if (r.result.ending == ev::Ending::SolverFailed)
       throw dk::SolverFailure(r.name + ": " + ev::ending_text(r.result));
+  RunsResult out;
+  out.runs = plan.total;
+  add_endings(runs, out);
+  std::tie(out.names, out.arrays) = table_arrays(plan, runs);
+  return out;
+}
 
-  py::list endings;
-  for (const auto& r : runs.ended)
-    endings.append(py::make_tuple(r.run_number, r.result.reason,
-                                  r.result.ending == ev::Ending::OutOfLimits,
-                                  r.result.not_reached));
-  py::list warnings;
-  for (const std::string& w : runs.warnings) warnings.append(w);
-  // Each run's own: a well-mixed melt whose beta Pe exceeds 0.1.
-  for (const auto& r : runs.ended)
-    if (!r.result.mixing_warning.empty()) warnings.append(r.name + ": " + r.result.mixing_warning);
-  auto [out_names, out_arrays] = table_arrays(plan, runs);
-  return py::make_tuple(out_names, out_arrays, plan.total, endings, warnings);
+void def_runs_result(py::module_& m) {
+  using R = RunsResult;
+  py::class_<R>(m, "EvolveManyResult", "What _evolve_many gives the package: the runs' table.")
+      .def_readonly("names", &R::names, "the columns' names: RUN, the varied fields, the rest")
+      .def_readonly("arrays", &R::arrays, "the columns' arrays, as names orders them")
+      .def_readonly("runs", &R::runs, "the runs of the whole grid")
+      .def_readonly("stopped_by", &R::stopped_by, "{RUN: the stop reached or the reason}")
+      .def_readonly("limited", &R::limited, "{RUN: whether the model left its limits}")
+      .def_readonly("not_reached", &R::not_reached, "{RUN: the rows and stops not reached}")
+      .def_readonly("warnings", &R::warnings, "the runs' warnings, each text once");
 }
 
 }  // namespace
 
 void register_evolve_many(py::module_& m) {
+  def_runs_result(m);
   m.def("_evolve_many", &evolve_many, py::arg("inputs"), py::arg("names"), py::arg("arrays"),
-        py::arg("grid"), py::arg("jobs"), py::arg("shard_k"), py::arg("shard_n"), py::arg("stops"),
-        py::arg("every"), py::arg("points"), py::arg("at"), py::arg("delta0"), py::arg("cooling"),
-        py::arg("path"), py::arg("path_name"), py::arg("rtol"), py::arg("backward"),
-        py::arg("method"), py::arg("melt"), py::arg("cells"), py::arg("progress"));
+        py::arg("grid"), py::arg("jobs"), py::arg("shard_k"), py::arg("shard_n"),
+        py::arg("options"), py::arg("progress"));
 }
 
 }  // namespace dk::python

@@ -62,42 +62,40 @@ std::string input_text(const dk::Inputs& in) {
   return text;
 }
 
+// The reader's failure on `bytes` where it happened: the check's reading is the same reader
+// with the positions kept, and fails on the same field.
+dk::InputError located_failure(std::string_view bytes, const dk::IoFailure& failure) {
+  try {
+    (void)dk::list_input(bytes);
+  } catch (const dk::InputError& e) {
+    return e;  // not a translation: the failure is wanted as a value, to be named
+  }
+  return dk::InputError(0, "", "", failure.what(), "the reader failed");
+}
+
+// Throws NamedInputError, `source` naming the bytes.
 dk::Inputs inputs_from_bytes(std::string_view bytes, const std::string& source) {
   try {
     return dk::Inputs::from_bytes(bytes);
   } catch (const dk::IoFailure& f) {
-    // The check's reading is the same reader with the positions kept: it fails on the
-    // same field and says where.
-    try {
-      (void)dk::list_input(bytes);
-    } catch (const dk::InputError& e) {
-      raise_input_error(e, source);
-    }
-    raise_input_error(dk::InputError(0, "", "", f.what(), "the reader failed"), source);
+    // Not a translation: the reader's failure says neither where nor in which file.
+    throw NamedInputError(located_failure(bytes, f), source);
   }
 }
 
+// Throws IoFailure, whose message names the file, or NamedInputError; an OSError of the
+// file's errno where it cannot be opened.
 dk::Inputs read_inputs(const std::string& path) {
   dk::FileInputSource source(path);
   std::optional<std::string> bytes;
   try {
     bytes = source.load();
   } catch (const dk::IoFailure& f) {
-    PyErr_Format(PyExc_OSError, "cannot read %s: %s", path.c_str(), f.what());
-    throw py::error_already_set();
+    // Not a translation: the path in the message, which the reader's failure leaves out.
+    throw dk::IoFailure(f.statement, f.unit, "cannot read " + path + ": " + f.what(), f.system);
   }
-  if (!bytes) {
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-    throw py::error_already_set();
-  }
+  if (!bytes) raise_os_error(errno, path);
   return inputs_from_bytes(*bytes, path);
-}
-
-// An OSError for errno `err` and the file `path`.
-[[noreturn]] void raise_os_error(int err, const std::string& path) {
-  errno = err;
-  PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
-  throw py::error_already_set();
 }
 
 // 0 when all of `bytes` went to `fd`, else the errno.
@@ -333,8 +331,6 @@ std::vector<std::pair<std::string, std::string>> input_warnings(const dk::Inputs
 }
 
 void register_inputs(py::module_& m) {
-  define_input_error(m);
-  define_input_warning(m);
   py::class_<dk::Inputs> inputs(
       m, "Inputs", R"(The 37 lines of an input file, as the program's reader stores them.
 

@@ -37,6 +37,8 @@ void run_without_lock(const std::function<void(const KeepGoing&)>& work, const p
       if (!interrupted && !progress.is_none()) interrupted = !show_progress(progress, done, total);
       return !interrupted;
     };
+    // Not a translation: a failure of the work is held until the lock is back, and
+    // rethrown there for the translator (errors.h).
     try {
       work(keep_going);
     } catch (...) {

@@ -18,6 +18,7 @@
 #include "app/stdout_console.h"
 #include "bindings.h"
 #include "core/fpu_precision.h"
+#include "errors.h"
 #include "input/input_reader.h"
 
 namespace py = pybind11;
@@ -45,15 +46,8 @@ std::string read_all(int fd) {
 // An OSError for a directory that is missing or is not a directory.
 void check_directory(const std::string& directory) {
   struct stat st {};
-  if (::stat(directory.c_str(), &st) != 0) {
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, directory.c_str());
-    throw py::error_already_set();
-  }
-  if (!S_ISDIR(st.st_mode)) {
-    errno = ENOTDIR;
-    PyErr_SetFromErrnoWithFilename(PyExc_OSError, directory.c_str());
-    throw py::error_already_set();
-  }
+  if (::stat(directory.c_str(), &st) != 0) raise_os_error(errno, directory);
+  if (!S_ISDIR(st.st_mode)) raise_os_error(ENOTDIR, directory);
 }
 
 // The two anonymous files for the child's standard output and error.
@@ -62,8 +56,7 @@ std::pair<int, int> anonymous_outputs() {
   const int err = out < 0 ? -1 : ::memfd_create("dravenkoltar-stderr", MFD_CLOEXEC);
   if (out < 0 || err < 0) {
     if (out >= 0) ::close(out);
-    PyErr_SetFromErrno(PyExc_OSError);
-    throw py::error_already_set();
+    raise_os_error(errno);
   }
   return {out, err};
 }
@@ -77,6 +70,8 @@ std::pair<int, int> anonymous_outputs() {
   std::signal(SIGINT, SIG_DFL);
   dk::set_double_precision();
   int code = 127;
+  // Not a translation: nothing may unwind out of the child into its copy of the
+  // interpreter; whatever escapes the program ends the child with status 127.
   try {
     dk::StdoutConsole console;
     dk::FileInputSource input;
@@ -147,8 +142,7 @@ py::tuple run_in(const std::string& directory) {
   if (!status) {
     ::close(out);
     ::close(err);
-    PyErr_SetFromErrno(PyExc_OSError);
-    throw py::error_already_set();
+    raise_os_error(errno);
   }
   const std::string console = read_all(out);
   const std::string errors = read_all(err);

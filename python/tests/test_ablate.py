@@ -61,6 +61,7 @@ def test_fields_by_name_are_the_file():
 def test_profiles_hold_each_cell_and_the_surface_at_every_row():
     r = dk.ablate(MG, heavy=MG25, until={"t": 2.0}, cells=20, profiles=True)
     p = r.profiles
+    assert p is not None
     assert set(p) == {"R", "C", "C_HEAVY"}
     assert p["R"].shape == p["C"].shape == p["C_HEAVY"].shape == (len(r["TIME"]), 21)
     assert_same_array_bits(p["R"][:, -1], r["RADIUS"], "surface radius")
@@ -98,7 +99,8 @@ def test_a_beta_below_a_hundredth_is_warned():
      "unknown file field 'BETTA'; did you mean BETA?"),
     (lambda: dk.ablate({k: v for k, v in MG_FIELDS.items() if k != "D"}), ValueError,
      "file has no field D"),
-    (lambda: dk.ablate({**MG_FIELDS, "D": "1e-5"}), TypeError,
+    # The wrong type is what is tested.
+    (lambda: dk.ablate({**MG_FIELDS, "D": "1e-5"}), TypeError,  # type: ignore[dict-item]
      "file['D'] must be a number, not str"),
     (lambda: dk.ablate({**MG_FIELDS, "REPORTINTERVAL": 2.5}), TypeError,
      "REPORTINTERVAL'] must be a whole number"),

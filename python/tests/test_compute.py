@@ -5,6 +5,7 @@ import math
 import multiprocessing
 import pickle
 import warnings
+from typing import Any, Callable
 
 import pytest
 
@@ -108,7 +109,7 @@ def test_unknown_override_is_a_key_error_naming_the_nearest():
         dk.compute(dk.Inputs.example(), ZZZZ=1.0)
     for bad in ["1800", None, 1 + 2j, [1800.0]]:
         with pytest.raises(TypeError, match="TEMP must be a number"):
-            dk.compute(dk.Inputs.example(), TEMP=bad)
+            dk.compute(dk.Inputs.example(), TEMP=bad)  # type: ignore[arg-type]  # as tested
 
 
 # NaNs of both signs, a null line and the other awkward values of an input file.
@@ -119,9 +120,10 @@ AWKWARD_STATE = dk.Inputs.example().replace(RADIUS=0.1 + 0.2, WTSIO2=5e-324, MUL
 @pytest.mark.parametrize("protocol", range(6))
 @pytest.mark.parametrize("what", ["inputs", "record"])
 def test_inputs_and_records_pickle_at_every_protocol(protocol, what):
-    obj = AWKWARD_STATE if what == "inputs" else dk.compute(AWKWARD_STATE)
+    obj: Any = AWKWARD_STATE if what == "inputs" else dk.compute(AWKWARD_STATE)
     again = pickle.loads(pickle.dumps(obj, protocol))
     assert type(again) is type(obj)
+    get: Callable[[Any, str], float]
     if what == "inputs":
         names, get = dk.Inputs.fields(), getattr
     else:

@@ -2,6 +2,7 @@
 
 import subprocess
 import sys
+from typing import Any, Dict
 
 import numpy as np
 
@@ -13,7 +14,8 @@ def test_shards_on_a_local_cluster_gather_to_the_whole_sweep():
     from dask.distributed import Client, LocalCluster
 
     state = dk.Inputs.read(REFERENCE / "cai-1476K" / "evap_input.dat")
-    axes = dict(TEMP=np.linspace(1400.0, 1600.0, 9), PTOTAL=np.logspace(-5.0, -3.0, 7))
+    axes: Dict[str, Any] = dict(TEMP=np.linspace(1400.0, 1600.0, 9),
+                                PTOTAL=np.logspace(-5.0, -3.0, 7))
     whole = dk.sweep(state, jobs=1, **axes)
     shards = 5
     # Threads, not processes: the workers share this interpreter, and the sweep releases

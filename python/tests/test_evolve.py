@@ -9,6 +9,7 @@ import signal
 import subprocess
 import threading
 import warnings
+from typing import Any, Dict, List, Tuple, Type
 
 import numpy as np
 import pytest
@@ -123,7 +124,7 @@ def test_the_methods_agree_within_their_tolerance_and_auto_is_the_default():
 
 def test_the_stop_reached_is_named():
     state = dk.Inputs.example()
-    cases = [({"until": {"Mg": 0.5, "t": 1e9}}, "Mg=0.5"),
+    cases: List[Tuple[Dict[str, Any], str]] = [({"until": {"Mg": 0.5, "t": 1e9}}, "Mg=0.5"),
              ({"until": {"t": 60.0, "Mg": 0.5}}, "t=60"),
              ({"until": "r=0.2"}, "r=0.2"),
              ({"cooling": 100.0, "until": {"T": 1990.0}}, "T=1990")]
@@ -259,6 +260,7 @@ def test_a_zoned_melt_and_its_profiles_are_the_programs_bit_for_bit(tmp_path):
     assert_trajectory_equals_csv(traj, done.stdout)
     assert len(traj) == 65 and len(traj["TIME"]) == 4
     expected = read_profiles(profiles.read_text(), 20)
+    assert traj.profiles is not None
     assert list(traj.profiles) == [name for name in expected if name != "TIME"]
     assert_same_array_bits(expected["TIME"][:, 0], traj["TIME"], "TIME")
     for name, values in traj.profiles.items():
@@ -382,7 +384,7 @@ def test_bad_options_are_value_errors_with_the_programs_message(tmp_path, kwargs
 
 def test_bad_options_of_the_python_call():
     state = dk.Inputs.example()
-    cases = [
+    cases: List[Tuple[Dict[str, Any], Type[Exception], str]] = [
         (dict(), ValueError, "no stop: give at least one --until"),
         (dict(until={}), ValueError, "no stop: give at least one --until"),
         (dict(until={"t": 1.0}, every=0), ValueError, "every needs a finite number of seconds above 0"),
@@ -433,6 +435,7 @@ def test_ctrl_c_interrupts_a_long_trajectory():
 
     def send():
         main = threading.main_thread().ident
+        assert main is not None
         if done.wait(0.2):
             return
         signal.pthread_kill(main, signal.SIGINT)

@@ -10,6 +10,7 @@ import signal
 import subprocess
 import sys
 import threading
+from typing import Any, Dict, List, Tuple, Type
 
 import numpy as np
 import pytest
@@ -21,7 +22,9 @@ EVOLVE_PROGRAM = pathlib.Path(os.environ["DK_EVOLVE_PROGRAM"])
 EXAMPLE = SOURCE_DIR / "examples" / "evap_input.dat"
 
 # D25MG 0.362 is reached before Mg = 0.5 in some runs of the grids below and not in others.
-OPTIONS = dict(until={"Mg": 0.5}, at={"Mg": [0.9, 0.7], "D25MG": [0.362]},
+# (A dict of keywords passed with ** is typed Dict[str, Any]: mypy checks its values
+# against every keyword they might fill.)
+OPTIONS: Dict[str, Any] = dict(until={"Mg": 0.5}, at={"Mg": [0.9, 0.7], "D25MG": [0.362]},
                delta0={"D29SI": -0.2})
 
 
@@ -71,7 +74,7 @@ def test_zipped_fields_and_a_field_of_its_own():
 
 def test_shards_join_to_the_whole():
     state = dk.Inputs.example()
-    grid = dict(TEMP=[1900.0, 1950.0, 2000.0], PH2=[1e-6, 1e-4])
+    grid: Dict[str, Any] = dict(TEMP=[1900.0, 1950.0, 2000.0], PH2=[1e-6, 1e-4])
     whole = dk.evolve_many(state, jobs=2, **grid, **OPTIONS)
     blocks = [dk.evolve_many(state, shard=(k, 4), jobs=2, **grid, **OPTIONS)
               for k in range(1, 5)]
@@ -99,7 +102,7 @@ def test_the_table_equals_the_program_s_table_of_runs():
 def test_bad_arguments():
     state = dk.Inputs.example()
     path = {"TIME": [0.0, 60.0], "TEMP": [2000.0, 1990.0]}
-    cases = [
+    cases: List[Tuple[Dict[str, Any], Type[Exception], str]] = [
         (dict(TEMPO=[2000.0], until={"t": 1.0}), KeyError, "did you mean TEMP"),
         (dict(until={"t": 1.0}), ValueError, "at least one field"),
         (dict(TEMP=[1900.0, 2000.0], until={"t": 1.0}, path=path), ValueError,
@@ -147,7 +150,8 @@ def test_limits_and_warnings_by_run():
 
 def test_a_zoned_melt_s_runs_are_its_trajectories():
     state = dk.Inputs.example()
-    options = dict(until={"Mg": 0.8}, at={"Mg": [0.9]}, melt="diffusion", cells=8)
+    options: Dict[str, Any] = dict(until={"Mg": 0.8}, at={"Mg": [0.9]}, melt="diffusion",
+                                   cells=8)
     table = dk.evolve_many(state, TEMP=[1900.0, 2000.0], jobs=2, **options)
     assert "BPE_MG" in table and len(table) == 1 + 65
     for run, temp in [(1, 1900.0), (2, 2000.0)]:
@@ -155,7 +159,8 @@ def test_a_zoned_melt_s_runs_are_its_trajectories():
 
 
 # Runs of seconds each: 600,000 rows.
-LONG = dict(TEMP=[2000.0, 1990.0, 1980.0, 1970.0], until={"t": 3e4}, every=0.05, jobs=2)
+LONG: Dict[str, Any] = dict(TEMP=[2000.0, 1990.0, 1980.0, 1970.0], until={"t": 3e4},
+                            every=0.05, jobs=2)
 
 
 def test_ctrl_c_interrupts_the_runs():

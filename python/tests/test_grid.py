@@ -7,6 +7,7 @@ import os
 import pathlib
 import subprocess
 import warnings
+from typing import Dict, List
 
 import numpy as np
 import pytest
@@ -32,7 +33,8 @@ def csv_runs(path):
     """{RUN: {column: its rows}} of the program's CSV table, read by float()."""
     with open(path, newline="") as f:
         rows = list(csv.reader(f))
-    header, runs = rows[0], {}
+    header = rows[0]
+    runs: Dict[int, Dict[str, List[float]]] = {}
     for r in rows[1:]:
         run = runs.setdefault(int(r[0]), {n: [] for n in header[1:]})
         for name, text in zip(header[1:], r[1:]):

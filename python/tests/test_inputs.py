@@ -37,7 +37,7 @@ def test_fields_in_file_order_as_attributes():
     assert (example.RADIUS, example.TEMP, example.PH2, example.ALPHAFE) == (0.25, 2000.0, 1e-4, 0.982)
     assert list(example.to_dict()) == names
     with pytest.raises(AttributeError):
-        example.TEMP = 1800.0
+        example.TEMP = 1800.0  # type: ignore[misc]  # read-only, as tested
 
 
 def test_replace_makes_a_changed_copy():

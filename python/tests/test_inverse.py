@@ -2,6 +2,8 @@
 found again, the fit's covariance and the posterior's width agree with the linearised
 problem's, computed here from central differences of evolve(); bad names and bounds are
 refused naming them; backward runs of many starts equal those of one."""
+from typing import Any, Callable, Tuple
+
 import numpy as np
 import pytest
 
@@ -126,7 +128,8 @@ REFUSED = [
 
 @pytest.mark.parametrize("what,kwargs,message", REFUSED, ids=[c[0] for c in REFUSED])
 def test_bad_names_and_bounds_are_refused_naming_them(what, kwargs, message):
-    for method in (dk.fit, dk.sample):
+    methods: Tuple[Callable[..., Any], ...] = (dk.fit, dk.sample)
+    for method in methods:
         with pytest.raises(ValueError, match=message):
             method(dk.Inputs.example(), **kwargs)
     with pytest.raises(KeyError, match="TMEP"):

@@ -3,6 +3,7 @@ chi2/dof above 4, SciPy not converged), and the options they refuse, in their ow
 before any trajectory runs."""
 import types
 import warnings
+from typing import Any, Callable, Dict, List, Tuple, Type
 
 import pytest
 
@@ -126,7 +127,7 @@ def test_row_without_a_stop_says_that_row_is_no_stop():
 
 
 FIT = dict(free={"TEMP": (1800, 1900)}, targets={"D25MG": (4.4, 0.1)}, until={"t": 400.0})
-BAD_OPTIONS = [
+BAD_OPTIONS: List[Tuple[Callable[..., Any], Dict[str, Any], Type[Exception], str]] = [
     (dk.fit, dict(step=10.0), ValueError, "step must lie between 0 and 1 (the Jacobian's "
      "relative step: a parameter moves by step times itself), not 10.0"),
     (dk.fit, dict(step=0), ValueError, "step must lie between 0 and 1 (the Jacobian's "

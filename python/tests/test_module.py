@@ -12,7 +12,8 @@ from conftest import SOURCE_DIR
 
 def test_version_is_the_projects():
     cmake = (SOURCE_DIR / "CMakeLists.txt").read_text()
-    assert dk.__version__ == re.search(r"project\(dravenkoltar VERSION ([0-9.]+)", cmake).group(1)
+    version = re.search(r"project\(dravenkoltar VERSION ([0-9.]+)", cmake)
+    assert version is not None and dk.__version__ == version.group(1)
 
 
 def test_dir_shows_the_public_names_only():
@@ -41,4 +42,4 @@ def test_the_atomic_masses_are_those_of_the_validation_page():
         "24Mg": 23.98504170, "25Mg": 24.98583696, "26Mg": 25.98259297,
         "28Si": 27.97692653, "29Si": 28.97649466, "30Si": 29.97377014, "16O": 15.99491462}
     with pytest.raises(TypeError):
-        dk.ATOMIC_MASSES["24Mg"] = 24.0
+        dk.ATOMIC_MASSES["24Mg"] = 24.0  # type: ignore[index]  # read-only, as tested

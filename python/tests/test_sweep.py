@@ -4,6 +4,7 @@ import os
 import signal
 import subprocess
 import threading
+from typing import Any, Dict
 
 import numpy as np
 import pytest
@@ -144,8 +145,8 @@ def test_bad_arguments(arrays, kwargs, error, message):
 
 
 # A sweep long enough to be interrupted: two hundred thousand cases, one column kept.
-LONG = dict(TEMP=np.linspace(1500.0, 2500.0, 2000), PH2=np.logspace(-6, -2, 100),
-            columns=["DRDT"])
+LONG: Dict[str, Any] = dict(TEMP=np.linspace(1500.0, 2500.0, 2000),
+                            PH2=np.logspace(-6, -2, 100), columns=["DRDT"])
 
 
 def test_interpreter_runs_other_threads_while_a_sweep_runs():

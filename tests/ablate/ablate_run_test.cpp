@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,37 @@ TEST(AblateRun, ReadsItsStops) {
   for (const auto& b : bad) {
     try {
       (void)parse_stop(b.text);
+      ADD_FAILURE() << b.text << " was accepted";
+    } catch (const BadInput& e) {
+      EXPECT_STREQ(e.what(), b.message);
+    }
+  }
+}
+
+// A stop whose number comes as a value: the stop of its text, and the same refusals, which
+// quote the text however the value differs from it (infinity and NaN as no number).
+TEST(AblateRun, TakesAStopsNumberAsAValue) {
+  EXPECT_EQ(stop_of("t=60", 60.0).kind, Stop::Kind::Time);
+  EXPECT_EQ(stop_of("r=0.1", 0.1).value, 0.1);
+  EXPECT_EQ(stop_of("F=0.5", 0.5).kind, Stop::Kind::Fraction);
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* text;
+    std::optional<double> value;
+    const char* message;
+  } bad[] = {
+      {"Mg=0.5", 0.5, "--until 'Mg=0.5': a stop is t=SECONDS, r=CM or F=FRACTION"},
+      {"t=-1", -1.0, "--until 't=-1': the value must be a finite number above 0"},
+      {"t=0.0", 0.0, "--until 't=0.0': the value must be a finite number above 0"},
+      {"r=inf", inf, "--until 'r=inf': the value must be a finite number above 0"},
+      {"r=nan", std::nan(""), "--until 'r=nan': the value must be a finite number above 0"},
+      {"t", 1.0, "--until 't': the value must be a finite number above 0"},
+      {"F=1", 1.0, "--until 'F=1': a fraction remaining must be below 1"},
+      {"F=x", std::nullopt, "--until 'F=x': the value must be a finite number above 0"},
+  };
+  for (const auto& b : bad) {
+    try {
+      (void)stop_of(b.text, b.value);
       ADD_FAILURE() << b.text << " was accepted";
     } catch (const BadInput& e) {
       EXPECT_STREQ(e.what(), b.message);

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -932,6 +934,46 @@ TEST(EvolveOptions, BadOptionsAreRejectedBeforeAnyRow) {
     ADD_FAILURE() << "D56FE rows of a melt without Fe accepted";
   } catch (const BadOptions& e) {
     EXPECT_EQ(std::string(e.what()), "--at D56FE=...: the melt holds none of Fe at the start");
+  }
+}
+
+// A stop whose number comes as a value is the stop of its text, and is refused as that text
+// is, with the text in the message whatever the value (infinity and NaN as no number).
+TEST(EvolveOptions, AStopsNumberAsAValue) {
+  const Stop s = stop_of("Mg=0.1", 0.1);
+  EXPECT_EQ(s.kind, Stop::Kind::Fraction);
+  EXPECT_EQ(s.element, Element::Mg);
+  EXPECT_EQ(s.value, 0.1);
+  EXPECT_EQ(stop_of("Mg=2", 2.0, true).value, 2.0);
+  EXPECT_EQ(stop_of("D29SI=-2.5", -2.5).delta, Delta::D29Si);
+  EXPECT_EQ(stop_of("T=1500", 1500.0).kind, Stop::Kind::Temperature);
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* text;
+    std::optional<double> value;
+    const char* message;
+  } bad[] = {
+      {"Mg=2", 2.0, "--until 'Mg=2': a fraction remaining must lie between 0 and 1"},
+      {"t=nan", std::nan(""), "--until 't=nan': 'nan' is not a finite number"},
+      {"t=inf", inf, "--until 't=inf': 'inf' is not a finite number"},
+      {"t=-0.0", -0.0, "--until 't=-0.0': the value must be above 0"},
+      {"D25MG=-1000", -1000.0,
+       "--until 'D25MG=-1000': a delta must be finite and above -1000 permil"},
+      {"Mg=0.5=1", std::nullopt, "--until 'Mg=0.5=1': '0.5=1' is not a finite number"},
+      {"mg=0.5", 0.5,
+       "--until 'mg=0.5': 'mg' is none of t, r, T, Mg, Si, Fe, Na, Ca, Al, O, D25MG, D29SI, "
+       "D56FE, D18O, D26MG, D30SI; did you mean Mg?"},
+      {"Mg", 0.5, "--until needs t=SECONDS, r=CM, T=K, ELEMENT=FRACTION or DELTA=PERMIL, not 'Mg'"},
+  };
+  for (const auto& b : bad) {
+    try {
+      (void)stop_of(b.text, b.value);
+      ADD_FAILURE() << b.text << " was accepted";
+    } catch (const BadOptions& e) {
+      EXPECT_STREQ(e.what(), b.message);
+      // The text read as the program reads it is refused in the same words.
+      EXPECT_THROW((void)parse_stop(b.text), BadOptions) << b.text;
+    }
   }
 }
 
