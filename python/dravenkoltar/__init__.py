@@ -729,7 +729,7 @@ def _ablate_source(name, source):
     return _files.read(path), "ablation input file " + repr(_os.fsdecode(path))
 
 
-def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):
+def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None, every=None):
     """The diffusion-ablation model of one tracer, or of a light and a heavy isotope's pair,
     as ``dravenkoltar-ablate FILE [HEAVY]`` runs it: every value equals that program's
     table for the same options, bit for bit.
@@ -739,7 +739,9 @@ def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):
     REPORTINTERVAL. ``until``: ``{"t": SECONDS}``, ``{"r": CM}``, ``{"F": FRACTION}`` or the
     program's text (``"F=0.5"``); default the file's finish time. ``profiles``: also the
     concentrations at every row (``Ablation.profiles``). ``cells``: the grid's cells
-    (default 200). ``rtol``: the solver's relative tolerance (default 1e-9).
+    (default 200). ``rtol``: the solver's relative tolerance (default 1e-9). ``every``: a
+    row at every N-th report interval of the file only (``--every N``; default each), the
+    same rows, bit for bit, as the full table's.
 
     Returns an Ablation; the radius limit is reported on it (``limited``), not raised.
     What cannot describe a run raises ValueError with the library's message; a solver
@@ -760,11 +762,16 @@ def ablate(file, heavy=None, until=None, profiles=False, cells=None, rtol=None):
         cells = max(min(int(cells), 2**62), -2**62)
     if rtol is not None:
         rtol = _real_number("rtol", rtol)
+    if every is not None:
+        if isinstance(every, bool) or not isinstance(every, (int, _np.integer)):
+            raise TypeError(f"every must be a whole number, not {type(every).__name__}")
+        every = max(min(int(every), 2**62), -2**62)
     options = _core.AblateOptions()
     options.stop = stops[0] if stops else None
     options.cells = cells
     options.rtol = rtol
     options.profiles = bool(profiles)
+    options.every = every
     result = impl(light, light_name, heavy_source, heavy_name, options)
     for text in result.warnings:
         _warnings.warn(text, stacklevel=2)

@@ -516,6 +516,7 @@ class AblateOptions:
     cells: Optional[int]
     rtol: Optional[float]
     profiles: bool
+    every: Optional[int]
     def __init__(self) -> None: ...
 
 class AblateResult:

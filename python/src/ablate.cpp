@@ -112,6 +112,7 @@ struct AblateOptions {
   std::optional<std::int64_t> cells;
   std::optional<double> rtol;
   bool profiles = false;
+  std::optional<std::int64_t> every;  // a row at every every-th report interval
 };
 
 // What _ablate gives the package (_core.AblateResult).
@@ -138,6 +139,11 @@ ab::Options run_options(const AblateOptions& given, const ab::AblateFile& light)
     o.cells = static_cast<int>(n);
   }
   if (given.rtol) o.rtol = *given.rtol;
+  if (given.every) {
+    if (*given.every < 1)
+      throw BadInput("every must be a whole number from 1, not " + std::to_string(*given.every));
+    o.every = *given.every;
+  }
   ab::check_options(o, light);
   return o;
 }
@@ -200,9 +206,10 @@ sets them for _ablate; the defaults are dravenkoltar-ablate's.)")
       .def_readwrite("cells", &O::cells, "the grid's cells, or None")
       .def_readwrite("rtol", &O::rtol, "the solver's relative tolerance, or None")
       .def_readwrite("profiles", &O::profiles, "the concentrations at every row too")
+      .def_readwrite("every", &O::every, "a row at every N-th report interval, or None: each")
       .def("__repr__", [](const py::object& self) {
         return fields_repr("AblateOptions", self, py::cast(O{}),
-                           {"stop", "cells", "rtol", "profiles"});
+                           {"stop", "cells", "rtol", "profiles", "every"});
       });
   using R = AblateResult;
   py::class_<R>(m, "AblateResult", "What _ablate gives the package: the rows and their end.")

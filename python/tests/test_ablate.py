@@ -43,9 +43,22 @@ def assert_equals_program(result, *args):
     ({"heavy": MG25, "until": {"F": 0.995}, "cells": 50, "rtol": 1e-7},
      [MG25, "--until", "F=0.995", "--cells", "50", "--rtol", "1e-7"]),
     ({"until": "t=30"}, ["--until", "t=30"]),
+    ({"every": 7, "heavy": MG25}, [MG25, "--every", "7"]),
 ])
 def test_the_table_equals_the_program_bit_for_bit(kwargs, args):
     assert_equals_program(dk.ablate(MG, **kwargs), MG, *args)
+
+
+def test_every_nth_report_interval_keeps_those_rows_of_the_full_table():
+    full, some = dk.ablate(MG), dk.ablate(MG, every=10)
+    # The start, rows 10, 20, ... of the report interval, and the stop's own.
+    keep = list(range(0, len(full["TIME"]) - 1, 10)) + [len(full["TIME"]) - 1]
+    for name in full:
+        assert_same_array_bits(some[name], full[name][keep], name)
+    with pytest.raises(ValueError, match="^every must be a whole number from 1, not 0$"):
+        dk.ablate(MG, every=0)
+    with pytest.raises(TypeError, match="^every must be a whole number, not str$"):
+        dk.ablate(MG, every="10")  # type: ignore[arg-type]
 
 
 def test_fields_by_name_are_the_file():
