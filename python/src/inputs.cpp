@@ -83,6 +83,14 @@ dk::Inputs inputs_from_bytes(std::string_view bytes, const std::string& source) 
   }
 }
 
+// A decimal comma ("1873,15" on line 8 reads as 1873 K) is the one mistake that changes a
+// value without a word from the reader: an InputWarning for each, as the tools print them,
+// "SOURCE: line 8, TEMP: the comma after '1873' ends the value, ...".
+void warn_decimal_commas(std::string_view bytes, const std::string& source) {
+  for (const dk::InputWarning& w : dk::decimal_comma_warnings(bytes))
+    warn_input(source + ": line " + std::to_string(w.line) + ", " + w.field + ": " + w.message);
+}
+
 // Throws IoFailure, whose message names the file, or NamedInputError; an OSError of the
 // file's errno where it cannot be opened.
 dk::Inputs read_inputs(const std::string& path) {
@@ -95,7 +103,9 @@ dk::Inputs read_inputs(const std::string& path) {
     throw dk::IoFailure(f.statement, f.unit, "cannot read " + path + ": " + f.what(), f.system);
   }
   if (!bytes) raise_os_error(errno, path);
-  return inputs_from_bytes(*bytes, path);
+  dk::Inputs inputs = inputs_from_bytes(*bytes, path);
+  warn_decimal_commas(*bytes, path);
+  return inputs;
 }
 
 // 0 when all of `bytes` went to `fd`, else the errno.
@@ -217,8 +227,12 @@ void def_constructors(py::class_<dk::Inputs>& inputs) {
       .def_static(
           "from_text",
           [](const py::object& text) {
-            if (py::isinstance<py::bytes>(text))
-              return inputs_from_bytes(text.cast<std::string>(), "<text>");
+            if (py::isinstance<py::bytes>(text)) {
+              const std::string bytes = text.cast<std::string>();
+              dk::Inputs inputs = inputs_from_bytes(bytes, "<text>");
+              warn_decimal_commas(bytes, "<text>");
+              return inputs;
+            }
             if (!py::isinstance<py::str>(text))
               throw py::type_error("from_text takes an input file's text as str or bytes, not " +
                                    std::string(py::str(py::type::of(text).attr("__name__"))));
@@ -227,8 +241,10 @@ void def_constructors(py::class_<dk::Inputs>& inputs) {
             Py_ssize_t size = 0;
             const char* utf8 = PyUnicode_AsUTF8AndSize(text.ptr(), &size);
             if (utf8 == nullptr) throw py::error_already_set();
-            return inputs_from_bytes(std::string_view(utf8, static_cast<std::size_t>(size)),
-                                     "<text>");
+            const std::string_view bytes(utf8, static_cast<std::size_t>(size));
+            dk::Inputs inputs = inputs_from_bytes(bytes, "<text>");
+            warn_decimal_commas(bytes, "<text>");
+            return inputs;
           },
           py::arg("text"), "The fields of an input file's text (str or bytes).")
       .def_static(

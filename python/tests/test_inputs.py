@@ -10,6 +10,7 @@ import stat
 import subprocess
 import sys
 import threading
+import warnings
 
 import pytest
 
@@ -179,3 +180,23 @@ def test_write_keeps_the_mode_and_writes_through_links_and_fifos(tmp_path):
     state.write(fifo)
     reader.join()
     assert read == [state.text()] and stat.S_ISFIFO(fifo.stat().st_mode)
+
+
+def test_a_decimal_comma_is_warned_of_with_its_line_and_field(tmp_path):
+    lines = (SOURCE_DIR / "examples" / "evap_input.dat").read_text().split("\n")
+    lines[7] = "1873,15" + lines[7][lines[7].index(" "):]
+    path = tmp_path / "comma.dat"
+    path.write_text("\n".join(lines))
+    said = ("line 8, TEMP: the comma after '1873' ends the value, which reads as 1873; the "
+            "digits after it are not read (a decimal comma? write a point)")
+    with pytest.warns(dk.InputWarning) as caught:
+        state = dk.Inputs.read(path)
+    assert [str(w.message) for w in caught] == [f"{path}: {said}"]
+    assert state.TEMP == 1873.0
+    with pytest.warns(dk.InputWarning) as caught:
+        dk.Inputs.from_text("\n".join(lines))
+    assert [str(w.message) for w in caught] == [f"<text>: {said}"]
+    # The example itself says nothing.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        dk.Inputs.read(SOURCE_DIR / "examples" / "evap_input.dat")
