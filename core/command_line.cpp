@@ -131,11 +131,17 @@ std::string_view nearest_name(std::string_view name, std::span<const std::string
   return best;
 }
 
-std::string did_you_mean(std::string_view name, std::span<const std::string_view> names) {
+std::string_view close_name(std::string_view name, std::span<const std::string_view> names) {
   const std::string_view near = nearest_name(name, names);
   if (near.empty()) return {};
   const std::size_t longer = std::max(name.size(), near.size());
   if (edit_distance(name, near) > std::max<std::size_t>(1, longer / 3)) return {};
+  return near;
+}
+
+std::string did_you_mean(std::string_view name, std::span<const std::string_view> names) {
+  const std::string_view near = close_name(name, names);
+  if (near.empty()) return {};
   return "; did you mean " + std::string(near) + "?";
 }
 

@@ -29,8 +29,11 @@ std::size_t edit_distance(std::string_view a, std::string_view b);
 // no names.
 std::string_view nearest_name(std::string_view name, std::span<const std::string_view> names);
 
-// "; did you mean NAME?" for the nearest of `names` when it is within a third of the
-// longer word's letters (at least one letter), else "".
+// The nearest of `names` when it is within a third of the longer word's letters (at least
+// one letter) of `name`, else "".
+std::string_view close_name(std::string_view name, std::span<const std::string_view> names);
+
+// "; did you mean NAME?" for close_name, else "".
 std::string did_you_mean(std::string_view name, std::span<const std::string_view> names);
 
 // Text from the user (a name, a value, a path, a line of a file) as a message quotes it:

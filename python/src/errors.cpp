@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "core/command_line.h"
 #include "core/error.h"
 #include "core/field_names.h"
 #include "core/io_failure.h"
@@ -31,15 +32,15 @@ std::string upper(std::string_view s) {
   return u;
 }
 
-// The nearest of `names` to `name`: the same name in another case, or difflib's closest
-// match; empty when nothing is close.
+// The nearest of `names` to `name`: the same name in another case, or the close one by the
+// programs' rule (core/command_line.h: a swap of two letters one edit); empty when nothing
+// is close.
 std::string nearest_name(const std::string& name, const std::vector<std::string>& names) {
   const std::string u = upper(name);
   for (const std::string& n : names)
     if (n == u) return n;
-  py::list matches = py::module_::import("difflib").attr("get_close_matches")(u, names, 1, 0.6);
-  if (matches.empty()) return {};
-  return matches[0].cast<std::string>();
+  const std::vector<std::string_view> views(names.begin(), names.end());
+  return std::string(dk::close_name(u, views));
 }
 
 // dravenkoltar.InputError of the reader's failure, its message `message`.

@@ -93,7 +93,7 @@ def test_record_is_a_read_only_mapping():
 
 
 @pytest.mark.parametrize("name, nearest", [("DRDt", "DRDT"), ("XMELT_MG0", "XMELT_MGO"),
-                                           ("FACTORMG_24", "FACTORMG24")])
+                                           ("FACTORMG_24", "FACTORMG24"), ("DRTD", "DRDT")])
 def test_unknown_quantity_is_a_key_error_naming_the_nearest(name, nearest):
     rec = dk.compute(dk.Inputs.example())
     with pytest.raises(KeyError, match=f"did you mean {nearest}\\?"):
@@ -105,6 +105,11 @@ def test_unknown_quantity_is_a_key_error_naming_the_nearest(name, nearest):
 def test_unknown_override_is_a_key_error_naming_the_nearest():
     with pytest.raises(KeyError, match="unknown input field 'TEPM'; did you mean TEMP\\?"):
         dk.compute(dk.Inputs.example(), TEPM=1800.0)
+    # Two letters swapped are one edit, as the programs count: not WTMGO or WTSIO2, which
+    # are two changes of a letter away.
+    for swapped, meant in (("WTEFO", "WTFEO"), ("WTNAO2", "WTNA2O"), ("WTACO", "WTCAO")):
+        with pytest.raises(KeyError, match=f"'{swapped}'; did you mean {meant}\\?"):
+            dk.compute(dk.Inputs.example(), **{swapped: 1.0})
     with pytest.raises(KeyError, match="'ZZZZ'"):
         dk.compute(dk.Inputs.example(), ZZZZ=1.0)
     for bad in ["1800", None, 1 + 2j, [1800.0]]:
