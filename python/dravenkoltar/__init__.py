@@ -25,6 +25,7 @@ See docs/python.md.
 from collections import namedtuple as _namedtuple
 from collections.abc import Mapping as _Mapping
 import math as _math
+import math as _math
 import numbers as _numbers
 import os as _os
 import sys as _sys
@@ -642,6 +643,7 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
                               method)
     options.cells = _melt_arguments(melt, cells)
     options.melt = melt
+    _announce_size(names, values, grid, k, n, points, melt)
     bar = _ProgressBar() if progress else None
     try:
         result = impl(inputs, names, values, grid, jobs, k, n, options, bar)
@@ -657,6 +659,25 @@ def evolve_many(inputs, grid=True, jobs=None, shard=None, progress=True, until=N
     out.not_reached = result.not_reached
     out._axes = dict(zip(names, values)) if grid else None
     return out
+
+
+def _announce_size(names, values, grid, k, n, points, melt):
+    """Before any run of evolve_many, as dravenkoltar-sweep says how large its table will
+    be: a warning where the arrays of the runs of the block will take more than 1 GB, each
+    run with its first and last rows and its points at least; a ValueError, in the sweep's
+    words, where they could not be held at all."""
+    lengths = [len(v) for v in values]
+    total = _math.prod(lengths) if grid else (lengths[0] if lengths else 0)
+    count = total // n + (1 if k <= total % n else 0)
+    rows = 2 + (points if isinstance(points, int) and points > 0 else 0)
+    columns = 1 + len(names) + (65 if melt == "diffusion" else 48)
+    values_held = count * rows * columns
+    if values_held > _sys.maxsize // 8:
+        raise ValueError(f"evolve_many of {count} runs is too large to hold in memory; split it "
+                         "with shard=(K, N)")
+    if values_held * 8 > 10**9:
+        _warnings.warn(f"{count} runs of at least {rows} rows each, an estimated "
+                       f"{values_held * 8 / 1e9:.1f} GB of arrays", stacklevel=3)
 
 
 class _ProgressBar:

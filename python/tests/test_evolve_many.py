@@ -10,6 +10,7 @@ import signal
 import subprocess
 import sys
 import threading
+import warnings
 from typing import Any, Dict, List, Tuple, Type
 
 import numpy as np
@@ -232,3 +233,19 @@ def test_booleans_are_no_values_of_a_field(many, values):
         else:
             dk.sweep(state, TEMP=values)
     assert str(e.value) == "the values of TEMP must be real numbers, not bool"
+
+
+def test_a_grid_too_large_is_announced_or_refused_before_any_run():
+    state = dk.Inputs.example()
+    big: Dict[str, Any] = dict(TEMP=np.linspace(1500.0, 2000.0, 100_000),
+                               PH2=np.logspace(-6.0, -2.0, 100_000))
+    # As an error, the warning stops the call before the first of the 1e10 runs.
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(UserWarning, match="^10000000000 runs of at least 2 rows each, an "
+                                              "estimated 8160.0 GB of arrays$"):
+            dk.evolve_many(state, until={"Mg": 0.5}, **big)
+    huge: Dict[str, Any] = {n: np.linspace(1.0, 2.0, 10**6) for n in ("TEMP", "PH2", "PTOTAL")}
+    with pytest.raises(ValueError, match="^evolve_many of 1000000000000000000 runs is too large "
+                                         "to hold in memory; split it with shard=\\(K, N\\)$"):
+        dk.evolve_many(state, until={"Mg": 0.5}, **huge)
