@@ -127,6 +127,34 @@ TEST_F(NetcdfFailure, PastTheFileSizeLimit) {
   }
 }
 
+// Wherever the limit cuts the file (seeded, from a few bytes to past the whole table), each
+// program either completes, the older file replaced, or fails as above: never a signal,
+// never a temporary file left.
+TEST_F(NetcdfFailure, AtAnyFileSizeLimitCompleteOrRefused) {
+  std::uint64_t state = 20270104;  // a fixed seed: the same limits every run
+  auto next = [&state] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return state >> 33;
+  };
+  for (const FailedTable& t : failed_tables()) {
+    SCOPED_TRACE(t.name);
+    for (int k = 0; k < 2; ++k) {
+      Launch launch;
+      launch.file_size_limit = 1 + static_cast<long long>(next() % (8 * t.bytes));
+      SCOPED_TRACE(launch.file_size_limit);
+      const Outcome o = run(t, launch);
+      ASSERT_TRUE(o.status == 0 || o.status == 1) << o.status << ": " << o.err;
+      EXPECT_EQ(entries(small()), std::set<std::string>{"out.nc"});
+      if (o.status == 1) {
+        EXPECT_NE(o.err.find(std::strerror(EFBIG)), std::string::npos) << o.err;
+        EXPECT_EQ(read_bytes(small() / "out.nc"), kOlder);
+      } else {
+        EXPECT_EQ(read_bytes(small() / "out.nc").substr(1, 3), "HDF");  // a NetCDF-4 file
+      }
+    }
+  }
+}
+
 // A tmpfs of `bytes` on `dir` while it lives (mounting needs root).
 class SmallFileSystem {
  public:
