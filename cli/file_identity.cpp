@@ -7,6 +7,7 @@
 
 #include "core/command_line.h"
 #include "core/error.h"
+#include "core/output_file.h"
 
 namespace dk::cli {
 namespace {
@@ -26,15 +27,8 @@ struct Identity {
 std::filesystem::path resolved_path(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  fs::path p = fs::absolute(path, ec);
+  const fs::path p = fs::absolute(link_target(path), ec);
   if (ec) return {};
-  for (int links = 0; links < 40; ++links) {
-    std::error_code missing;  // a path that is not there is no error here
-    if (!fs::is_symlink(fs::symlink_status(p, missing))) break;
-    const fs::path target = fs::read_symlink(p, ec);
-    if (ec) return {};
-    p = target.is_absolute() ? target : p.parent_path() / target;
-  }
   fs::path r = fs::weakly_canonical(p, ec);
   return ec ? fs::path() : r;
 }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 #include "core/io_failure.h"
 
@@ -101,6 +102,20 @@ void ResultFiles::commit() {
       throw IoFailure::from_errno("OPEN", s.unit, errno);
     staged_.erase(staged_.begin());
   }
+}
+
+std::string link_target(std::string path) {
+  for (int links = 0; links < 40; ++links) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
+    if (n <= 0) break;
+    const std::string t(target.data(), static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    path = t.starts_with('/') || slash == std::string::npos ? t : path.substr(0, slash + 1) + t;
+  }
+  return path;
 }
 
 }  // namespace dk

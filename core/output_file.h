@@ -23,6 +23,11 @@ int write_all(int fd, const char* data, std::size_t size) noexcept;
 
 void write_file(const char* name, int unit, std::string_view contents);
 
+// Where a chain of symbolic links ends (at most 40 of them, as the kernel follows), each
+// relative target taken from its link's folder; the path itself when it is no link. A link
+// to a file still to be made ends at that file: what writing through the link makes.
+std::string link_target(std::string path);
+
 class ResultFiles {
  public:
   ResultFiles() = default;

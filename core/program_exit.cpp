@@ -22,30 +22,30 @@ void print_error(std::string_view program, std::string_view message) noexcept {
   }
 }
 
+namespace {
+
+// The table's status for what ended the run, the most derived kind first.
+int status_of(const std::exception& e, const ExitTable& statuses) {
+  if (dynamic_cast<const BadInput*>(&e) != nullptr) return statuses.bad_input;
+  if (dynamic_cast<const WriteFailure*>(&e) != nullptr ||
+      dynamic_cast<const IoFailure*>(&e) != nullptr)
+    return statuses.write_failure;
+  if (dynamic_cast<const SolverFailure*>(&e) != nullptr) return statuses.solver_failure;
+  if (dynamic_cast<const OutsideLimits*>(&e) != nullptr) return statuses.outside_limits;
+  return statuses.other;
+}
+
+}  // namespace
+
 int run_main(std::string_view program, const ExitTable& statuses,
              const std::function<int()>& body) noexcept {
   set_double_precision();
   std::signal(SIGXFSZ, SIG_IGN);
   try {
     return body();
-  } catch (const BadInput& e) {
-    print_error(program, e.what());
-    return statuses.bad_input;
-  } catch (const WriteFailure& e) {
-    print_error(program, e.what());
-    return statuses.write_failure;
-  } catch (const IoFailure& e) {
-    print_error(program, e.what());
-    return statuses.write_failure;
-  } catch (const SolverFailure& e) {
-    print_error(program, e.what());
-    return statuses.solver_failure;
-  } catch (const OutsideLimits& e) {
-    print_error(program, e.what());
-    return statuses.outside_limits;
   } catch (const std::exception& e) {
     print_error(program, e.what());
-    return statuses.other;
+    return status_of(e, statuses);
   } catch (...) {
     print_error(program, "an unknown failure");
     return statuses.other;

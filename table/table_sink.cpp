@@ -21,26 +21,6 @@
 #include "core/program_exit.h"
 
 namespace dk::table {
-namespace {
-
-// Where a chain of symbolic links ends (at most 40 of them, as the kernel follows): the path
-// itself when it is no link.
-std::string link_target(std::string path) {
-  for (int links = 0; links < 40; ++links) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-    std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size() - 1);
-    if (n <= 0) break;
-    const std::string t(target.data(), static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    path = t.starts_with('/') || slash == std::string::npos ? t : path.substr(0, slash + 1) + t;
-  }
-  return path;
-}
-
-}  // namespace
-
 void TableSink::write_values(const double*, std::size_t, std::size_t) {
   throw InternalFault("this table sink takes text, not values");
 }
